@@ -1,0 +1,65 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { launchDesktop, shellOrigin, waitForAppReady } from '../lib/desktop.mjs';
+
+describe('the desktop program shows its embedded user interface', () => {
+  let app;
+  before(async () => {
+    app = await launchDesktop();
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  test('the document comes from the shell origin', async () => {
+    const { driver } = app;
+    assert.equal(await driver.getTitle(), 'Tarnwell | Orvane');
+    const page = await driver.executeScript(
+      'return { href: location.href, lang: document.documentElement.lang, secure: isSecureContext }',
+      [],
+    );
+    assert.equal(page.href, `${shellOrigin}/`);
+    assert.equal(page.lang, 'de');
+    assert.equal(page.secure, true, 'the shell origin must be a secure context (WebCrypto for PKCE)');
+  });
+
+  test('the style sheet and both fonts load', async () => {
+    const { driver } = app;
+    const styles = await driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       document.fonts.ready.then(() => {
+         const icon = document.querySelector('mat-icon, .material-symbols-outlined-variable');
+         done({
+           sheets: [...document.styleSheets].map((sheet) => ({ href: sheet.href, media: sheet.media.mediaText })),
+           bodyFont: getComputedStyle(document.body).fontFamily,
+           loadedFaces: [...document.fonts].filter((face) => face.status === 'loaded').map((face) => face.family),
+           iconFont: icon ? getComputedStyle(icon).fontFamily : null,
+         });
+       });`,
+      [],
+    );
+    const sheet = styles.sheets.find((entry) => entry.href?.startsWith(`${shellOrigin}/styles-`));
+    assert.ok(sheet, `no full style sheet in ${JSON.stringify(styles.sheets)}`);
+    assert.equal(sheet.media, 'all', 'the non-blocking sheet must switch to all media once loaded');
+    assert.match(styles.bodyFont, /Roboto Variable/);
+    assert.ok(styles.loadedFaces.some((family) => family.includes('Roboto Variable')), styles.loadedFaces.join());
+    assert.ok(
+      styles.loadedFaces.some((family) => family.includes('Material Symbols Outlined Variable')),
+      styles.loadedFaces.join(),
+    );
+    assert.match(styles.iconFont ?? '', /Material Symbols Outlined Variable/);
+  });
+
+  test('a client-side path renders the app, not an error page', async () => {
+    const { driver } = app;
+    await driver.navigateTo(`${shellOrigin}/12/alarm`);
+    await waitForAppReady(driver);
+    const page = await driver.executeScript(
+      'return { path: location.pathname, title: document.title, rendered: document.querySelector("app-root").children.length }',
+      [],
+    );
+    assert.equal(page.path, '/12/alarm');
+    assert.equal(page.title, 'Tarnwell | Orvane');
+    assert.ok(page.rendered > 0, 'app-root rendered nothing');
+  });
+});

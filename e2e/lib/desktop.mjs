@@ -1,0 +1,101 @@
+// Starts the real desktop program under WebKitWebDriver, each time with its own
+// session bus and its own per-user folders, so tests never see each other's state.
+import fs from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import WebDriver from 'webdriver';
+import { freePort, startProcess, waitFor, waitForLine } from './processes.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const repositoryRoot = path.resolve(here, '../..');
+export const programPath =
+  process.env.ORVANE_BINARY ?? path.join(repositoryRoot, 'build/shell/tarnwell-orvane');
+export const shellOrigin = 'tarnwell://localhost';
+
+export async function startSessionBus() {
+  const bus = startProcess('dbus-daemon', ['--session', '--nofork', '--nopidfile', '--print-address=1']);
+  const [address] = await waitForLine(bus, /^\S+$/m);
+  return { address: address.trim(), stop: () => bus.stop() };
+}
+
+export async function makeUserHome() {
+  const home = await fs.mkdtemp(path.join(os.tmpdir(), 'orvane-e2e-'));
+  const dirs = {
+    home,
+    config: path.join(home, 'config'),
+    data: path.join(home, 'data'),
+    cache: path.join(home, 'cache'),
+  };
+  await Promise.all([dirs.config, dirs.data, dirs.cache].map((dir) => fs.mkdir(dir, { recursive: true })));
+  return dirs;
+}
+
+export function programEnvironment({ bus, dirs, extra = {} }) {
+  return {
+    ...process.env,
+    DBUS_SESSION_BUS_ADDRESS: bus.address,
+    XDG_CONFIG_HOME: dirs.config,
+    XDG_DATA_HOME: dirs.data,
+    XDG_CACHE_HOME: dirs.cache,
+    NO_AT_BRIDGE: '1',
+    ...extra,
+  };
+}
+
+// Opens the program through WebKitWebDriver and waits until the page reports that it is
+// ready. Returns the WebDriver client and a stop() that ends everything it started.
+export async function launchDesktop({ args = [], env = {}, bus: sharedBus, dirs: sharedDirs } = {}) {
+  const bus = sharedBus ?? (await startSessionBus());
+  const dirs = sharedDirs ?? (await makeUserHome());
+  const port = await freePort();
+  const driverProcess = startProcess('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+    env: programEnvironment({ bus, dirs, extra: env }),
+  });
+  const stopAll = async () => {
+    await driverProcess.stop();
+    if (!sharedBus) await bus.stop();
+    if (!sharedDirs) await fs.rm(dirs.home, { recursive: true, force: true });
+  };
+  try {
+    await waitFor(async () => (await fetch(`http://127.0.0.1:${port}/status`)).ok, {
+      what: 'WebKitWebDriver',
+    });
+    const driver = await WebDriver.newSession({
+      hostname: '127.0.0.1',
+      port,
+      logLevel: 'warn',
+      connectionRetryCount: 0,
+      connectionRetryTimeout: 60000,
+      capabilities: {
+        'webkitgtk:browserOptions': { binary: programPath, args: ['--automation', ...args] },
+      },
+    });
+    await waitForAppReady(driver);
+    return {
+      driver,
+      bus,
+      dirs,
+      driverOutput: () => driverProcess.output(),
+      async stop() {
+        try {
+          await driver.deleteSession();
+        } catch {
+          // the program may already be gone
+        }
+        await stopAll();
+      },
+    };
+  } catch (error) {
+    await stopAll();
+    error.message += `\nWebKitWebDriver output:\n${driverProcess.output()}`;
+    throw error;
+  }
+}
+
+export function waitForAppReady(driver, timeoutMs = 20000) {
+  return waitFor(
+    () => driver.executeScript('return document.documentElement.dataset.appReady === "true"', []),
+    { timeoutMs, what: 'the page to report ready' },
+  );
+}

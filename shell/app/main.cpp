@@ -1,0 +1,9 @@
+#include "app/setup.hpp"
+#include "core/shell.hpp"
+
+int main(int argc, char** argv)
+{
+    orvane::ServiceRegistry services;
+    orvane::register_services(services);
+    return orvane::run_shell(argc, argv, std::move(services), &orvane::setup_app);
+}

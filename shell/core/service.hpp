@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/error.hpp"
+#include "core/shell_config.hpp"
+
+namespace orvane {
+
+// What a service may do while the shell starts. Implemented by the platform
+// backend; main loop only.
+class ServiceHost {
+public:
+    virtual ~ServiceHost() = default;
+    virtual const ShellConfig& config() const = 0;
+    // Runs in every document of the shell's origin before the page's own scripts.
+    virtual void add_page_script(std::string source) = 0;
+};
+
+// A shell service: started in registration order, stopped in the same order when the
+// program exits. Main loop only.
+class Service {
+public:
+    virtual ~Service() = default;
+    virtual std::string_view name() const = 0;
+    virtual Result<void> start(ServiceHost& host) = 0;
+    virtual void on_exit() {}
+};
+
+} // namespace orvane

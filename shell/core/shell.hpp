@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "core/error.hpp"
+#include "core/service_registry.hpp"
+#include "core/shell_config.hpp"
+
+namespace orvane {
+
+// The running program as the setup hook and the services see it. Main loop only.
+class AppHandle {
+public:
+    virtual ~AppHandle() = default;
+    virtual const ShellConfig& config() const = 0;
+    // Whether a window with this label exists.
+    virtual bool has_window(std::string_view label) const = 0;
+};
+
+using SetupHook = std::function<Result<void>(AppHandle&)>;
+
+// Ends the process at once after one line on standard error.
+[[noreturn]] void fatal(std::string_view message);
+
+// Starts the shell: builds the configuration, starts the services, opens the window
+// `main`, runs the setup hook and then the event loop. Returns the process's exit
+// code when the program ends. Implemented by the platform backend.
+int run_shell(int argc, char** argv, ServiceRegistry services, SetupHook setup);
+
+} // namespace orvane

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <memory>
+
+#include <glib-object.h>
+
+namespace orvane::gtk {
+
+struct GObjectUnref {
+    void operator()(gpointer object) const
+    {
+        if (object)
+            g_object_unref(object);
+    }
+};
+
+// Owns one reference of a GObject.
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+// Takes over a reference the caller already owns (a "transfer full" return value).
+template <typename T>
+GObjectPtr<T> adopt(T* object)
+{
+    return GObjectPtr<T>(object);
+}
+
+// A signal connection that is disconnected when its owner goes away.
+class SignalConnection {
+public:
+    SignalConnection() = default;
+    SignalConnection(gpointer instance, gulong id) : instance_(instance), id_(id) {}
+    SignalConnection(const SignalConnection&) = delete;
+    SignalConnection& operator=(const SignalConnection&) = delete;
+    SignalConnection(SignalConnection&& other) noexcept { *this = std::move(other); }
+    SignalConnection& operator=(SignalConnection&& other) noexcept
+    {
+        if (this != &other) {
+            disconnect();
+            instance_ = std::exchange(other.instance_, nullptr);
+            id_ = std::exchange(other.id_, 0);
+        }
+        return *this;
+    }
+    ~SignalConnection() { disconnect(); }
+
+    void disconnect()
+    {
+        if (instance_ && id_ && g_signal_handler_is_connected(instance_, id_))
+            g_signal_handler_disconnect(instance_, id_);
+        instance_ = nullptr;
+        id_ = 0;
+    }
+
+private:
+    gpointer instance_ = nullptr;
+    gulong id_ = 0;
+};
+
+} // namespace orvane::gtk

@@ -1,0 +1,162 @@
+#include "platform/linux/linux_shell.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <string_view>
+
+#include "core/log.hpp"
+#include "platform/linux/config_thread.hpp"
+
+namespace orvane {
+
+int run_shell(int argc, char** argv, ServiceRegistry services, SetupHook setup)
+{
+    auto options = gtk::read_launch_options(argc, argv);
+    gtk::LinuxShell shell(gtk::build_config_on_own_thread(), std::move(services), std::move(setup), options);
+    return shell.run(argc, argv);
+}
+
+} // namespace orvane
+
+namespace orvane::gtk {
+
+namespace {
+
+std::string user_folder(const char* base, const std::string& identifier, std::string_view leaf = {})
+{
+    std::filesystem::path path = std::filesystem::path(base) / identifier;
+    if (!leaf.empty())
+        path /= leaf;
+    return path.string();
+}
+
+} // namespace
+
+LaunchOptions read_launch_options(int argc, char** argv)
+{
+    LaunchOptions options;
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--automation")
+            options.automation = true;
+    return options;
+}
+
+LinuxShell::LinuxShell(ShellConfig config, ServiceRegistry services, SetupHook setup, LaunchOptions options)
+    : config_(std::move(config)), services_(std::move(services)), setup_(std::move(setup)), options_(options)
+{
+    application_ = adopt(adw_application_new(config_.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
+    g_signal_connect(application_.get(), "startup", G_CALLBACK(on_startup), this);
+    g_signal_connect(application_.get(), "command-line", G_CALLBACK(on_command_line), this);
+    g_signal_connect(application_.get(), "shutdown", G_CALLBACK(on_shutdown), this);
+}
+
+LinuxShell::~LinuxShell()
+{
+    if (application_)
+        g_signal_handlers_disconnect_by_data(application_.get(), this);
+    if (web_context_)
+        g_signal_handlers_disconnect_by_data(web_context_, this);
+}
+
+int LinuxShell::run(int argc, char** argv)
+{
+    return g_application_run(G_APPLICATION(application_.get()), argc, argv);
+}
+
+bool LinuxShell::has_window(std::string_view label) const
+{
+    return main_window_ && main_window_->alive() && main_window_->label() == label;
+}
+
+void LinuxShell::add_page_script(std::string source)
+{
+    page_scripts_.push_back(std::move(source));
+}
+
+// Runs in the primary instance only: a second start hands its command line over
+// before this signal, so no service of a second start does startup work.
+void LinuxShell::on_startup(GApplication*, gpointer self)
+{
+    auto* shell = static_cast<LinuxShell*>(self);
+    if (auto started = shell->services_.start_all(*shell); !started)
+        fatal("error while running tarnwell orvane application: " + started.error().message);
+    shell->started_ = true;
+}
+
+int LinuxShell::on_command_line(GApplication*, GApplicationCommandLine*, gpointer self)
+{
+    auto* shell = static_cast<LinuxShell*>(self);
+    if (!shell->main_window_) {
+        shell->open_main_window();
+        if (auto setup = shell->setup_(*shell); !setup)
+            fatal("Failed to setup app: " + setup.error().message);
+    }
+    return 0;
+}
+
+void LinuxShell::on_shutdown(GApplication*, gpointer self)
+{
+    auto* shell = static_cast<LinuxShell*>(self);
+    if (shell->started_)
+        shell->services_.exit_all();
+    shell->main_window_.reset();
+}
+
+void LinuxShell::prepare_web_context()
+{
+    web_context_ = webkit_web_context_get_default();
+    asset_scheme_ = std::make_unique<AssetScheme>(config_, &find_asset);
+    asset_scheme_->register_on(web_context_);
+
+    auto data = user_folder(g_get_user_data_dir(), config_.identifier, "webview");
+    auto cache = user_folder(g_get_user_cache_dir(), config_.identifier);
+    network_session_ = adopt(webkit_network_session_new(data.c_str(), cache.c_str()));
+
+    if (options_.automation) {
+        webkit_web_context_set_automation_allowed(web_context_, TRUE);
+        g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started), this);
+    }
+}
+
+void LinuxShell::open_main_window()
+{
+    const WindowConfig* config = config_.window("main");
+    if (!config)
+        fatal("error while running tarnwell orvane application: no window record for main");
+    prepare_web_context();
+
+    WebViewOptions options{
+        .context = web_context_,
+        .network_session = network_session_.get(),
+        .controlled_by_automation = options_.automation,
+        .page_scripts = page_scripts_,
+        .origin = config_.asset_origin(),
+    };
+    main_window_ = std::make_unique<MainWindow>(GTK_APPLICATION(application_.get()), *config, options);
+    main_window_->load(config_.development_url.value_or(config_.asset_origin() + "/"));
+    if (config->visible)
+        main_window_->present();
+}
+
+void LinuxShell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self)
+{
+    auto* shell = static_cast<LinuxShell*>(self);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, shell->config_.product_name.c_str());
+    webkit_application_info_set_version(info, shell->config_.version.major, shell->config_.version.minor,
+                                        shell->config_.version.patch);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), self);
+}
+
+// A WebDriver session drives the program's own window; it never opens another one.
+WebKitWebView* LinuxShell::on_automation_create_web_view(WebKitAutomationSession*, gpointer self)
+{
+    auto* shell = static_cast<LinuxShell*>(self);
+    if (!shell->main_window_ || !shell->main_window_->alive())
+        return nullptr;
+    return shell->main_window_->web_view();
+}
+
+} // namespace orvane::gtk

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <adwaita.h>
+#include <webkit/webkit.h>
+
+#include "core/shell.hpp"
+#include "platform/linux/asset_scheme.hpp"
+#include "platform/linux/gobject_ptr.hpp"
+#include "platform/linux/main_window.hpp"
+
+namespace orvane::gtk {
+
+struct LaunchOptions {
+    bool automation = false; // accept a WebDriver session (argument "--automation")
+};
+
+LaunchOptions read_launch_options(int argc, char** argv);
+
+// The GTK 4 / WebKitGTK backend of the shell. One per process; main loop only.
+class LinuxShell final : public AppHandle, public ServiceHost {
+public:
+    LinuxShell(ShellConfig config, ServiceRegistry services, SetupHook setup, LaunchOptions options);
+    LinuxShell(const LinuxShell&) = delete;
+    LinuxShell& operator=(const LinuxShell&) = delete;
+    ~LinuxShell() override;
+
+    int run(int argc, char** argv);
+
+    // AppHandle
+    const ShellConfig& config() const override { return config_; }
+    bool has_window(std::string_view label) const override;
+
+    // ServiceHost
+    void add_page_script(std::string source) override;
+
+private:
+    static void on_startup(GApplication* application, gpointer self);
+    static int on_command_line(GApplication* application, GApplicationCommandLine* command_line, gpointer self);
+    static void on_shutdown(GApplication* application, gpointer self);
+    static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session, gpointer self);
+    static WebKitWebView* on_automation_create_web_view(WebKitAutomationSession* session, gpointer self);
+
+    void open_main_window();
+    void prepare_web_context();
+
+    ShellConfig config_;
+    ServiceRegistry services_;
+    SetupHook setup_;
+    LaunchOptions options_;
+    GObjectPtr<AdwApplication> application_;
+    GObjectPtr<WebKitNetworkSession> network_session_;
+    WebKitWebContext* web_context_ = nullptr; // the default context, owned by WebKit
+    std::unique_ptr<AssetScheme> asset_scheme_;
+    std::unique_ptr<MainWindow> main_window_;
+    std::vector<std::string> page_scripts_;
+    bool started_ = false;
+};
+
+} // namespace orvane::gtk

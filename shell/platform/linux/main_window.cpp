@@ -1,0 +1,128 @@
+#include "platform/linux/main_window.hpp"
+
+#include "core/log.hpp"
+
+namespace orvane::gtk {
+
+namespace {
+
+GObjectPtr<WebKitUserContentManager> content_manager_with(const std::vector<std::string>& scripts,
+                                                          const std::string& origin)
+{
+    auto manager = adopt(webkit_user_content_manager_new());
+    const std::string allowed = origin + "/*";
+    const char* allow_list[] = {allowed.c_str(), nullptr};
+    for (const auto& source : scripts) {
+        WebKitUserScript* script = webkit_user_script_new(
+            source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+            allow_list, nullptr);
+        webkit_user_content_manager_add_script(manager.get(), script);
+        webkit_user_script_unref(script);
+    }
+    return manager;
+}
+
+GObjectPtr<WebKitSettings> settings_for(const WindowConfig& config)
+{
+    auto settings = adopt(webkit_settings_new());
+    webkit_settings_set_enable_javascript(settings.get(), config.javascript);
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), TRUE);
+    webkit_settings_set_javascript_can_access_clipboard(settings.get(), FALSE);
+    if (config.user_agent)
+        webkit_settings_set_user_agent(settings.get(), config.user_agent->c_str());
+    return settings;
+}
+
+gboolean on_files_dropped(GtkDropTarget*, const GValue* value, double, double, gpointer)
+{
+    // The shell takes file drops itself so that the web view never navigates to a
+    // dropped file. The user interface has no use for them yet.
+    if (G_VALUE_HOLDS(value, GDK_TYPE_FILE_LIST)) {
+        auto* files = static_cast<GSList*>(g_value_get_boxed(value));
+        log::info("{} file(s) dropped on the window", g_slist_length(files));
+    }
+    return TRUE;
+}
+
+} // namespace
+
+MainWindow::MainWindow(GtkApplication* application, const WindowConfig& config, const WebViewOptions& options)
+    : label_(config.label)
+{
+    window_ = GTK_WINDOW(adw_application_window_new(application));
+    gtk_window_set_title(window_, config.title.c_str());
+    gtk_window_set_default_size(window_, config.width, config.height);
+    gtk_window_set_resizable(window_, config.resizable);
+    gtk_window_set_decorated(window_, config.decorations);
+    gtk_window_set_deletable(window_, config.closable);
+    if (config.maximized)
+        gtk_window_maximize(window_);
+    if (config.fullscreen)
+        gtk_window_fullscreen(window_);
+
+    build_web_view(config, options);
+    install_file_drop(config);
+    destroy_connection_ = SignalConnection(window_, g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this));
+}
+
+MainWindow::~MainWindow()
+{
+    destroy_connection_.disconnect();
+    close_connection_.disconnect();
+    if (window_)
+        gtk_window_destroy(window_);
+}
+
+void MainWindow::build_web_view(const WindowConfig& config, const WebViewOptions& options)
+{
+    auto manager = content_manager_with(options.page_scripts, options.origin);
+    auto settings = settings_for(config);
+    web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
+                                             "web-context", options.context,
+                                             "network-session", options.network_session,
+                                             "user-content-manager", manager.get(),
+                                             "settings", settings.get(),
+                                             "is-controlled-by-automation", options.controlled_by_automation,
+                                             nullptr));
+    adw_application_window_set_content(ADW_APPLICATION_WINDOW(window_), GTK_WIDGET(web_view_));
+    // Closing the page (window.close(), or the end of an automation session) closes the window.
+    close_connection_ = SignalConnection(web_view_, g_signal_connect(web_view_, "close", G_CALLBACK(on_close_request), this));
+}
+
+void MainWindow::install_file_drop(const WindowConfig& config)
+{
+    if (!config.file_drop_handled_by_shell)
+        return;
+    GtkDropTarget* target = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
+    gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(target), GTK_PHASE_CAPTURE);
+    g_signal_connect(target, "drop", G_CALLBACK(on_files_dropped), nullptr);
+    gtk_widget_add_controller(GTK_WIDGET(window_), GTK_EVENT_CONTROLLER(target));
+}
+
+void MainWindow::load(const std::string& uri)
+{
+    webkit_web_view_load_uri(web_view_, uri.c_str());
+}
+
+void MainWindow::present()
+{
+    gtk_window_present(window_);
+}
+
+void MainWindow::on_destroy(GtkWidget*, gpointer self)
+{
+    auto* window = static_cast<MainWindow*>(self);
+    window->destroy_connection_ = {};
+    window->close_connection_ = {};
+    window->window_ = nullptr;
+    window->web_view_ = nullptr;
+}
+
+void MainWindow::on_close_request(WebKitWebView*, gpointer self)
+{
+    auto* window = static_cast<MainWindow*>(self);
+    if (window->window_)
+        gtk_window_destroy(window->window_);
+}
+
+} // namespace orvane::gtk

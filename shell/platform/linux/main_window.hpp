@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <adwaita.h>
+#include <webkit/webkit.h>
+
+#include "core/shell_config.hpp"
+#include "platform/linux/gobject_ptr.hpp"
+
+namespace orvane::gtk {
+
+struct WebViewOptions {
+    WebKitWebContext* context = nullptr;
+    WebKitNetworkSession* network_session = nullptr;
+    bool controlled_by_automation = false;
+    std::vector<std::string> page_scripts; // injected at document start, shell origin only
+    std::string origin;                    // "tarnwell://localhost"
+};
+
+// The window `main` with its web view. Main loop only. The GtkWindow owns itself
+// (GTK keeps toplevels alive); this object must outlive it or be told it is gone.
+class MainWindow {
+public:
+    MainWindow(GtkApplication* application, const WindowConfig& config, const WebViewOptions& options);
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+    ~MainWindow();
+
+    GtkWindow* window() const { return window_; }
+    WebKitWebView* web_view() const { return web_view_; }
+    const std::string& label() const { return label_; }
+    bool alive() const { return window_ != nullptr; }
+
+    void load(const std::string& uri);
+    void present();
+
+private:
+    void build_web_view(const WindowConfig& config, const WebViewOptions& options);
+    void install_file_drop(const WindowConfig& config);
+    static void on_destroy(GtkWidget* widget, gpointer self);
+    static void on_close_request(WebKitWebView* view, gpointer self);
+
+    std::string label_;
+    GtkWindow* window_ = nullptr;
+    WebKitWebView* web_view_ = nullptr;
+    SignalConnection destroy_connection_;
+    SignalConnection close_connection_;
+};
+
+} // namespace orvane::gtk

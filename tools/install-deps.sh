@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need, and only what is missing: Debian packages
+# through apt, the npm dependencies of each package from its committed lock file.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+debian_packages=(
+  cmake ninja-build g++ pkg-config gperf git
+  libwebkitgtk-6.0-dev libgtk-4-dev libadwaita-1-dev
+  libbrotli-dev libspdlog-dev libfmt-dev nlohmann-json3-dev
+  libcurl4-openssl-dev libsodium-dev libzip-dev libsecret-1-dev
+  libgtest-dev googletest
+  webkit2gtk-driver xvfb xauth dbus
+  chromium openssl ca-certificates
+)
+
+missing=()
+for package in "${debian_packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  echo "Installing Debian packages: ${missing[*]}"
+  sudo=""
+  [[ $(id -u) -eq 0 ]] || sudo="sudo"
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+if ! command -v node >/dev/null || ! node -e 'const [a,b]=process.versions.node.split(".").map(Number); process.exit(a>20||(a===20&&b>=19)?0:1)'; then
+  echo "Node.js 20.19 or newer is needed (found: $(node --version 2>/dev/null || echo none))" >&2
+  exit 1
+fi
+
+# npm ci only when the installed tree is older than the lock file.
+for folder in ui sandbox e2e; do
+  [[ -f "$folder/package-lock.json" ]] || continue
+  marker="$folder/node_modules/.package-lock.json"
+  if [[ ! -f "$marker" || "$folder/package-lock.json" -nt "$marker" ]]; then
+    echo "Installing npm dependencies of $folder"
+    (cd "$folder" && npm ci --no-audit --no-fund)
+  fi
+done

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Runs every test suite, even after a failure, and fails when any suite failed.
+# The desktop end-to-end tests get a virtual display; each test starts its own
+# session bus, so no service has to be running beforehand.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+failed=()
+run_suite() {
+  local name=$1
+  shift
+  echo
+  echo "=== $name"
+  if ! "$@"; then
+    failed+=("$name")
+  fi
+}
+
+run_suite "shell unit tests" ctest --test-dir build/shell --output-on-failure
+run_suite "user interface unit tests" bash -c 'cd ui && npm test'
+[[ -f sandbox/package.json ]] && run_suite "sandbox tests" bash -c 'cd sandbox && npm test'
+run_suite "desktop end-to-end tests" \
+  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+  bash -c 'cd e2e && npm test'
+
+echo
+if ((${#failed[@]})); then
+  echo "FAILED suites: ${failed[*]}"
+  exit 1
+fi
+echo "all suites passed"
