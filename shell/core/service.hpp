@@ -3,6 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "bridge/bridge.hpp"
+#include "bridge/event_bus.hpp"
+#include "bridge/executor.hpp"
 #include "core/error.hpp"
 #include "core/shell_config.hpp"
 
@@ -16,6 +19,12 @@ public:
     virtual const ShellConfig& config() const = 0;
     // Runs in every document of the shell's origin before the page's own scripts.
     virtual void add_page_script(std::string source) = 0;
+    // Where a service offers its operations to the page.
+    virtual bridge::Bridge& bridge() = 0;
+    virtual bridge::EventBus& events() = 0;
+    // Any thread.
+    virtual Executor& main_loop() = 0;
+    virtual Executor& workers() = 0;
 };
 
 // A shell service: started in registration order, stopped in the same order when the

@@ -6,6 +6,7 @@
 
 #include "core/log.hpp"
 #include "platform/linux/config_thread.hpp"
+#include "platform/linux/page_bridge_script.hpp"
 
 namespace orvane {
 
@@ -42,8 +43,11 @@ LaunchOptions read_launch_options(int argc, char** argv)
 }
 
 LinuxShell::LinuxShell(ShellConfig config, ServiceRegistry services, SetupHook setup, LaunchOptions options)
-    : config_(std::move(config)), services_(std::move(services)), setup_(std::move(setup)), options_(options)
+    : config_(std::move(config)), bridge_(bridge::PermissionSet::program(), main_loop_, workers_),
+      events_(main_loop_), services_(std::move(services)), setup_(std::move(setup)), options_(options)
 {
+    page_scripts_.emplace_back(page_bridge_script);
+    add_builtin_operations();
     application_ = adopt(adw_application_new(config_.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
     g_signal_connect(application_.get(), "startup", G_CALLBACK(on_startup), this);
     g_signal_connect(application_.get(), "command-line", G_CALLBACK(on_command_line), this);
@@ -99,7 +103,19 @@ void LinuxShell::on_shutdown(GApplication*, gpointer self)
     auto* shell = static_cast<LinuxShell*>(self);
     if (shell->started_)
         shell->services_.exit_all();
+    shell->main_bridge_.reset();
     shell->main_window_.reset();
+}
+
+void LinuxShell::add_builtin_operations()
+{
+    events_.add_operations(bridge_);
+    bridge_.add("resources:close", bridge::RunOn::main_loop, [this](const bridge::CallContext& call) -> bridge::Answer {
+        auto handle = call.args.value("rid", bridge::Handle{0});
+        if (call.page.handles().close(handle) || bridge_.app_handles().close(handle))
+            return bridge::answer();
+        return bridge::refuse("resource id " + std::to_string(handle) + " is invalid");
+    });
 }
 
 void LinuxShell::prepare_web_context()
@@ -133,6 +149,8 @@ void LinuxShell::open_main_window()
         .origin = config_.asset_origin(),
     };
     main_window_ = std::make_unique<MainWindow>(GTK_APPLICATION(application_.get()), *config, options);
+    main_bridge_ = std::make_unique<WebKitBridge>(main_window_->web_view(), config->label, config_.asset_origin(),
+                                                  bridge_, events_, main_loop_);
     main_window_->load(config_.development_url.value_or(config_.asset_origin() + "/"));
     if (config->visible)
         main_window_->present();

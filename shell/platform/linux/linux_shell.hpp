@@ -7,10 +7,15 @@
 #include <adwaita.h>
 #include <webkit/webkit.h>
 
+#include "bridge/bridge.hpp"
+#include "bridge/event_bus.hpp"
+#include "bridge/worker_pool.hpp"
 #include "core/shell.hpp"
 #include "platform/linux/asset_scheme.hpp"
 #include "platform/linux/gobject_ptr.hpp"
+#include "platform/linux/main_loop_executor.hpp"
 #include "platform/linux/main_window.hpp"
+#include "platform/linux/webkit_bridge.hpp"
 
 namespace orvane::gtk {
 
@@ -36,6 +41,10 @@ public:
 
     // ServiceHost
     void add_page_script(std::string source) override;
+    bridge::Bridge& bridge() override { return bridge_; }
+    bridge::EventBus& events() override { return events_; }
+    Executor& main_loop() override { return main_loop_; }
+    Executor& workers() override { return workers_; }
 
 private:
     static void on_startup(GApplication* application, gpointer self);
@@ -46,8 +55,13 @@ private:
 
     void open_main_window();
     void prepare_web_context();
+    void add_builtin_operations();
 
     ShellConfig config_;
+    MainLoopExecutor main_loop_;
+    WorkerPool workers_;
+    bridge::Bridge bridge_;
+    bridge::EventBus events_;
     ServiceRegistry services_;
     SetupHook setup_;
     LaunchOptions options_;
@@ -56,6 +70,7 @@ private:
     WebKitWebContext* web_context_ = nullptr; // the default context, owned by WebKit
     std::unique_ptr<AssetScheme> asset_scheme_;
     std::unique_ptr<MainWindow> main_window_;
+    std::unique_ptr<WebKitBridge> main_bridge_;
     std::vector<std::string> page_scripts_;
     bool started_ = false;
 };

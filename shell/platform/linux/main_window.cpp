@@ -1,6 +1,7 @@
 #include "platform/linux/main_window.hpp"
 
 #include "core/log.hpp"
+#include "platform/linux/webkit_bridge.hpp"
 
 namespace orvane::gtk {
 
@@ -10,6 +11,7 @@ GObjectPtr<WebKitUserContentManager> content_manager_with(const std::vector<std:
                                                           const std::string& origin)
 {
     auto manager = adopt(webkit_user_content_manager_new());
+    WebKitBridge::prepare(manager.get());
     const std::string allowed = origin + "/*";
     const char* allow_list[] = {allowed.c_str(), nullptr};
     for (const auto& source : scripts) {

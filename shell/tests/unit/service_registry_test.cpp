@@ -4,19 +4,12 @@
 #include <vector>
 
 #include "core/service_registry.hpp"
+#include "support/fakes.hpp"
 
 namespace orvane {
 namespace {
 
-class RecordingHost : public ServiceHost {
-public:
-    const ShellConfig& config() const override { return config_; }
-    void add_page_script(std::string source) override { scripts.push_back(std::move(source)); }
-    std::vector<std::string> scripts;
-
-private:
-    ShellConfig config_;
-};
+using RecordingHost = testing::TestHost;
 
 class RecordingService : public Service {
 public:

@@ -1,0 +1,76 @@
+#include "bridge/bridge.hpp"
+
+#include "core/log.hpp"
+
+namespace orvane::bridge {
+
+Bridge::Bridge(const PermissionSet& permissions, Executor& main_loop, Executor& workers)
+    : permissions_(permissions), main_loop_(main_loop), workers_(workers)
+{
+}
+
+void Bridge::add(std::string command, RunOn where, Operation operation)
+{
+    operations_.insert_or_assign(std::move(command), Registered{where, std::move(operation)});
+}
+
+bool Bridge::has(std::string_view command) const
+{
+    return operations_.contains(std::string(command));
+}
+
+bool Bridge::is_shell_document(std::string_view url, std::string_view origin)
+{
+    // The origin must be followed by the path: "tarnwell://localhost.evil/" is not ours.
+    return url.size() > origin.size() && url.starts_with(origin) && url[origin.size()] == '/';
+}
+
+namespace {
+
+Answer run_guarded(const Operation& operation, const CallContext& context, const std::string& command)
+{
+    try {
+        return operation(context);
+    } catch (const std::exception& error) {
+        log::error("{} failed: {}", command, error.what());
+        return refuse(command + " failed: " + error.what());
+    }
+}
+
+} // namespace
+
+void Bridge::call(Call call, std::shared_ptr<Page> page, std::function<void(Answer)> reply)
+{
+    const std::string& command = call.command;
+    // Both checks come first: a page that is not the shell's own gets nothing at all.
+    if (!is_shell_document(call.document_url, page->origin()) ||
+        !permissions_.allows(page->window_label(), command)) {
+        log::warn("refused {} from {}", command, call.document_url);
+        reply(refuse(command + " not allowed on window " + page->window_label()));
+        return;
+    }
+    auto found = operations_.find(command);
+    if (found == operations_.end()) {
+        reply(refuse(command + " is not available in this program"));
+        return;
+    }
+    if (!call.args.is_object())
+        call.args = Json::object();
+
+    const Registered& registered = found->second;
+    if (registered.where == RunOn::main_loop) {
+        CallContext context{*page, page, app_handles_, call.args};
+        reply(run_guarded(registered.operation, context, command));
+        return;
+    }
+    workers_.post([this, operation = registered.operation, call = std::move(call), page = std::move(page),
+                   reply = std::move(reply)]() mutable {
+        CallContext context{*page, page, app_handles_, call.args};
+        auto result = run_guarded(operation, context, call.command);
+        main_loop_.post([reply = std::move(reply), result = std::move(result)]() mutable {
+            reply(std::move(result));
+        });
+    });
+}
+
+} // namespace orvane::bridge

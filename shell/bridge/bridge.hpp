@@ -1,0 +1,66 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "bridge/answer.hpp"
+#include "bridge/executor.hpp"
+#include "bridge/handle_table.hpp"
+#include "bridge/page.hpp"
+#include "bridge/permission_set.hpp"
+
+namespace orvane::bridge {
+
+enum class RunOn {
+    main_loop,   // quick work on shell state; answered at once
+    workers,     // anything that reads or writes files or the network
+};
+
+struct CallContext {
+    Page& page;
+    std::shared_ptr<Page> page_ref; // for work that outlives the call (streams, channels)
+    HandleTable& app_handles;       // objects that belong to the whole program
+    const Json& args;
+};
+
+using Operation = std::function<Answer(const CallContext&)>;
+
+struct Call {
+    std::string command;      // "<service>:<operation>"
+    Json args;                // always an object
+    std::string document_url; // the address of the calling document, as the web view reports it
+};
+
+// Routes the page's calls to the shell's operations after the permission check.
+class Bridge {
+public:
+    Bridge(const PermissionSet& permissions, Executor& main_loop, Executor& workers);
+
+    // Main loop only, before the first call.
+    void add(std::string command, RunOn where, Operation operation);
+    bool has(std::string_view command) const;
+
+    // Main loop only. `reply` runs on the main loop exactly once.
+    void call(Call call, std::shared_ptr<Page> page, std::function<void(Answer)> reply);
+
+    HandleTable& app_handles() { return app_handles_; }
+
+    // Whether an address belongs to one of the shell's own documents.
+    static bool is_shell_document(std::string_view url, std::string_view origin);
+
+private:
+    struct Registered {
+        RunOn where;
+        Operation operation;
+    };
+
+    const PermissionSet& permissions_;
+    Executor& main_loop_;
+    Executor& workers_;
+    HandleTable app_handles_;
+    std::unordered_map<std::string, Registered> operations_;
+};
+
+} // namespace orvane::bridge

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "bridge/executor.hpp"
+
+namespace orvane {
+
+// The background workers for blocking work (file and network input and output).
+// Tasks run in any order on any worker; a task that waits on the network holds one
+// worker, so the pool has enough threads for a few concurrent requests.
+class WorkerPool final : public Executor {
+public:
+    explicit WorkerPool(unsigned threads = 8);
+    ~WorkerPool() override; // finishes the queued tasks, then joins
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    void post(Task task) override;
+
+private:
+    void work(std::stop_token stop);
+
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    std::deque<Task> queue_;
+    std::vector<std::jthread> threads_;
+};
+
+} // namespace orvane

@@ -1,0 +1,101 @@
+#pragma once
+
+// Stand-ins for the platform side, so the core runs in unit tests without a display.
+
+#include <deque>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "bridge/bridge.hpp"
+#include "bridge/event_bus.hpp"
+#include "bridge/worker_pool.hpp"
+#include "core/service.hpp"
+
+namespace orvane::testing {
+
+// Collects tasks until the test runs them, the way the main loop would: in order.
+class QueueExecutor final : public Executor {
+public:
+    void post(Task task) override
+    {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+    }
+    // Runs queued tasks, including those they post, until none is left; returns how many ran.
+    std::size_t run_all()
+    {
+        std::size_t ran = 0;
+        for (;;) {
+            Task task;
+            {
+                std::lock_guard lock(mutex_);
+                if (tasks_.empty())
+                    return ran;
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            task();
+            ++ran;
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::deque<Task> tasks_;
+};
+
+class ImmediateExecutor final : public Executor {
+public:
+    void post(Task task) override { task(); }
+};
+
+class FakePage final : public bridge::Page {
+public:
+    explicit FakePage(std::string label = "main", std::string origin = "tarnwell://localhost")
+        : label_(std::move(label)), origin_(std::move(origin))
+    {
+    }
+    const std::string& window_label() const override { return label_; }
+    const std::string& origin() const override { return origin_; }
+    bridge::HandleTable& handles() override { return handles_; }
+    void send(bridge::CallbackId callback, bridge::Payload message) override
+    {
+        std::lock_guard lock(mutex_);
+        sent.emplace_back(callback, std::move(message));
+    }
+    std::vector<std::pair<bridge::CallbackId, bridge::Payload>> messages()
+    {
+        std::lock_guard lock(mutex_);
+        return sent;
+    }
+
+private:
+    std::string label_;
+    std::string origin_;
+    bridge::HandleTable handles_;
+    std::mutex mutex_;
+    std::vector<std::pair<bridge::CallbackId, bridge::Payload>> sent;
+};
+
+// A ServiceHost whose main loop is a queue the test drains and whose workers are real threads.
+class TestHost final : public ServiceHost {
+public:
+    TestHost() : bridge_(bridge::PermissionSet::program(), main_loop_, workers_), events_(main_loop_) {}
+
+    const ShellConfig& config() const override { return config_; }
+    void add_page_script(std::string source) override { scripts.push_back(std::move(source)); }
+    bridge::Bridge& bridge() override { return bridge_; }
+    bridge::EventBus& events() override { return events_; }
+    Executor& main_loop() override { return main_loop_; }
+    Executor& workers() override { return workers_; }
+
+    ShellConfig config_;
+    std::vector<std::string> scripts;
+    QueueExecutor main_loop_;
+    WorkerPool workers_{4};
+    bridge::Bridge bridge_;
+    bridge::EventBus events_;
+};
+
+} // namespace orvane::testing
