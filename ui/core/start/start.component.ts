@@ -12,7 +12,7 @@ import { MatIcon } from '@angular/material/icon';
   template: `
     <img src="assets/logo_long.svg" alt="" class="h-16 w-auto max-w-[80vw] md:h-20" />
     <h1 class="title-large m-0 text-on-surface">Tarnwell Orvane</h1>
-    <mat-icon class="text-primary" aria-hidden="true">home</mat-icon>
+    <mat-icon class="text-primary!" aria-hidden="true">home</mat-icon>
   `,
 })
 export class StartComponent {}
