@@ -1,0 +1,145 @@
+import type Koa from 'koa';
+import Router from '@koa/router';
+import { bodyParser } from '@koa/bodyparser';
+import { z } from 'zod';
+import type { Fixture } from './fixture.ts';
+import { parseFixture, FixtureError } from './fixture.ts';
+import type { Store } from './store.ts';
+import { ApiError, badRequest } from './errors.ts';
+
+/*
+ * Test controls under /__sandbox: reset the data to a fixture, read what the API recorded, and
+ * make chosen requests fail. They exist only when the sandbox was started with --test-controls
+ * and answer only callers on the loopback addresses.
+ */
+
+export const CONTROL_PREFIX = '/__sandbox';
+
+const failureSchema = z
+  .object({
+    /** HTTP method to match, any when absent. */
+    method: z.string().toUpperCase().optional(),
+    /** Exact request path, or a prefix when it ends with "*". The query string is not compared. */
+    path: z.string().startsWith('/'),
+    /** Status of the answer; without it (and without drop) the request goes on after the delay. */
+    status: z.number().int().min(100).max(599).optional(),
+    /** Body of the failing answer; a JSON error record when absent. */
+    body: z.unknown().optional(),
+    delayMs: z.number().int().min(0).max(120_000).default(0),
+    /** Close the connection without an answer. */
+    drop: z.boolean().default(false),
+    /** How many requests the rule applies to; 0 for every request until the rules are cleared. */
+    times: z.number().int().min(0).default(1),
+  })
+  .strict()
+  .refine((r) => !(r.drop && r.status !== undefined), 'a rule either drops the connection or answers with a status');
+
+export type FailureRule = z.infer<typeof failureSchema> & { id: number; hits: number };
+
+export class FailureRules {
+  private rules: FailureRule[] = [];
+  private nextId = 1;
+
+  add(input: unknown): FailureRule {
+    const result = failureSchema.safeParse(input);
+    if (!result.success) throw badRequest(result.error.issues.map((i) => `${i.path.join('.') || 'rule'}: ${i.message}`).join('; '));
+    const rule = { ...result.data, id: this.nextId++, hits: 0 };
+    this.rules.push(rule);
+    return rule;
+  }
+
+  list(): FailureRule[] {
+    return this.rules.map((r) => ({ ...r }));
+  }
+
+  clear(): void {
+    this.rules = [];
+  }
+
+  /** The rule for this request, counted as used. */
+  take(method: string, path: string): FailureRule | undefined {
+    const rule = this.rules.find(
+      (r) => (r.method === undefined || r.method === method) && (r.path.endsWith('*') ? path.startsWith(r.path.slice(0, -1)) : r.path === path),
+    );
+    if (!rule) return undefined;
+    rule.hits += 1;
+    if (rule.times !== 0 && rule.hits >= rule.times) this.rules = this.rules.filter((r) => r !== rule);
+    return rule;
+  }
+}
+
+function isLoopback(address: string | undefined): boolean {
+  if (!address) return false;
+  const v4 = address.startsWith('::ffff:') ? address.slice(7) : address;
+  return address === '::1' || /^127\.\d{1,3}\.\d{1,3}\.\d{1,3}$/.test(v4);
+}
+
+/** Applies the failure rules to every request outside the controls and the health check. */
+export function failureInjection(rules: FailureRules): Koa.Middleware {
+  return async (ctx, next) => {
+    if (ctx.path.startsWith(CONTROL_PREFIX) || ctx.path === '/healthz') return next();
+    const rule = rules.take(ctx.method, ctx.path);
+    if (!rule) return next();
+    if (rule.delayMs > 0) await new Promise((resolve) => setTimeout(resolve, rule.delayMs));
+    if (rule.drop) {
+      ctx.respond = false;
+      ctx.req.socket.destroy();
+      return;
+    }
+    if (rule.status === undefined) return next();
+    ctx.status = rule.status;
+    ctx.body = rule.body !== undefined ? rule.body : { status: rule.status, error: 'injected', message: 'Vom Test erzwungener Fehler.' };
+  };
+}
+
+export function createControlRouter(options: {
+  store: Store;
+  rules: FailureRules;
+  startupFixture: () => Fixture;
+}): Router {
+  const { store, rules } = options;
+  const router = new Router({ prefix: CONTROL_PREFIX });
+
+  router.use(async (ctx, next) => {
+    if (!isLoopback(ctx.socket.remoteAddress)) throw new ApiError(403, 'forbidden', 'test controls answer loopback callers only');
+    await next();
+  });
+  router.use(bodyParser({ enableTypes: ['json'], jsonLimit: '10mb' }));
+
+  const body = (ctx: Koa.Context) => ((ctx.request as unknown as { body?: unknown }).body ?? {}) as Record<string, unknown>;
+
+  /** Body `{}` restores the fixture the sandbox started with, `{ "fixture": {...} }` loads that one. */
+  router.post('/reset', (ctx) => {
+    const given = body(ctx)['fixture'];
+    let fixture: Fixture;
+    try {
+      fixture = given === undefined ? options.startupFixture() : parseFixture(given);
+    } catch (error) {
+      if (error instanceof FixtureError) throw badRequest(error.message);
+      throw error;
+    }
+    store.load(fixture);
+    rules.clear();
+    ctx.status = 204;
+  });
+
+  router.get('/recorded', (ctx) => {
+    ctx.body = store.recorded;
+  });
+
+  router.get('/failures', (ctx) => {
+    ctx.body = rules.list();
+  });
+
+  router.post('/failures', (ctx) => {
+    ctx.status = 201;
+    ctx.body = rules.add(body(ctx));
+  });
+
+  router.delete('/failures', (ctx) => {
+    rules.clear();
+    ctx.status = 204;
+  });
+
+  return router;
+}

@@ -1,0 +1,48 @@
+import { readSettings, SettingsError } from './settings.ts';
+import { loadOrCreateState } from './state.ts';
+import { readFixtureFile, FixtureError } from './fixture.ts';
+import { startServer } from './server.ts';
+
+async function main(): Promise<void> {
+  const settings = readSettings(process.argv.slice(2), process.env);
+  const state = await loadOrCreateState(settings.stateDir);
+  const fixture = await readFixtureFile(settings.fixture);
+  const sandbox = await startServer(settings, state, fixture);
+
+  const { serviceUrl, issuer } = sandbox.addresses;
+  process.stderr.write(
+    [
+      `[sandbox] REST API      ${serviceUrl}/api/v1`,
+      `[sandbox] issuer        ${issuer}`,
+      `[sandbox] local CA      ${state.caFile}`,
+      `[sandbox] fixture       ${settings.fixture}`,
+      `[sandbox] test controls ${settings.testControls ? 'on' : 'off'}`,
+      ...(sandbox.also443 ? ['[sandbox] also serving   https://localhost'] : []),
+      '',
+    ].join('\n'),
+  );
+  // The one line that tells whoever started the sandbox that it answers now.
+  process.stdout.write(`sandbox ready ${serviceUrl}\n`);
+
+  let stopping = false;
+  const stop = (signal: NodeJS.Signals) => {
+    if (stopping) return;
+    stopping = true;
+    process.stderr.write(`[sandbox] ${signal}, stopping\n`);
+    sandbox.stop().then(
+      () => process.exit(0),
+      () => process.exit(1),
+    );
+  };
+  process.on('SIGINT', stop);
+  process.on('SIGTERM', stop);
+}
+
+main().catch((error: unknown) => {
+  if (error instanceof SettingsError || error instanceof FixtureError) {
+    process.stderr.write(`sandbox: ${error.message}\n`);
+    process.exit(2);
+  }
+  process.stderr.write(`sandbox: ${(error as Error).stack ?? String(error)}\n`);
+  process.exit(1);
+});
