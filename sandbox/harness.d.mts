@@ -1,0 +1,99 @@
+import type { ChildProcess } from 'node:child_process';
+
+export interface HttpAnswer {
+  status: number;
+  headers: Record<string, string | string[] | undefined>;
+  text: string;
+  json(): any;
+}
+
+export interface RequestOptions {
+  token?: string;
+  json?: unknown;
+  form?: Record<string, string>;
+  body?: string;
+  headers?: Record<string, string>;
+  jar?: CookieJar;
+}
+
+export declare class CookieJar {
+  store(setCookieHeaders: string[] | undefined, requestPath: string): void;
+  header(requestPath: string): string | undefined;
+}
+
+export declare function httpsRequest(ca: string, method: string, url: string, options?: RequestOptions): Promise<HttpAnswer>;
+
+export interface TokenAnswer {
+  access_token: string;
+  refresh_token?: string;
+  id_token: string;
+  expires_in: number;
+  scope: string;
+  token_type: string;
+  idTokenClaims: Record<string, unknown>;
+  nonce: string;
+}
+
+export interface SignInOptions {
+  password?: string;
+  redirectUri?: string;
+  /** Defaults to the service address; '' sends none. */
+  audience?: string;
+  scope?: string;
+}
+
+export interface FailureRule {
+  path: string;
+  method?: string;
+  status?: number;
+  body?: unknown;
+  delayMs?: number;
+  drop?: boolean;
+  times?: number;
+}
+
+export interface Recorded {
+  alarms: { id: number; receivedAt: string; userId: number; form: 'template' | 'resources'; organizationID: number; eventId: number | null; openedEvent: boolean; body: any }[];
+  tagTriggers: { at: string; tagId: number; userId: number }[];
+  entries: { at: string; userId: number; entry: any }[];
+  lockChanges: { at: string; journalId: number; userId: number; action: 'gained' | 'released'; previousUserId: number }[];
+  settingsWrites: { at: string; userId: number; settings: Record<string, unknown> }[];
+}
+
+export interface SandboxOptions {
+  port?: number;
+  /** A fixture file or a fixture object. */
+  fixture?: string | object;
+  accessTokenTtl?: number;
+  idTokenTtl?: number;
+  refreshTokenTtl?: number;
+  testControls?: boolean;
+  redirectOrigins?: string[];
+  audiences?: string[];
+  stateDir?: string;
+  demoPassword?: string;
+  also443?: 'auto' | 'on' | 'off';
+  logRequests?: boolean;
+  env?: Record<string, string>;
+}
+
+export interface Sandbox {
+  serviceUrl: string;
+  apiUrl: string;
+  issuer: string;
+  caFile: string;
+  ca: string;
+  demoPassword: string;
+  process: ChildProcess;
+  stderr(): string;
+  reset(fixture?: string | object): Promise<void>;
+  recorded(): Promise<Recorded>;
+  failNext(rule: FailureRule): Promise<FailureRule & { id: number; hits: number }>;
+  clearFailures(): Promise<void>;
+  request(method: string, pathOrUrl: string, options?: RequestOptions): Promise<HttpAnswer>;
+  signIn(username: string, options?: SignInOptions): Promise<TokenAnswer>;
+  stop(): Promise<void>;
+}
+
+export declare function signIn(sandbox: Sandbox, username: string, options?: SignInOptions): Promise<TokenAnswer>;
+export declare function startSandbox(options?: SandboxOptions): Promise<Sandbox>;
