@@ -19,6 +19,22 @@ export async function startSessionBus() {
   return { address: address.trim(), stop: () => bus.stop() };
 }
 
+// Whether a program holds the application's name on the session bus.
+export async function programIsRunning(bus) {
+  const query = startProcess(
+    'dbus-send',
+    ['--session', '--print-reply', '--dest=org.freedesktop.DBus', '/org/freedesktop/DBus',
+      'org.freedesktop.DBus.NameHasOwner', 'string:com.tarnwell.quickactions'],
+    { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address } },
+  );
+  await query.exited;
+  return /boolean true/.test(query.output());
+}
+
+export function waitForProgramExit(bus, timeoutMs = 15000) {
+  return waitFor(async () => !(await programIsRunning(bus)), { timeoutMs, what: 'the program to exit' });
+}
+
 export async function makeUserHome() {
   const home = await fs.mkdtemp(path.join(os.tmpdir(), 'orvane-e2e-'));
   const dirs = {
@@ -54,8 +70,9 @@ export async function launchDesktop({ args = [], env = {}, bus: sharedBus, dirs:
   });
   const stopAll = async () => {
     await driverProcess.stop();
+    await waitForProgramExit(bus).catch(() => {});
     if (!sharedBus) await bus.stop();
-    if (!sharedDirs) await fs.rm(dirs.home, { recursive: true, force: true });
+    if (!sharedDirs) await fs.rm(dirs.home, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
   };
   try {
     await waitFor(async () => (await fetch(`http://127.0.0.1:${port}/status`)).ok, {
