@@ -83,6 +83,8 @@ export interface Sandbox {
   issuer: string;
   caFile: string;
   ca: string;
+  /** For Chromium: --ignore-certificate-errors-spki-list=<serverSpki> trusts the sandbox's certificate. */
+  serverSpki: string;
   demoPassword: string;
   process: ChildProcess;
   stderr(): string;

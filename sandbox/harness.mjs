@@ -244,6 +244,7 @@ export async function startSandbox(options = {}) {
 
   const caFile = path.join(stateDir ? path.resolve(stateDir) : path.join(sandboxDir, '.state'), 'ca.pem');
   const ca = fs.readFileSync(caFile, 'utf8');
+  const serverSpki = fs.readFileSync(path.join(path.dirname(caFile), 'server-spki.txt'), 'utf8').trim();
   const issuer = `${serviceUrl}/sso`;
 
   const control = async (method, controlPath, json) => {
@@ -258,6 +259,8 @@ export async function startSandbox(options = {}) {
     issuer,
     caFile,
     ca,
+    /** For Chromium: --ignore-certificate-errors-spki-list=<serverSpki> trusts the sandbox's certificate. */
+    serverSpki,
     demoPassword,
     process: child,
     /** The log the sandbox wrote so far. */

@@ -1,4 +1,4 @@
-import { webcrypto, randomBytes } from 'node:crypto';
+import { createHash, webcrypto, randomBytes } from 'node:crypto';
 
 type CryptoKey = webcrypto.CryptoKey;
 type CryptoKeyPair = webcrypto.CryptoKeyPair;
@@ -22,6 +22,8 @@ export interface SandboxState {
   keyPem: string;
   signingKeys: JWK[];
   cookieKeys: string[];
+  /** Base64 SHA-256 of the server certificate's public key, for Chromium's --ignore-certificate-errors-spki-list. */
+  serverSpki: string;
 }
 
 const FILES = {
@@ -30,6 +32,7 @@ const FILES = {
   cert: 'server.pem',
   certKey: 'server-key.pem',
   signingKeys: 'signing-keys.json',
+  spki: 'server-spki.txt',
   cookieKeys: 'cookie-keys.json',
   lock: '.lock',
 };
@@ -230,6 +233,12 @@ export async function loadOrCreateState(dir: string): Promise<SandboxState> {
       await writeAtomically(file('cookieKeys'), JSON.stringify(cookieKeys), 0o600);
     }
 
-    return { caFile: file('ca'), caPem, certPem, keyPem, signingKeys, cookieKeys };
+    const spki = Buffer.from(new x509.X509Certificate(certPem).publicKey.rawData);
+    const serverSpki = createHash('sha256').update(spki).digest('base64');
+    if (!(await exists(file('spki'))) || (await fs.readFile(file('spki'), 'utf8')).trim() !== serverSpki) {
+      await writeAtomically(file('spki'), `${serverSpki}\n`, 0o644);
+    }
+
+    return { caFile: file('ca'), caPem, certPem, keyPem, signingKeys, cookieKeys, serverSpki };
   });
 }
