@@ -193,7 +193,7 @@ export async function startSandbox(options = {}) {
     logRequests = false,
     env = {},
   } = options;
-  const args = ['--import', 'tsx', path.join(sandboxDir, 'src', 'main.ts'), '--port', String(port), '--also-443', also443];
+  const args = ['--enable-source-maps', path.join(sandboxDir, 'scripts', 'start.mjs'), '--port', String(port), '--also-443', also443];
   const fixtureFile = writeFixture(fixture);
   if (fixtureFile) args.push('--fixture', fixtureFile);
   if (accessTokenTtl) args.push('--access-token-ttl', String(accessTokenTtl));
