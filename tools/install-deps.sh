@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 debian_packages=(
   cmake ninja-build g++ pkg-config gperf git
   libwebkitgtk-6.0-dev libgtk-4-dev libadwaita-1-dev
-  libbrotli-dev libspdlog-dev libfmt-dev nlohmann-json3-dev
+  libbrotli-dev libspdlog-dev libfmt-dev nlohmann-json3-dev liburiparser-dev
   libcurl4-openssl-dev libsodium-dev libzip-dev libsecret-1-dev
   libgtest-dev googletest
   webkit2gtk-driver xvfb xauth dbus

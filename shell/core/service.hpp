@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,8 @@ class ServiceHost {
 public:
     virtual ~ServiceHost() = default;
     virtual const ShellConfig& config() const = 0;
+    // The process's command-line arguments, program path first.
+    virtual std::span<const std::string> arguments() const = 0;
     // Runs in every document of the shell's origin before the page's own scripts.
     virtual void add_page_script(std::string source) = 0;
     // Where a service offers its operations to the page.

@@ -16,6 +16,9 @@ public:
     virtual const ShellConfig& config() const = 0;
     // Whether a window with this label exists.
     virtual bool has_window(std::string_view label) const = 0;
+    // Asks the window to take the keyboard focus; acts only when it is visible and not
+    // minimized (a minimized window stays minimized). False when there is no such window.
+    virtual bool focus_window(std::string_view label) = 0;
 };
 
 using SetupHook = std::function<Result<void>(AppHandle&)>;

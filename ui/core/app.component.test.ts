@@ -1,6 +1,7 @@
 import { provideHttpClientTesting, HttpTestingController } from '@angular/common/http/testing';
 import { TestBed } from '@angular/core/testing';
 import { MatIconRegistry } from '@angular/material/icon';
+import { MatSnackBar } from '@angular/material/snack-bar';
 import { Router } from '@angular/router';
 import { firstValueFrom } from 'rxjs';
 
@@ -41,5 +42,44 @@ describe('AppComponent', () => {
       .flush('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1 1"><rect id="mark"/></svg>');
 
     expect((await icon).querySelector('#mark')).not.toBeNull();
+  });
+});
+
+describe('AppComponent inside the desktop shell', () => {
+  const globals = globalThis as Record<string, unknown>;
+  afterEach(() => {
+    delete globals['__TARNWELL_SHELL__'];
+    delete globals['__TARNWELL_IPC__'];
+    vi.restoreAllMocks();
+  });
+
+  it('subscribes to deep links for every listener', async () => {
+    const invoke = vi.fn().mockResolvedValue(1);
+    globals['__TARNWELL_SHELL__'] = true;
+    globals['__TARNWELL_IPC__'] = { invoke, registerCallback: () => 7, unregisterCallback: () => undefined };
+
+    const fixture = TestBed.createComponent(AppComponent);
+    await fixture.whenStable();
+
+    expect(invoke).toHaveBeenCalledWith('event:listen', { event: 'deep-link://new-url', target: 'any', handler: 7 });
+  });
+
+  it('reports a failed subscription on the console and in a snackbar', async () => {
+    const failure = new Error('bridge down');
+    globals['__TARNWELL_SHELL__'] = true;
+    globals['__TARNWELL_IPC__'] = {
+      invoke: vi.fn().mockRejectedValue(failure),
+      registerCallback: () => 1,
+      unregisterCallback: () => undefined,
+    };
+    const consoleError = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const open = vi.spyOn(TestBed.inject(MatSnackBar), 'open');
+
+    const fixture = TestBed.createComponent(AppComponent);
+    await fixture.whenStable();
+    await vi.waitFor(() => expect(open).toHaveBeenCalled());
+
+    expect(consoleError).toHaveBeenCalledWith('Error setting up URL handler:', failure);
+    expect(open).toHaveBeenCalledWith('Fehler beim Einrichten der URL-Verarbeitung.', 'OK', { duration: 5000 });
   });
 });

@@ -7,6 +7,7 @@ import {
   Injector,
 } from '@angular/core';
 import { MatIconRegistry } from '@angular/material/icon';
+import { MatSnackBar } from '@angular/material/snack-bar';
 import { DomSanitizer } from '@angular/platform-browser';
 import {
   Event as RouterEvent,
@@ -18,6 +19,10 @@ import {
   RouterOutlet,
 } from '@angular/router';
 import { filter, take } from 'rxjs';
+
+import { deepLinkPath } from './deep-link';
+import { deepLinkEvent, listen } from './shell/bridge';
+import { isDesktopShell } from './shell/desktop-shell';
 
 const settlesNavigation = (event: RouterEvent) =>
   event instanceof NavigationEnd ||
@@ -33,12 +38,34 @@ const settlesNavigation = (event: RouterEvent) =>
   template: '<router-outlet />',
 })
 export class AppComponent {
+  private readonly document = inject(DOCUMENT);
+  private readonly snackBar = inject(MatSnackBar);
+
   constructor() {
     inject(MatIconRegistry).addSvgIcon(
       'tw',
       inject(DomSanitizer).bypassSecurityTrustResourceUrl('assets/logo.svg'),
     );
+    if (isDesktopShell()) {
+      void this.followDeepLinks();
+    }
     this.announceReadyAfterFirstPage();
+  }
+
+  /**
+   * Every link of the program's scheme loads the document anew at the linked path, query
+   * string included: this is how the sign-in answer reaches the sign-in client.
+   */
+  private async followDeepLinks(): Promise<void> {
+    try {
+      await listen<string[]>(deepLinkEvent, ({ payload }) => {
+        const [link] = payload;
+        if (typeof link === 'string') this.document.location.href = deepLinkPath(link);
+      });
+    } catch (error) {
+      console.error('Error setting up URL handler:', error);
+      this.snackBar.open('Fehler beim Einrichten der URL-Verarbeitung.', 'OK', { duration: 5000 });
+    }
   }
 
   /**

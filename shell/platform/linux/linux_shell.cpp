@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/log.hpp"
+#include "instance/second_start.hpp"
 #include "platform/linux/config_thread.hpp"
 #include "platform/linux/page_bridge_script.hpp"
 
@@ -64,12 +65,24 @@ LinuxShell::~LinuxShell()
 
 int LinuxShell::run(int argc, char** argv)
 {
+    // The automation switch belongs to the test harness, not to the services.
+    for (int i = 0; i < argc; ++i)
+        if (i == 0 || std::string_view(argv[i]) != "--automation")
+            arguments_.emplace_back(argv[i]);
     return g_application_run(G_APPLICATION(application_.get()), argc, argv);
 }
 
 bool LinuxShell::has_window(std::string_view label) const
 {
     return main_window_ && main_window_->alive() && main_window_->label() == label;
+}
+
+bool LinuxShell::focus_window(std::string_view label)
+{
+    if (!has_window(label))
+        return false;
+    main_window_->focus_if_shown();
+    return true;
 }
 
 void LinuxShell::add_page_script(std::string source)
@@ -82,19 +95,30 @@ void LinuxShell::add_page_script(std::string source)
 void LinuxShell::on_startup(GApplication*, gpointer self)
 {
     auto* shell = static_cast<LinuxShell*>(self);
+    if (!g_application_get_dbus_connection(G_APPLICATION(shell->application_.get())))
+        log::warn("no session bus: this start runs as an independent instance and receives no later starts");
     if (auto started = shell->services_.start_all(*shell); !started)
         fatal("error while running tarnwell orvane application: " + started.error().message);
     shell->started_ = true;
 }
 
-int LinuxShell::on_command_line(GApplication*, GApplicationCommandLine*, gpointer self)
+// The first call carries this instance's own command line; every later one is a second
+// start of the program that GApplication handed over through the session bus.
+int LinuxShell::on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer self)
 {
     auto* shell = static_cast<LinuxShell*>(self);
     if (!shell->main_window_) {
         shell->open_main_window();
         if (auto setup = shell->setup_(*shell); !setup)
             fatal("Failed to setup app: " + setup.error().message);
+        return 0;
     }
+    int argc = 0;
+    gchar** argv = g_application_command_line_get_arguments(command_line, &argc);
+    std::vector<std::string> arguments(argv, argv + argc);
+    g_strfreev(argv);
+    const gchar* cwd = g_application_command_line_get_cwd(command_line);
+    handle_second_start(*shell, shell->events_, arguments, cwd ? cwd : "");
     return 0;
 }
 
@@ -103,6 +127,7 @@ void LinuxShell::on_shutdown(GApplication*, gpointer self)
     auto* shell = static_cast<LinuxShell*>(self);
     if (shell->started_)
         shell->services_.exit_all();
+    shell->watchdog_.reset();
     shell->main_bridge_.reset();
     shell->main_window_.reset();
 }
@@ -151,6 +176,7 @@ void LinuxShell::open_main_window()
     main_window_ = std::make_unique<MainWindow>(GTK_APPLICATION(application_.get()), *config, options);
     main_bridge_ = std::make_unique<WebKitBridge>(main_window_->web_view(), config->label, config_.asset_origin(),
                                                   bridge_, events_, main_loop_);
+    watchdog_ = std::make_unique<WebProcessWatchdog>(main_window_->web_view());
     main_window_->load(config_.development_url.value_or(config_.asset_origin() + "/"));
     if (config->visible)
         main_window_->present();

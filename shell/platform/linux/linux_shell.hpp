@@ -15,6 +15,7 @@
 #include "platform/linux/gobject_ptr.hpp"
 #include "platform/linux/main_loop_executor.hpp"
 #include "platform/linux/main_window.hpp"
+#include "platform/linux/web_process_watchdog.hpp"
 #include "platform/linux/webkit_bridge.hpp"
 
 namespace orvane::gtk {
@@ -37,7 +38,9 @@ public:
 
     // AppHandle
     const ShellConfig& config() const override { return config_; }
+    std::span<const std::string> arguments() const override { return arguments_; }
     bool has_window(std::string_view label) const override;
+    bool focus_window(std::string_view label) override;
 
     // ServiceHost
     void add_page_script(std::string source) override;
@@ -72,6 +75,8 @@ private:
     std::unique_ptr<MainWindow> main_window_;
     std::unique_ptr<WebKitBridge> main_bridge_;
     std::vector<std::string> page_scripts_;
+    std::vector<std::string> arguments_;
+    std::unique_ptr<WebProcessWatchdog> watchdog_;
     bool started_ = false;
 };
 

@@ -111,6 +111,17 @@ void MainWindow::present()
     gtk_window_present(window_);
 }
 
+void MainWindow::focus_if_shown()
+{
+    if (!window_ || !gtk_widget_get_visible(GTK_WIDGET(window_)))
+        return;
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window_));
+    if (surface && GDK_IS_TOPLEVEL(surface) &&
+        (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED))
+        return;
+    gtk_window_present(window_);
+}
+
 void MainWindow::on_destroy(GtkWidget*, gpointer self)
 {
     auto* window = static_cast<MainWindow*>(self);

@@ -35,6 +35,8 @@ public:
 
     void load(const std::string& uri);
     void present();
+    // Takes the keyboard focus only when the window is visible and not minimized.
+    void focus_if_shown();
 
 private:
     void build_web_view(const WindowConfig& config, const WebViewOptions& options);

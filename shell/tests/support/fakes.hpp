@@ -84,6 +84,7 @@ public:
     TestHost() : bridge_(bridge::PermissionSet::program(), main_loop_, workers_), events_(main_loop_) {}
 
     const ShellConfig& config() const override { return config_; }
+    std::span<const std::string> arguments() const override { return arguments_; }
     void add_page_script(std::string source) override { scripts.push_back(std::move(source)); }
     bridge::Bridge& bridge() override { return bridge_; }
     bridge::EventBus& events() override { return events_; }
@@ -91,6 +92,7 @@ public:
     Executor& workers() override { return workers_; }
 
     ShellConfig config_;
+    std::vector<std::string> arguments_{"/usr/bin/tarnwell-orvane"};
     std::vector<std::string> scripts;
     QueueExecutor main_loop_;
     WorkerPool workers_{4};

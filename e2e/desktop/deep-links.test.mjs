@@ -1,0 +1,111 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
+import {
+  launchDesktop,
+  makeUserHome,
+  programEnvironment,
+  programPath,
+  startSessionBus,
+  waitForAppReady,
+} from '../lib/desktop.mjs';
+import { startProcess, waitFor } from '../lib/processes.mjs';
+
+const scheme = 'tarnwell-orvane';
+
+async function secondStart(app, args) {
+  const start = startProcess(programPath, args, { env: programEnvironment({ bus: app.bus, dirs: app.dirs }) });
+  const timer = setTimeout(() => start.stop('SIGKILL'), 15000);
+  const exit = await start.exited;
+  clearTimeout(timer);
+  return { ...exit, output: start.output() };
+}
+
+const pageAddress = (driver) => driver.executeScript('return location.pathname + location.search', []);
+
+async function waitForAddress(driver, address) {
+  await waitFor(async () => (await pageAddress(driver)) === address, { timeoutMs: 20000, what: `page at ${address}` });
+  await waitForAppReady(driver);
+}
+
+describe('a second start hands its link to the running program', () => {
+  let bus;
+  let dirs;
+  let app;
+  before(async () => {
+    bus = await startSessionBus();
+    dirs = await makeUserHome();
+    app = await launchDesktop({ bus, dirs });
+  });
+  after(async () => {
+    await app?.stop();
+    await bus?.stop();
+  });
+
+  test('the sign-in answer reloads the page at the callback path with its query', async () => {
+    const { driver } = app;
+    const started = await secondStart(app, [`${scheme}://callback?code=abc&state=xyz`]);
+    assert.equal(started.code, 0, started.output);
+    await waitForAddress(driver, '/callback?code=abc&state=xyz');
+    assert.equal((await driver.getWindowHandles()).length, 1, 'the second start must not open a window');
+  });
+
+  test('the first argument with the scheme wins, byte for byte', async () => {
+    const { driver } = app;
+    const cases = [
+      { args: ['--new-window', `${scheme}://12/alarm`], address: '/12/alarm' },
+      { args: [`${scheme}://5/journal`, `${scheme}://7/journal`], address: '/5/journal' },
+      { args: [`TARNWELL-ORVANE://9/alarm`], address: null },
+      { args: [], address: null },
+    ];
+    for (const { args, address } of cases) {
+      await driver.executeScript('window.__beforeSecondStart = true', []);
+      const before = await pageAddress(driver);
+      const started = await secondStart(app, args);
+      assert.equal(started.code, 0, `${args}: ${started.output}`);
+      if (address) {
+        await waitForAddress(driver, address);
+      } else {
+        // Nothing may happen: give a wrongly emitted link time to reload the page.
+        await sleep(1500);
+        assert.equal(await driver.executeScript('return window.__beforeSecondStart === true', []), true, `${args} reloaded the page`);
+        assert.equal(await pageAddress(driver), before);
+      }
+    }
+  });
+
+  test('twenty links in a row, some during a reload, end at the last one', async () => {
+    const { driver } = app;
+    const starts = [];
+    for (let i = 1; i <= 20; i += 1) {
+      starts.push(secondStart(app, [`${scheme}://${i}/alarm?n=${i}`]));
+      await sleep(i % 3 === 0 ? 50 : 400);
+      // The hand-over is ordered only per start; wait for each so the last link is last.
+      assert.equal((await starts.at(-1)).code, 0);
+    }
+    await waitForAddress(driver, '/20/alarm?n=20');
+    assert.equal(await driver.executeScript('return 6 * 7', []), 42);
+  });
+});
+
+describe('a first start with a link', () => {
+  let app;
+  const link = `${scheme}://callback?code=first&state=start`;
+  before(async () => {
+    app = await launchDesktop({ args: [link] });
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  test('opens at the usual first screen and keeps the link as the current link', async () => {
+    const { driver } = app;
+    assert.equal(await pageAddress(driver), '/');
+    const current = await driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       window.__TARNWELL_IPC__.invoke('deep-link:get_current', {}).then(done, (error) => done({ error: String(error) }));`,
+      [],
+    );
+    assert.deepEqual(current, [link]);
+  });
+});
