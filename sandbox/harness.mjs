@@ -193,7 +193,16 @@ export async function startSandbox(options = {}) {
     logRequests = false,
     env = {},
   } = options;
-  const args = ['--enable-source-maps', path.join(sandboxDir, 'scripts', 'start.mjs'), '--port', String(port), '--also-443', also443];
+  // The sandbox also stops when this process ends without stopping it: its input pipe closes.
+  const args = [
+    '--enable-source-maps',
+    path.join(sandboxDir, 'scripts', 'start.mjs'),
+    '--port',
+    String(port),
+    '--also-443',
+    also443,
+    '--stop-when-stdin-closes',
+  ];
   const fixtureFile = writeFixture(fixture);
   if (fixtureFile) args.push('--fixture', fixtureFile);
   if (accessTokenTtl) args.push('--access-token-ttl', String(accessTokenTtl));
@@ -208,7 +217,7 @@ export async function startSandbox(options = {}) {
   const child = spawn(process.execPath, args, {
     cwd: sandboxDir,
     env: { ...process.env, SANDBOX_DEMO_PASSWORD: demoPassword, ...env },
-    stdio: ['ignore', 'pipe', 'pipe'],
+    stdio: ['pipe', 'pipe', 'pipe'],
   });
   const killOnExit = () => child.kill('SIGKILL');
   process.once('exit', killOnExit);

@@ -199,6 +199,15 @@ export function createInteractionRouter(provider: Provider, store: Store, option
     });
   };
 
+  /** The interaction that the browser's cookie names; it must be the one in the address. */
+  const interaction = async (ctx: Koa.Context) => {
+    const details = await provider.interactionDetails(ctx.req, ctx.res);
+    if (details.uid !== ctx['params']?.['uid']) {
+      throw new errors.SessionNotFound('the sign-in in the address is not the one of this browser');
+    }
+    return details;
+  };
+
   const finish = async (ctx: Koa.Context, result: Parameters<Provider['interactionResult']>[2]) => {
     const returnTo = await provider.interactionResult(ctx.req, ctx.res, result, { mergeWithLastSubmission: false });
     ctx.status = 303;
@@ -206,7 +215,7 @@ export function createInteractionRouter(provider: Provider, store: Store, option
   };
 
   router.get('/:uid', async (ctx) => {
-    const details = await provider.interactionDetails(ctx.req, ctx.res);
+    const details = await interaction(ctx);
     const client = await provider.Client.find(details.params['client_id'] as string);
     if (details.prompt.name === 'login') {
       render(ctx, details.uid, client?.clientName ?? CLIENT_ID);
@@ -230,7 +239,7 @@ export function createInteractionRouter(provider: Provider, store: Store, option
   });
 
   router.post('/:uid/login', form, async (ctx) => {
-    const details = await provider.interactionDetails(ctx.req, ctx.res);
+    const details = await interaction(ctx);
     const body = (ctx.request as unknown as { body: Record<string, unknown> }).body ?? {};
     const username = typeof body['username'] === 'string' ? body['username'] : '';
     const password = typeof body['password'] === 'string' ? body['password'] : '';
@@ -245,7 +254,7 @@ export function createInteractionRouter(provider: Provider, store: Store, option
   });
 
   router.post('/:uid/abort', async (ctx) => {
-    await provider.interactionDetails(ctx.req, ctx.res);
+    await interaction(ctx);
     await finish(ctx, { error: 'access_denied', error_description: 'Die Anmeldung wurde abgebrochen.' });
   });
 

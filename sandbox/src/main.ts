@@ -25,10 +25,10 @@ async function main(): Promise<void> {
   process.stdout.write(`sandbox ready ${serviceUrl}\n`);
 
   let stopping = false;
-  const stop = (signal: NodeJS.Signals) => {
+  const stop = (reason: string) => {
     if (stopping) return;
     stopping = true;
-    process.stderr.write(`[sandbox] ${signal}, stopping\n`);
+    process.stderr.write(`[sandbox] ${reason}, stopping\n`);
     sandbox.stop().then(
       () => process.exit(0),
       () => process.exit(1),
@@ -36,6 +36,10 @@ async function main(): Promise<void> {
   };
   process.on('SIGINT', stop);
   process.on('SIGTERM', stop);
+  if (settings.stopWhenInputCloses) {
+    process.stdin.on('end', () => stop('standard input closed'));
+    process.stdin.resume();
+  }
 }
 
 main().catch((error: unknown) => {

@@ -28,6 +28,8 @@ export interface Settings {
   /** The password of every demo account. */
   demoPassword: string;
   logRequests: boolean;
+  /** Stop when standard input closes, so that a sandbox never outlives the test run that started it. */
+  stopWhenInputCloses: boolean;
 }
 
 export const defaultRedirectOrigins = ['http://localhost:4200', 'https://localhost:4200'];
@@ -49,6 +51,7 @@ const options = {
   'also-443': { type: 'string', env: 'SANDBOX_ALSO_443' },
   'demo-password': { type: 'string', env: 'SANDBOX_DEMO_PASSWORD' },
   'log-requests': { type: 'boolean', env: 'SANDBOX_LOG_REQUESTS' },
+  'stop-when-stdin-closes': { type: 'boolean', env: 'SANDBOX_STOP_WHEN_STDIN_CLOSES' },
 } as const;
 
 type OptionName = keyof typeof options;
@@ -133,6 +136,7 @@ export function readSettings(argv: string[], env: NodeJS.ProcessEnv): Settings {
     also443: also443 as Also443,
     demoPassword,
     logRequests: (get('log-requests') as boolean | undefined) ?? false,
+    stopWhenInputCloses: (get('stop-when-stdin-closes') as boolean | undefined) ?? false,
   };
 }
 

@@ -80,4 +80,13 @@ describe('alarms', async () => {
     const events = (await sandbox.request('GET', '/api/v1/events/open?organization=2', { token: greta })).json();
     assert.ok(events.some((e: { id: number; name: string }) => e.id === second!.eventId && e.name === 'Probealarm'));
   });
+
+  it('records tag triggers of the organisation that owns the tag', async () => {
+    const trigger = (token: string, tagId: number) => sandbox.request('POST', `/api/v1/tags/${tagId}/trigger`, { token, json: {} });
+    const greta = (await sandbox.signIn('greta')).access_token;
+    assert.equal((await trigger(ella, 5)).status, 202);
+    assert.equal((await trigger(greta, 5)).status, 403, 'greta may not alarm in organisation 1');
+    assert.equal((await trigger(ella, 99)).status, 404);
+    assert.deepEqual((await sandbox.recorded()).tagTriggers.map((t) => [t.tagId, t.userId]), [[5, 1]]);
+  });
 });

@@ -36,6 +36,7 @@ export const smallFixture: FixtureInput = {
     { id: 10, organizationId: 1, name: 'Vollalarm', unitIds: [1, 2] },
     { id: 20, organizationId: 2, name: 'Probealarm', eventName: 'Probealarm' },
   ],
+  tags: [{ id: 5, organizationId: 1, name: 'Atemschutz' }],
   severities: [
     { organizationId: 1, level: 1, name: 'Klein', color: '#4caf50', icon: 'K' },
     { organizationId: 1, level: 3, name: 'Groß', color: '#f44336', icon: 'G' },
