@@ -81,16 +81,15 @@ function parseBody<T>(schema: z.ZodType<T>, body: unknown): T {
 }
 
 /** A decimal identifier from the path or the query string. */
-function idParam(ctx: Context, name: string, value: unknown): number {
+function idParam(name: string, value: unknown): number {
   if (typeof value !== 'string' || !/^\d+$/.test(value) || Number(value) === 0 || !Number.isSafeInteger(Number(value))) {
     throw badRequest(`${name} must be a positive decimal number`);
   }
-  void ctx;
   return Number(value);
 }
 
 function queryId(ctx: Context, name: string): number {
-  return idParam(ctx, name, ctx.query[name]);
+  return idParam(name, ctx.query[name]);
 }
 
 function queryNumber(ctx: Context, name: string, fallback: number, min: number, max: number): number {
@@ -174,7 +173,7 @@ export function createApiRouter(store: Store, verifyToken: (token: string) => Pr
   });
 
   router.get('/user/:userId', (ctx) => {
-    const userId = idParam(ctx, 'userId', ctx.params['userId']);
+    const userId = idParam('userId', ctx.params['userId']);
     const organizationId = queryId(ctx, 'organization');
     if (!store.isMember(ctx.state.userId, organizationId)) throw forbidden(`Kein Mitglied der Organisation ${organizationId}.`);
     const user = store.usersInOrganization(organizationId).find((u) => u.id === userId);
@@ -194,7 +193,7 @@ export function createApiRouter(store: Store, verifyToken: (token: string) => Pr
   });
 
   router.get('/organization/:organizationId/quick-actions', (ctx) => {
-    const organizationId = idParam(ctx, 'organizationId', ctx.params['organizationId']);
+    const organizationId = idParam('organizationId', ctx.params['organizationId']);
     requireAccess(ctx, organizationId, 'alarm', 'get');
     ctx.body = store.quickActions(organizationId);
   });
@@ -222,7 +221,7 @@ export function createApiRouter(store: Store, verifyToken: (token: string) => Pr
   });
 
   router.get('/event/:eventId', (ctx) => {
-    const event = store.event(idParam(ctx, 'eventId', ctx.params['eventId']));
+    const event = store.event(idParam('eventId', ctx.params['eventId']));
     if (!event) throw notFound('Das Ereignis gibt es nicht.');
     requireAccess(ctx, event.organizationId, 'event', 'get');
     ctx.body = store.eventView(event);
@@ -271,7 +270,7 @@ export function createApiRouter(store: Store, verifyToken: (token: string) => Pr
   });
 
   router.post('/tags/:tagId/trigger', (ctx) => {
-    const tag = store.tag(idParam(ctx, 'tagId', ctx.params['tagId']));
+    const tag = store.tag(idParam('tagId', ctx.params['tagId']));
     const body = requireJson(ctx);
     if (typeof body !== 'object' || body === null || Array.isArray(body)) throw badRequest('body must be a JSON object');
     if (!tag) throw notFound('Den Tag gibt es nicht.');
@@ -284,7 +283,7 @@ export function createApiRouter(store: Store, verifyToken: (token: string) => Pr
   // ---- journals -----------------------------------------------------------------------------
 
   const journalFor = (ctx: Context, method: Method) => {
-    const journal = store.journal(idParam(ctx, 'journalId', ctx.params['journalId']));
+    const journal = store.journal(idParam('journalId', ctx.params['journalId']));
     if (!journal) throw notFound('Das Einsatztagebuch gibt es nicht.');
     requireAccess(ctx, store.event(journal.eventId)!.organizationId, 'journal', method);
     return journal;

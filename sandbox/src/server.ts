@@ -22,6 +22,21 @@ function log(message: string): void {
   process.stderr.write(`[sandbox] ${message}\n`);
 }
 
+function asApiError(error: unknown): ApiError {
+  const { status = 500, expose = false, message, name, error_description: description } = error as {
+    status?: number;
+    expose?: boolean;
+    message?: string;
+    name?: string;
+    error_description?: string;
+  };
+  if (status >= 500) return new ApiError(500, 'internal_error', 'Interner Fehler der Sandbox.');
+  if (name === 'SessionNotFound') {
+    return new ApiError(status, 'session_not_found', 'Diese Anmeldung ist abgelaufen oder gehört zu einem anderen Browser. Bitte melden Sie sich im Programm erneut an.');
+  }
+  return new ApiError(status, 'request_error', expose ? (description ?? message ?? 'Ungültige Anfrage.') : 'Ungültige Anfrage.');
+}
+
 /** Turns thrown errors into answers: JSON under /api and the controls, an HTML page elsewhere. */
 function errorHandler(): Koa.Middleware {
   return async (ctx, next) => {
@@ -29,15 +44,7 @@ function errorHandler(): Koa.Middleware {
       await next();
       if (ctx.status === 404 && ctx.body === undefined) throw new ApiError(404, 'not_found', 'Nicht gefunden.');
     } catch (error) {
-      const apiError =
-        error instanceof ApiError
-          ? error
-          : new ApiError(
-              (error as { status?: number }).status ?? 500,
-              (error as { expose?: boolean }).expose ? 'request_error' : 'internal_error',
-              (error as { expose?: boolean }).expose ? (error as Error).message : 'Interner Fehler der Sandbox.',
-            );
-      if (process.env.SANDBOX_DEBUG) log(String((error as Error).stack));
+      const apiError = error instanceof ApiError ? error : asApiError(error);
       if (apiError.status >= 500) log(`${ctx.method} ${ctx.path} failed: ${(error as Error).stack ?? String(error)}`);
       ctx.status = apiError.status;
       if (ctx.path.startsWith('/api/') || ctx.path.startsWith(CONTROL_PREFIX) || !ctx.accepts('html')) {
