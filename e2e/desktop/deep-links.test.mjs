@@ -109,3 +109,28 @@ describe('a first start with a link', () => {
     assert.deepEqual(current, [link]);
   });
 });
+
+describe('a page that stops answering', () => {
+  let app;
+  before(async () => {
+    app = await launchDesktop();
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  test('is brought back at the same address', async () => {
+    const { driver } = app;
+    await driver.navigateTo('tarnwell://localhost/12/alarm');
+    await waitForAppReady(driver);
+    // WebKit's automation drops the session of a hung page, so the recovery is read from
+    // the program's log: the watchdog's warning, then the document requested again.
+    await driver.executeScript('setTimeout(() => { for (;;) {} }, 50)', []);
+    const recovered = /has not answered for \d+ ms; restarting its web process and loading tarnwell:\/\/localhost\/12\/alarm again[^]*asset 12\/alarm not found/;
+    await waitFor(() => recovered.test(app.driverOutput()), {
+      timeoutMs: 30000,
+      intervalMs: 250,
+      what: 'the web process to be restarted and the page loaded again',
+    });
+  });
+});
