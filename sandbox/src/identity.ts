@@ -2,7 +2,7 @@ import { createHash, timingSafeEqual } from 'node:crypto';
 import type Koa from 'koa';
 import Router from '@koa/router';
 import { bodyParser } from '@koa/bodyparser';
-import { Provider, errors, type Configuration, type KoaContextWithOIDC } from 'oidc-provider';
+import { Provider, errors, type Configuration } from 'oidc-provider';
 import type { JWK } from 'jose';
 import type { Store } from './store.ts';
 import { errorPage, loggedOutPage, loginPage, logoutPage } from './pages.ts';
@@ -261,4 +261,3 @@ export function createInteractionRouter(provider: Provider, store: Store, option
   return router;
 }
 
-export type { KoaContextWithOIDC };
