@@ -58,6 +58,8 @@ export interface Recorded {
   entries: { at: string; userId: number; entry: any }[];
   lockChanges: { at: string; journalId: number; userId: number; action: 'gained' | 'released'; previousUserId: number }[];
   settingsWrites: { at: string; userId: number; settings: Record<string, unknown> }[];
+  /** Every API request since the reset (the last 1000); tokens are never kept, only whether one was sent. */
+  requests: { at: string; method: string; path: string; query: string; status: number; bearer: boolean; contentType: string }[];
 }
 
 export interface SandboxOptions {

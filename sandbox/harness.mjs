@@ -276,7 +276,7 @@ export async function startSandbox(options = {}) {
     stderr: () => stderr,
     /** Restores the start fixture, or loads the given one (file path or object). Also clears failures. */
     reset: (nextFixture) => control('POST', '/reset', nextFixture === undefined ? {} : { fixture: readFixture(nextFixture) }),
-    /** What the API recorded since the last reset: alarms, tag triggers, entries, lock changes, settings writes. */
+    /** What the API recorded since the last reset: alarms, tag triggers, entries, lock changes, settings writes, requests. */
     recorded: () => control('GET', '/recorded'),
     /**
      * Makes the next matching request fail: { path, method?, status?, body?, delayMs?, drop?, times? }.

@@ -115,6 +115,26 @@ export function createApp(options: {
       log(`${ctx.method} ${ctx.path} ${ctx.status} ${Date.now() - started}ms`);
     });
   }
+  if (settings.testControls) {
+    // Outside the error handler, so that the recorded status is the one that was sent.
+    app.use(async (ctx, next) => {
+      if (!ctx.path.startsWith('/api/')) return next();
+      const at = new Date().toISOString();
+      try {
+        await next();
+      } finally {
+        store.recordRequest({
+          at,
+          method: ctx.method,
+          path: ctx.path,
+          query: ctx.querystring,
+          status: ctx.status,
+          bearer: /^Bearer /i.test(ctx.get('authorization')),
+          contentType: ctx.get('content-type'),
+        });
+      }
+    });
+  }
   app.use(errorHandler());
   app.use(apiCors(settings.redirectOrigins));
 

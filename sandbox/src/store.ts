@@ -130,7 +130,22 @@ export interface Recorded {
   entries: { at: string; userId: number; entry: JournalEntryRecord }[];
   lockChanges: RecordedLockChange[];
   settingsWrites: { at: string; userId: number; settings: Record<string, unknown> }[];
+  /** Every API request, newest last (at most the last 1000): what was asked and how it was answered. */
+  requests: RecordedRequest[];
 }
+
+export interface RecordedRequest {
+  at: string;
+  method: string;
+  path: string;
+  query: string;
+  status: number;
+  /** Whether the request carried a bearer token; the token itself is never kept. */
+  bearer: boolean;
+  contentType: string;
+}
+
+const MAX_RECORDED_REQUESTS = 1000;
 
 const byName = new Intl.Collator('de');
 
@@ -155,7 +170,7 @@ export class Store {
   }
 
   private static emptyRecord(): Recorded {
-    return { alarms: [], tagTriggers: [], entries: [], lockChanges: [], settingsWrites: [] };
+    return { alarms: [], tagTriggers: [], entries: [], lockChanges: [], settingsWrites: [], requests: [] };
   }
 
   /** Replaces all data with the fixture's and forgets what was recorded. */
@@ -206,6 +221,11 @@ export class Store {
     const journal: JournalRecord = { id: this.nextIds.journal++, eventId: event.id, closed: event.closed, lockedUserId: 0, entries: [] };
     this.journals.set(journal.id, journal);
     return journal;
+  }
+
+  recordRequest(request: RecordedRequest): void {
+    this.recorded.requests.push(request);
+    if (this.recorded.requests.length > MAX_RECORDED_REQUESTS) this.recorded.requests.shift();
   }
 
   // ---- users and access -------------------------------------------------------------------

@@ -82,6 +82,24 @@ describe('test controls', async () => {
     await sandbox.reset();
   });
 
+  it('records every API request with the status it got, never the token', async () => {
+    await sandbox.reset();
+    await units();
+    await sandbox.request('GET', '/api/v1/units?organization=1&all=true');
+    await sandbox.request('PUT', '/api/v1/user-settings', { token: ella, json: { defaultOrganizationId: 9 } });
+    const { requests } = await sandbox.recorded();
+    assert.deepEqual(
+      requests.map((r) => [r.method, r.path, r.query, r.status, r.bearer]),
+      [
+        ['GET', '/api/v1/units', 'organization=1&all=true', 200, true],
+        ['GET', '/api/v1/units', 'organization=1&all=true', 401, false],
+        ['PUT', '/api/v1/user-settings', '', 400, true],
+      ],
+    );
+    assert.equal(requests[2]!.contentType, 'application/json');
+    assert.ok(!JSON.stringify(requests).includes(ella));
+  });
+
   it('makes chosen requests fail with a status, after a delay, or by dropping the connection', async () => {
     await sandbox.failNext({ path: '/api/v1/units', status: 503 });
     const failed = await units();
