@@ -94,6 +94,8 @@ export interface Sandbox {
   recorded(): Promise<Recorded>;
   failNext(rule: FailureRule): Promise<FailureRule & { id: number; hits: number }>;
   clearFailures(): Promise<void>;
+  /** Revokes the tokens of one user (by id), or of everybody: refreshes fail, access tokens get 401. */
+  revokeTokens(userId?: number): Promise<void>;
   request(method: string, pathOrUrl: string, options?: RequestOptions): Promise<HttpAnswer>;
   signIn(username: string, options?: SignInOptions): Promise<TokenAnswer>;
   stop(): Promise<void>;

@@ -283,6 +283,8 @@ export async function startSandbox(options = {}) {
      * `path` is exact or ends with "*" for a prefix; `times` 0 keeps the rule until cleared.
      */
     failNext: (rule) => control('POST', '/failures', rule),
+    /** Revokes the tokens of one user (by id), or of everybody: refreshes fail, access tokens get 401. */
+    revokeTokens: (userId) => control('POST', '/revoke-tokens', userId === undefined ? {} : { userId }),
     clearFailures: () => control('DELETE', '/failures'),
     /** A request against the sandbox; a path is taken relative to the service address. */
     request: (method, pathOrUrl, requestOptions) =>

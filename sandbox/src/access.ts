@@ -35,7 +35,7 @@ export interface TokenVerifierOptions {
   signingKeys: JWK[];
 }
 
-export type TokenCheck = { ok: true; userId: number } | { ok: false; reason: string };
+export type TokenCheck = { ok: true; userId: number; jti: string | undefined } | { ok: false; reason: string };
 
 /** Checks the access tokens that the identity provider issues for the API (JWT, RFC 9068). */
 export function createTokenVerifier(options: TokenVerifierOptions): (token: string) => Promise<TokenCheck> {
@@ -55,7 +55,7 @@ export function createTokenVerifier(options: TokenVerifierOptions): (token: stri
       if (payload['client_id'] !== options.clientId) return { ok: false, reason: 'token issued to another client' };
       const userId = Number(payload.sub);
       if (!Number.isSafeInteger(userId) || userId <= 0) return { ok: false, reason: 'token subject is no user' };
-      return { ok: true, userId };
+      return { ok: true, userId, jti: payload.jti };
     } catch (error) {
       return { ok: false, reason: (error as Error).message };
     }

@@ -6,6 +6,7 @@ import type { Fixture } from './fixture.ts';
 import { parseFixture, FixtureError } from './fixture.ts';
 import type { Store } from './store.ts';
 import { ApiError, badRequest } from './errors.ts';
+import type { IssuedTokens } from './identity.ts';
 
 /*
  * Test controls under /__sandbox: reset the data to a fixture, read what the API recorded, and
@@ -95,9 +96,10 @@ export function failureInjection(rules: FailureRules): Koa.Middleware {
 export function createControlRouter(options: {
   store: Store;
   rules: FailureRules;
+  issued: IssuedTokens;
   startupFixture: () => Fixture;
 }): Router {
-  const { store, rules } = options;
+  const { store, rules, issued } = options;
   const router = new Router({ prefix: CONTROL_PREFIX });
 
   router.use(async (ctx, next) => {
@@ -120,6 +122,14 @@ export function createControlRouter(options: {
     }
     store.load(fixture);
     rules.clear();
+    ctx.status = 204;
+  });
+
+  /** Body `{ "userId": n }` revokes that user's tokens, `{}` everybody's: refreshes fail, access tokens get 401. */
+  router.post('/revoke-tokens', async (ctx) => {
+    const userId = body(ctx)['userId'];
+    if (userId !== undefined && !(Number.isInteger(userId) && (userId as number) > 0)) throw badRequest('userId must be a user id');
+    await issued.revoke(userId === undefined ? undefined : String(userId));
     ctx.status = 204;
   });
 

@@ -23,6 +23,59 @@ export interface IdentityOptions {
   demoPassword: string;
 }
 
+/**
+ * Remembers which grants and access tokens the provider issued to whom, so that a test can revoke
+ * them: refresh tokens and grants are destroyed in the provider, access tokens (JWTs, which the
+ * provider does not keep) are refused by the API from then on.
+ */
+export class IssuedTokens {
+  private grants = new Map<string, Set<string>>();
+  private accessTokens = new Map<string, { grantId: string; exp: number }>();
+  private revoked = new Set<string>();
+
+  constructor(private readonly provider: Provider) {
+    provider.on('refresh_token.saved', (token) => this.rememberGrant(token.accountId, token.grantId!));
+    provider.on('access_token.issued', (token) => {
+      this.rememberGrant(token.accountId, token.grantId!);
+      this.forgetExpired();
+      this.accessTokens.set(token.jti, { grantId: token.grantId!, exp: token.exp! });
+    });
+  }
+
+  private rememberGrant(accountId: string, grantId: string): void {
+    const grants = this.grants.get(accountId) ?? new Set<string>();
+    grants.add(grantId);
+    this.grants.set(accountId, grants);
+  }
+
+  private forgetExpired(): void {
+    const now = Date.now() / 1000;
+    for (const [jti, token] of this.accessTokens) {
+      if (token.exp < now) {
+        this.accessTokens.delete(jti);
+        this.revoked.delete(jti);
+      }
+    }
+  }
+
+  isRevoked(jti: string | undefined): boolean {
+    return jti !== undefined && this.revoked.has(jti);
+  }
+
+  /** Revokes everything issued to the account, or to every account. */
+  async revoke(accountId?: string): Promise<void> {
+    const accounts = accountId === undefined ? [...this.grants.keys()] : [accountId];
+    for (const account of accounts) {
+      for (const grantId of this.grants.get(account) ?? []) {
+        await this.provider.RefreshToken.adapter.revokeByGrantId(grantId);
+        await this.provider.Grant.adapter.destroy(grantId);
+        for (const [jti, token] of this.accessTokens) if (token.grantId === grantId) this.revoked.add(jti);
+      }
+      this.grants.delete(account);
+    }
+  }
+}
+
 function sameSecret(given: string, expected: string): boolean {
   const digest = (text: string) => createHash('sha256').update(text, 'utf8').digest();
   return timingSafeEqual(digest(given), digest(expected));

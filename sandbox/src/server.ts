@@ -5,8 +5,8 @@ import Koa from 'koa';
 import mount from 'koa-mount';
 import { ApiError } from './errors.ts';
 import { createApiRouter } from './api.ts';
-import { createTokenVerifier } from './access.ts';
-import { CLIENT_ID, createInteractionRouter, createProvider, offlineAccessForOwnClient, type IdentityOptions } from './identity.ts';
+import { createTokenVerifier, type TokenCheck } from './access.ts';
+import { CLIENT_ID, createInteractionRouter, createProvider, IssuedTokens, offlineAccessForOwnClient, type IdentityOptions } from './identity.ts';
 import { createControlRouter, failureInjection, FailureRules, CONTROL_PREFIX } from './controls.ts';
 import { Store } from './store.ts';
 import type { Fixture } from './fixture.ts';
@@ -96,12 +96,17 @@ export function createApp(options: {
     demoPassword: settings.demoPassword,
   };
   const provider = createProvider(store, identity);
-  const verifyToken = createTokenVerifier({
+  const issued = new IssuedTokens(provider);
+  const checkSignature = createTokenVerifier({
     issuer: addresses.issuer,
     audiences: addresses.audiences,
     clientId: CLIENT_ID,
     signingKeys: state.signingKeys,
   });
+  const verifyToken = async (token: string): Promise<TokenCheck> => {
+    const check = await checkSignature(token);
+    return check.ok && issued.isRevoked(check.jti) ? { ok: false, reason: 'token revoked' } : check;
+  };
 
   const app = new Koa();
   app.silent = true;
@@ -141,7 +146,7 @@ export function createApp(options: {
   if (settings.testControls) {
     const rules = new FailureRules();
     app.use(failureInjection(rules));
-    const controls = createControlRouter({ store, rules, startupFixture: () => options.fixture });
+    const controls = createControlRouter({ store, rules, issued, startupFixture: () => options.fixture });
     app.use(controls.routes());
     app.use(controls.allowedMethods());
   }

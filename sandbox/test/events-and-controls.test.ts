@@ -128,6 +128,25 @@ describe('test controls', async () => {
   });
 });
 
+describe('revoking tokens', async () => {
+  const sandbox = await sandboxForThisFile();
+
+  it('refuses the revoked user\'s access and refresh tokens, and nobody else\'s', async () => {
+    const [ella, finn] = await Promise.all([sandbox.signIn('ella'), sandbox.signIn('finn')]);
+    const me = (token: string) => sandbox.request('GET', '/api/v1/user', { token }).then((a) => a.status);
+    const refresh = (token: string) =>
+      sandbox.request('POST', `${sandbox.issuer}/connect/token`, { form: { grant_type: 'refresh_token', refresh_token: token, client_id: 'orvane' } }).then((a) => a.status);
+
+    await sandbox.revokeTokens(1);
+    assert.deepEqual([await me(ella.access_token), await refresh(ella.refresh_token!)], [401, 400]);
+    assert.equal(await me(finn.access_token), 200);
+    assert.equal(await me((await sandbox.signIn('ella')).access_token), 200, 'a new sign-in gets new tokens');
+
+    await sandbox.revokeTokens();
+    assert.deepEqual([await me(finn.access_token), await refresh(finn.refresh_token!)], [401, 400]);
+  });
+});
+
 describe('a sandbox without test controls', async () => {
   const sandbox = await sandboxForThisFile({ testControls: false });
 
