@@ -1,0 +1,251 @@
+import { shellFetch } from './shell-fetch';
+
+type Args = Record<string, unknown>;
+type Operation = (args: Args) => unknown;
+
+/**
+ * The shell's end of the bridge for one test: answers the operations given to it, records
+ * every call as the shell would receive it (arguments travel as JSON), and delivers channel
+ * messages as raw bytes. Failures reach the page as plain strings, as from the real bridge.
+ */
+class FakeShell {
+  readonly calls: { command: string; args: Args }[] = [];
+  private readonly callbacks = new Map<number, (message: unknown) => void>();
+  private nextCallback = 1;
+
+  constructor(private readonly operations: Record<string, Operation>) {
+    (globalThis as Record<string, unknown>)['__TARNWELL_IPC__'] = {
+      invoke: async (command: string, args: Args = {}) => {
+        const received = JSON.parse(JSON.stringify(args)) as Args;
+        this.calls.push({ command, args: received });
+        const operation = this.operations[command];
+        if (!operation) throw `${command} not allowed`;
+        return operation(received);
+      },
+      registerCallback: (callback: (message: unknown) => void) => {
+        const id = this.nextCallback++;
+        this.callbacks.set(id, callback);
+        return id;
+      },
+      unregisterCallback: (id: number) => this.callbacks.delete(id),
+    };
+  }
+
+  commands(): string[] {
+    return this.calls.map(({ command }) => command);
+  }
+
+  argsOf(command: string): Args {
+    return this.calls.find((call) => call.command === command)!.args;
+  }
+
+  /** Sends one message over the channel whose id the page passed as `streamChannel`. */
+  sendOnChannel(args: Args, ...bytes: number[]): void {
+    this.callbacks.get(args['streamChannel'] as number)?.(new Uint8Array(bytes));
+  }
+}
+
+const sent = (status: number, rid = 21) => ({
+  status,
+  statusText: 'Status',
+  url: 'https://app.example.org/final',
+  headers: [
+    ['content-type', 'text/plain'],
+    ['x-trace', 'one'],
+    ['x-trace', 'two'],
+  ],
+  rid,
+});
+
+/** A shell whose request answers `status` and streams the given body messages. */
+function shellAnswering(status: number, messages: number[][] = [[1]]): FakeShell {
+  const shell: FakeShell = new FakeShell({
+    'http:prepare': () => 7,
+    'http:send': () => sent(status),
+    'http:read_body': async (args) => {
+      for (const message of messages) {
+        await Promise.resolve();
+        shell.sendOnChannel(args, ...message);
+      }
+      return null;
+    },
+    'http:cancel': () => null,
+  });
+  return shell;
+}
+
+afterEach(() => {
+  delete (globalThis as Record<string, unknown>)['__TARNWELL_IPC__'];
+});
+
+describe('shellFetch request', () => {
+  it('sends method, address, merged headers, body bytes and the client settings', async () => {
+    const shell = shellAnswering(200);
+    const record = JSON.stringify({ name: 'Übung' });
+    await shellFetch('https://app.example.org/api/v1/alarms', {
+      method: 'post',
+      headers: { 'Content-Type': 'application/json', Authorization: 'Bearer t0k3n' },
+      body: record,
+      maxRedirections: 0,
+      connectTimeout: 5000,
+    });
+
+    const { clientConfig } = shell.argsOf('http:prepare') as { clientConfig: Args };
+    expect(clientConfig).toEqual({
+      method: 'POST',
+      url: 'https://app.example.org/api/v1/alarms',
+      headers: [
+        ['Content-Type', 'application/json'],
+        ['Authorization', 'Bearer t0k3n'],
+      ],
+      data: Array.from(new TextEncoder().encode(record)),
+      maxRedirections: 0,
+      connectTimeout: 5000,
+    });
+  });
+
+  it.each([
+    ['form parameters', new URLSearchParams({ grant_type: 'refresh_token' }), 'application/x-www-form-urlencoded;charset=UTF-8'],
+    ['plain text', 'Lage unverändert', 'text/plain;charset=UTF-8'],
+  ])('adds the content type of a %s body that the options do not name', async (_, body, contentType) => {
+    const shell = shellAnswering(200);
+    await shellFetch('https://idp.example.org/token', { method: 'POST', body, headers: [['accept', 'application/json']] });
+
+    const { clientConfig } = shell.argsOf('http:prepare') as { clientConfig: { headers: string[][]; data: number[] } };
+    expect(clientConfig.headers).toEqual([
+      ['accept', 'application/json'],
+      ['content-type', contentType],
+    ]);
+    expect(new TextDecoder().decode(new Uint8Array(clientConfig.data))).toBe(body.toString());
+  });
+
+  it.each([
+    ['no body', undefined],
+    ['an empty body', ''],
+  ])('sends data null for %s', async (_, body) => {
+    const shell = shellAnswering(200);
+    await shellFetch('https://app.example.org/api/v1/user', { method: body === undefined ? 'GET' : 'POST', body });
+    expect(shell.argsOf('http:prepare')).toMatchObject({ clientConfig: { data: null } });
+  });
+
+  it('passes on a failure of the shell as an Error with its message', async () => {
+    new FakeShell({ 'http:prepare': () => Promise.reject('url not allowed on the configured scope: http://x.example/') });
+    await expect(shellFetch('http://x.example/')).rejects.toThrowError(
+      new Error('url not allowed on the configured scope: http://x.example/'),
+    );
+  });
+});
+
+describe('shellFetch cancellation', () => {
+  it('fails before anything reaches the shell when the signal is already aborted', async () => {
+    const shell = shellAnswering(200);
+    const controller = new AbortController();
+    controller.abort();
+
+    await expect(shellFetch('https://app.example.org/', { signal: controller.signal })).rejects.toThrowError(
+      new Error('Request cancelled'),
+    );
+    expect(shell.calls).toEqual([]);
+  });
+
+  it('cancels a request aborted between prepare and send, and never sends it', async () => {
+    const controller = new AbortController();
+    const shell = new FakeShell({
+      'http:prepare': () => {
+        controller.abort();
+        return 7;
+      },
+      'http:cancel': () => null,
+    });
+
+    await expect(shellFetch('https://app.example.org/', { signal: controller.signal })).rejects.toThrowError(
+      new Error('Request cancelled'),
+    );
+    expect(shell.calls.slice(1)).toEqual([{ command: 'http:cancel', args: { rid: 7 } }]);
+  });
+
+  it('cancels a running send and fails with the page text', async () => {
+    const controller = new AbortController();
+    let failSend: (reason: string) => void = () => undefined;
+    const shell = new FakeShell({
+      'http:prepare': () => 7,
+      'http:send': () => new Promise((_, reject) => (failSend = reject)),
+      'http:cancel': () => failSend('Request canceled'),
+    });
+
+    const response = shellFetch('https://app.example.org/', { signal: controller.signal });
+    await vi.waitFor(() => expect(shell.commands()).toContain('http:send'));
+    controller.abort();
+
+    await expect(response).rejects.toThrowError(new Error('Request cancelled'));
+    expect(shell.argsOf('http:cancel')).toEqual({ rid: 7 });
+  });
+
+  it('fails the body stream when the signal aborts after the answer arrived', async () => {
+    const controller = new AbortController();
+    const shell = new FakeShell({
+      'http:prepare': () => 7,
+      'http:send': () => sent(200),
+      'http:read_body': (args) => {
+        shell.sendOnChannel(args, 65, 0);
+        return new Promise(() => undefined); // the rest of the body never comes
+      },
+    });
+
+    const response = await shellFetch('https://app.example.org/', { signal: controller.signal });
+    const reader = response.body!.getReader();
+    expect(await reader.read()).toEqual({ done: false, value: new Uint8Array([65]) });
+    controller.abort();
+    await expect(reader.read()).rejects.toThrowError(new Error('Request cancelled'));
+  });
+});
+
+describe('shellFetch response', () => {
+  it('reassembles the body chunks in order and carries status, final address and headers', async () => {
+    shellAnswering(200, [[0x48, 0xc3, 0], [0xbc, 0x69, 0], [0], [0x21, 0], [1]]);
+    const response = await shellFetch('https://app.example.org/start');
+
+    expect(await response.text()).toBe('Hüi!');
+    expect([response.status, response.statusText, response.ok, response.url]).toEqual([
+      200,
+      'Status',
+      true,
+      'https://app.example.org/final',
+    ]);
+    expect(response.headers.get('x-trace')).toBe('one, two');
+  });
+
+  it('gives an empty body when the only message is the end flag', async () => {
+    const shell = shellAnswering(200, [[1]]);
+    const response = await shellFetch('https://app.example.org/empty');
+
+    expect(response.body).not.toBeNull();
+    expect(new Uint8Array(await response.arrayBuffer())).toEqual(new Uint8Array());
+    expect(shell.argsOf('http:read_body')).toEqual({ rid: 21, streamChannel: expect.any(Number) });
+  });
+
+  it.each([101, 103, 204, 205, 304])('status %i has no body and reads none', async (status) => {
+    const shell = shellAnswering(status);
+    const response = await shellFetch('https://app.example.org/');
+
+    expect(response.status).toBe(status);
+    expect(response.ok).toBe(status >= 200 && status < 300);
+    expect(response.body).toBeNull();
+    expect(response.url).toBe('https://app.example.org/final');
+    expect(shell.commands()).not.toContain('http:read_body');
+  });
+
+  it('fails the body stream when reading the body fails', async () => {
+    const shell = new FakeShell({
+      'http:prepare': () => 7,
+      'http:send': () => sent(200),
+      'http:read_body': async (args) => {
+        shell.sendOnChannel(args, 65, 0);
+        throw 'connection reset by peer';
+      },
+    });
+
+    const response = await shellFetch('https://app.example.org/');
+    await expect(response.text()).rejects.toThrowError(new Error('connection reset by peer'));
+  });
+});
