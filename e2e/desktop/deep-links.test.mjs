@@ -103,7 +103,7 @@ describe('a first start with a link', () => {
     assert.equal(await pageAddress(driver), '/');
     const current = await driver.executeAsyncScript(
       `const done = arguments[arguments.length - 1];
-       window.__TARNWELL_IPC__.invoke('deep-link:get_current', {}).then(done, (error) => done({ error: String(error) }));`,
+       window.__TARNWELL_IPC__.invoke('deep-link:get_current', {}).then(done, (error) => done({ failure: String(error) }));`,
       [],
     );
     assert.deepEqual(current, [link]);

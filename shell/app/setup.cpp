@@ -1,6 +1,9 @@
 #include "app/setup.hpp"
 
 #include "instance/deep_link_service.hpp"
+#include "system/os_info_service.hpp"
+#include "system/process_service.hpp"
+#include "system/url_opener_service.hpp"
 
 namespace orvane {
 
@@ -20,7 +23,10 @@ void add(ServiceRegistry& services, ServiceSlot slot, std::unique_ptr<Service> s
 // own (it decides before any service starts).
 void register_services(ServiceRegistry& services)
 {
+    add(services, ServiceSlot::url_opener, std::make_unique<UrlOpenerService>());
     add(services, ServiceSlot::deep_link, std::make_unique<DeepLinkService>());
+    add(services, ServiceSlot::process_control, std::make_unique<ProcessService>());
+    add(services, ServiceSlot::os_info, std::make_unique<OsInfoService>());
 }
 
 Result<void> setup_app(AppHandle&)

@@ -28,6 +28,10 @@ public:
     // Any thread.
     virtual Executor& main_loop() = 0;
     virtual Executor& workers() = 0;
+    // Main loop only. Hands an address to the desktop's default program for its scheme.
+    virtual Result<void> open_with_default_handler(const std::string& url) = 0;
+    // Main loop only. Ends the program as usual and starts it again with the same arguments.
+    virtual void request_restart() = 0;
 };
 
 // A shell service: started in registration order, stopped in the same order when the

@@ -1,11 +1,17 @@
 #include "platform/linux/linux_shell.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 
 #include "core/log.hpp"
 #include "instance/second_start.hpp"
+#include "platform/linux/window_operations.hpp"
+#include "system/app_info.hpp"
 #include "platform/linux/config_thread.hpp"
 #include "platform/linux/page_bridge_script.hpp"
 
@@ -14,8 +20,16 @@ namespace orvane {
 int run_shell(int argc, char** argv, ServiceRegistry services, SetupHook setup)
 {
     auto options = gtk::read_launch_options(argc, argv);
-    gtk::LinuxShell shell(gtk::build_config_on_own_thread(), std::move(services), std::move(setup), options);
-    return shell.run(argc, argv);
+    int status = 0;
+    bool restart = false;
+    {
+        gtk::LinuxShell shell(gtk::build_config_on_own_thread(), std::move(services), std::move(setup), options);
+        status = shell.run(argc, argv);
+        restart = shell.restart_requested();
+    }
+    if (restart)
+        gtk::restart_program(argv); // returns only when the new program could not be started
+    return status;
 }
 
 } // namespace orvane
@@ -33,6 +47,24 @@ std::string user_folder(const char* base, const std::string& identifier, std::st
 }
 
 } // namespace
+
+void restart_program(char** argv)
+{
+    // Leave the session bus first, so that the new process becomes the first instance.
+    if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+        g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+        g_dbus_connection_close_sync(bus, nullptr, nullptr);
+        g_object_unref(bus);
+    }
+    std::error_code error;
+    auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        log::error("failed to restart app: {}", error.message());
+        return;
+    }
+    execv(executable.c_str(), argv);
+    log::error("failed to restart app: {}", std::strerror(errno));
+}
 
 LaunchOptions read_launch_options(int argc, char** argv)
 {
@@ -127,14 +159,50 @@ void LinuxShell::on_shutdown(GApplication*, gpointer self)
     auto* shell = static_cast<LinuxShell*>(self);
     if (shell->started_)
         shell->services_.exit_all();
+    shell->focus_connection_ = {};
     shell->watchdog_.reset();
     shell->main_bridge_.reset();
     shell->main_window_.reset();
 }
 
+Result<void> LinuxShell::open_with_default_handler(const std::string& url)
+{
+    GError* error = nullptr;
+    GAppLaunchContext* context = nullptr;
+    if (main_window_ && main_window_->alive())
+        context = G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(gtk_widget_get_display(GTK_WIDGET(main_window_->window()))));
+    gboolean launched = g_app_info_launch_default_for_uri(url.c_str(), context, &error);
+    if (context)
+        g_object_unref(context);
+    if (!launched) {
+        std::string message = error ? error->message : "no program handles this address";
+        g_clear_error(&error);
+        log::warn("cannot open {}: {}", url, message);
+        return fail(ErrorKind::platform, message);
+    }
+    return {};
+}
+
+void LinuxShell::request_restart()
+{
+    restart_requested_ = true;
+    g_application_quit(G_APPLICATION(application_.get()));
+}
+
+void LinuxShell::on_active_changed(GObject* window, GParamSpec*, gpointer self)
+{
+    auto* shell = static_cast<LinuxShell*>(self);
+    bool active = gtk_window_is_active(GTK_WINDOW(window));
+    (void)shell->events_.emit(active ? "window://focus" : "window://blur", nullptr, "main");
+}
+
 void LinuxShell::add_builtin_operations()
 {
     events_.add_operations(bridge_);
+    add_app_info_operations(bridge_, config_);
+    add_window_operations(bridge_, [this](std::string_view label) -> MainWindow* {
+        return has_window(label) ? main_window_.get() : nullptr;
+    });
     bridge_.add("resources:close", bridge::RunOn::main_loop, [this](const bridge::CallContext& call) -> bridge::Answer {
         auto handle = call.args.value("rid", bridge::Handle{0});
         if (call.page.handles().close(handle) || bridge_.app_handles().close(handle))
@@ -177,6 +245,8 @@ void LinuxShell::open_main_window()
     main_bridge_ = std::make_unique<WebKitBridge>(main_window_->web_view(), config->label, config_.asset_origin(),
                                                   bridge_, events_, main_loop_);
     watchdog_ = std::make_unique<WebProcessWatchdog>(main_window_->web_view());
+    focus_connection_ = SignalConnection(main_window_->window(), g_signal_connect(main_window_->window(), "notify::is-active",
+                                                                                  G_CALLBACK(on_active_changed), this));
     main_window_->load(config_.development_url.value_or(config_.asset_origin() + "/"));
     if (config->visible)
         main_window_->present();

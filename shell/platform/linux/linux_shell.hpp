@@ -26,6 +26,10 @@ struct LaunchOptions {
 
 LaunchOptions read_launch_options(int argc, char** argv);
 
+// Replaces the process with a new start of the same executable and arguments; returns
+// only when that failed (and logged why).
+void restart_program(char** argv);
+
 // The GTK 4 / WebKitGTK backend of the shell. One per process; main loop only.
 class LinuxShell final : public AppHandle, public ServiceHost {
 public:
@@ -48,6 +52,10 @@ public:
     bridge::EventBus& events() override { return events_; }
     Executor& main_loop() override { return main_loop_; }
     Executor& workers() override { return workers_; }
+    Result<void> open_with_default_handler(const std::string& url) override;
+    void request_restart() override;
+
+    bool restart_requested() const { return restart_requested_; }
 
 private:
     static void on_startup(GApplication* application, gpointer self);
@@ -55,6 +63,7 @@ private:
     static void on_shutdown(GApplication* application, gpointer self);
     static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session, gpointer self);
     static WebKitWebView* on_automation_create_web_view(WebKitAutomationSession* session, gpointer self);
+    static void on_active_changed(GObject* window, GParamSpec* property, gpointer self);
 
     void open_main_window();
     void prepare_web_context();
@@ -78,6 +87,8 @@ private:
     std::vector<std::string> arguments_;
     std::unique_ptr<WebProcessWatchdog> watchdog_;
     bool started_ = false;
+    bool restart_requested_ = false;
+    SignalConnection focus_connection_;
 };
 
 } // namespace orvane::gtk

@@ -90,8 +90,16 @@ public:
     bridge::EventBus& events() override { return events_; }
     Executor& main_loop() override { return main_loop_; }
     Executor& workers() override { return workers_; }
+    Result<void> open_with_default_handler(const std::string& url) override
+    {
+        opened.push_back(url);
+        return {};
+    }
+    void request_restart() override { ++restarts; }
 
     ShellConfig config_;
+    std::vector<std::string> opened;
+    int restarts = 0;
     std::vector<std::string> arguments_{"/usr/bin/tarnwell-orvane"};
     std::vector<std::string> scripts;
     QueueExecutor main_loop_;

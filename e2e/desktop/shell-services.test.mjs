@@ -1,0 +1,123 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { launchDesktop, makeUserHome, shellOrigin, startSessionBus, waitForAppReady } from '../lib/desktop.mjs';
+import { waitFor } from '../lib/processes.mjs';
+import { installStandInHandler } from '../lib/stand-in-handler.mjs';
+
+// Runs one bridge call in the page and returns { value } or { failure }. (A script result
+// with a member named "error" is taken for a script error by WebKit's automation.)
+const bridgeCall = (driver, command, args = {}) =>
+  driver.executeAsyncScript(
+    `const [command, args, done] = arguments;
+     window.__TARNWELL_IPC__.invoke(command, args).then(
+       (value) => done({ value }),
+       (error) => done({ failure: String(error?.message ?? error) }));`,
+    [command, args],
+  );
+
+// A main-button click as a user makes it (WebKitGTK's driver offers no pointer input here).
+const click = (driver, selector, modifiers = {}) =>
+  driver.executeScript(
+    `const [selector, modifiers] = arguments;
+     document.querySelector(selector).dispatchEvent(
+       new MouseEvent('click', { bubbles: true, cancelable: true, button: 0, ...modifiers }));`,
+    [selector, modifiers],
+  );
+
+describe('the shell services the page can reach', () => {
+  let bus;
+  let dirs;
+  let app;
+  let handler;
+  before(async () => {
+    bus = await startSessionBus();
+    dirs = await makeUserHome();
+    handler = await installStandInHandler(dirs);
+    app = await launchDesktop({ bus, dirs });
+  });
+  after(async () => {
+    await app?.stop();
+    await bus?.stop();
+  });
+
+  test('the page values are there before the page runs, and cannot be changed', async () => {
+    const values = await app.driver.executeScript(
+      `'use strict';
+       let replaced = false;
+       try { window.__TARNWELL_SHELL__ = false; replaced = window.__TARNWELL_SHELL__ !== true; } catch { }
+       return { shell: window.__TARNWELL_SHELL__, os: window.__TARNWELL_OS__, replaced };`,
+      [],
+    );
+    assert.equal(values.shell, true);
+    assert.equal(values.replaced, false);
+    assert.equal(values.os.type, 'linux');
+    assert.equal(values.os.family, 'unix');
+    assert.equal(values.os.eol, '\n');
+    assert.equal(values.os.hostname, undefined);
+  });
+
+  test('web and mail addresses go to the desktop default handler, others are refused', async () => {
+    const { driver } = app;
+    assert.deepEqual(await bridgeCall(driver, 'opener:open_url', { url: 'https://example.org/hilfe' }), { value: null });
+    assert.deepEqual(await bridgeCall(driver, 'opener:open_url', { url: 'file:///etc/passwd' }), {
+      failure: 'Not allowed to open url file:///etc/passwd',
+    });
+    await waitFor(async () => (await handler.opened()).includes('https://example.org/hilfe'), {
+      what: 'the stand-in handler to be started',
+    });
+  });
+
+  test('a new-window link to another origin opens in the browser; a plain one does not', async () => {
+    const { driver } = app;
+    await driver.executeScript(
+      `document.body.insertAdjacentHTML('beforeend',
+         '<a id="external" href="https://example.org/neu" target="_blank">neu</a>' +
+         '<a id="modified" href="mailto:leitstelle@example.org">mail</a>' +
+         '<a id="plain" href="https://example.org/plain">plain</a>');
+       // Keep the plain link from leaving the page: only the shell's choice is under test.
+       document.querySelector('#plain').addEventListener('click', (event) => {
+         window.__plainDefaultPrevented = event.defaultPrevented;
+         event.preventDefault();
+       });`,
+      [],
+    );
+    await click(driver, '#plain');
+    await click(driver, '#external');
+    await click(driver, '#modified', { ctrlKey: true });
+    await waitFor(
+      async () => {
+        const opened = await handler.opened();
+        return opened.includes('https://example.org/neu') && opened.includes('mailto:leitstelle@example.org');
+      },
+      { what: 'the links to open in the default programs' },
+    );
+    await sleep(500);
+    assert.equal((await handler.opened()).includes('https://example.org/plain'), false);
+    assert.equal(await driver.executeScript('return window.__plainDefaultPrevented', []), false);
+  });
+
+  test('operations outside the permission set are refused by name', async () => {
+    const { driver } = app;
+    for (const command of ['window:close', 'process:exit', 'os:hostname', 'window:set_position']) {
+      assert.deepEqual(await bridgeCall(driver, command), { failure: `${command} not allowed on window main` });
+    }
+    assert.equal((await bridgeCall(driver, 'app:name')).value, 'Orvane');
+    assert.equal((await bridgeCall(driver, 'os:os_type')).value, 'linux');
+  });
+
+  test('a document that is not the shell’s gets every call refused', async () => {
+    const { driver } = app;
+    await driver.navigateTo('about:blank');
+    const answer = await driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       window.webkit.messageHandlers.orvane.postMessage({ command: 'app:name', args: '{}' }).then(
+         (value) => done({ value }),
+         (error) => done({ failure: String(error?.message ?? error) }));`,
+      [],
+    );
+    assert.match(answer.failure ?? '', /app:name not allowed on window main/);
+    await driver.navigateTo(`${shellOrigin}/`);
+    await waitForAppReady(driver);
+  });
+});

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/service.hpp"
+#include "system/url_scope.hpp"
+
+namespace orvane {
+
+// Hands web, mail and telephone addresses to the desktop's default programs, and injects
+// the link-click script that sends new-window links there.
+class UrlOpenerService final : public Service {
+public:
+    std::string_view name() const override { return "url-opener"; }
+    Result<void> start(ServiceHost& host) override;
+
+    static const UrlScope& scope();
+};
+
+} // namespace orvane

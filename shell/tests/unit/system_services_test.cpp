@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "support/fakes.hpp"
+#include "system/os_info_service.hpp"
+#include "system/process_service.hpp"
+#include "system/url_opener_service.hpp"
+#include "system/url_scope.hpp"
+
+namespace orvane {
+namespace {
+
+std::optional<bridge::Answer> call(testing::TestHost& host, std::string command, Json args = Json::object())
+{
+    std::optional<bridge::Answer> result;
+    host.bridge().call({std::move(command), std::move(args), "tarnwell://localhost/"},
+                       std::make_shared<testing::FakePage>(), [&](bridge::Answer answer) { result = std::move(answer); });
+    return result;
+}
+
+TEST(UrlScope, MatchesPatternsOnWellFormedAddressesOnly)
+{
+    UrlScope https_only{"https://*"};
+    EXPECT_TRUE(https_only.allows("https://localhost:8443/api/v1/user"));
+    EXPECT_FALSE(https_only.allows("http://localhost:8443/"));
+    EXPECT_FALSE(https_only.allows("https://exa mple.org/"));
+    EXPECT_FALSE(https_only.allows("https://example.org/\n"));
+    EXPECT_FALSE(https_only.allows("HTTPS://example.org/")); // patterns compare as written
+
+    UrlScope with_denied({"https://*"}, {"https://*.internal/*"});
+    EXPECT_TRUE(with_denied.allows("https://app.example.org/x"));
+    EXPECT_FALSE(with_denied.allows("https://db.internal/x"));
+
+    EXPECT_TRUE(glob_match("a*b*c", "aXXbYYc"));
+    EXPECT_FALSE(glob_match("a*b*c", "aXXbYY"));
+    EXPECT_TRUE(glob_match("*", ""));
+}
+
+TEST(UrlOpener, OpensOnlyWebMailAndPhoneAddresses)
+{
+    testing::TestHost host;
+    UrlOpenerService service;
+    ASSERT_TRUE(service.start(host));
+    ASSERT_EQ(host.scripts.size(), 1U) << "the link-click script";
+
+    for (std::string url : {"https://example.org/hilfe", "http://example.org/", "mailto:leitstelle@example.org",
+                            "tel:+49301234567"}) {
+        auto got = call(host, "opener:open_url", {{"url", url}});
+        ASSERT_TRUE(got && *got) << url;
+    }
+    EXPECT_EQ(host.opened.size(), 4U);
+
+    for (std::string url : {"file:///etc/passwd", "javascript:alert(1)", "ssh://host", "https://a b", ""}) {
+        auto got = call(host, "opener:open_url", {{"url", url}});
+        ASSERT_TRUE(got && !*got) << url;
+        EXPECT_EQ(got->error(), "Not allowed to open url " + url);
+    }
+    auto named = call(host, "opener:open_url", {{"url", "https://example.org/"}, {"with", "/bin/sh"}});
+    ASSERT_TRUE(named && !*named);
+    EXPECT_EQ(host.opened.size(), 4U);
+}
+
+TEST(OsInfo, PutsReadOnlyValuesOnThePageAndAnswersTheQueries)
+{
+    testing::TestHost host;
+    OsValues values{"\n", "linux", "linux", "unix", "6.1.0", "x86_64", "", "de-DE"};
+    OsInfoService service(values);
+    ASSERT_TRUE(service.start(host));
+    ASSERT_EQ(host.scripts.size(), 1U);
+    EXPECT_NE(host.scripts[0].find("\"type\":\"linux\""), std::string::npos);
+    EXPECT_NE(host.scripts[0].find("writable: false"), std::string::npos);
+    EXPECT_EQ(host.scripts[0].find("hostname"), std::string::npos);
+
+    EXPECT_EQ(std::get<Json>(**call(host, "os:os_type")), "linux");
+    EXPECT_EQ(std::get<Json>(**call(host, "os:locale")), "de-DE");
+    EXPECT_FALSE(*call(host, "os:hostname")) << "not granted";
+
+    EXPECT_EQ(bcp47_from_posix_locale("de_DE.UTF-8"), "de-DE");
+    EXPECT_EQ(bcp47_from_posix_locale("en_US@euro"), "en-US");
+    EXPECT_EQ(bcp47_from_posix_locale("C.UTF-8"), "");
+}
+
+TEST(ProcessControl, RestartIsAllowedAndExitIsNot)
+{
+    testing::TestHost host;
+    ProcessService service;
+    ASSERT_TRUE(service.start(host));
+    ASSERT_TRUE(*call(host, "process:restart"));
+    EXPECT_EQ(host.restarts, 1);
+    auto exit = call(host, "process:exit");
+    ASSERT_TRUE(exit && !*exit);
+    EXPECT_EQ(exit->error(), "process:exit not allowed on window main");
+}
+
+} // namespace
+} // namespace orvane
