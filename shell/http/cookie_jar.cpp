@@ -1,0 +1,108 @@
+#include "http/cookie_jar.hpp"
+
+#include <charconv>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "core/log.hpp"
+#include "http/atomic_file.hpp"
+
+namespace orvane::http {
+
+namespace {
+
+struct EasyCleanup {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
+
+// A Netscape cookie line: domain, subdomains, path, secure, expiry, name, value, separated
+// by tabs. An expiry of 0 marks a session cookie.
+bool has_expired(std::string_view line, std::time_t now)
+{
+    for (int field = 0; field < 4; ++field) {
+        auto tab = line.find('\t');
+        if (tab == std::string_view::npos)
+            return false;
+        line.remove_prefix(tab + 1);
+    }
+    long long expiry = 0;
+    auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), expiry);
+    return error == std::errc() && expiry != 0 && expiry < now;
+}
+
+} // namespace
+
+CookieJar::CookieJar(std::filesystem::path file) : file_(std::move(file)) {}
+
+CookieJar::~CookieJar()
+{
+    if (share_)
+        curl_share_cleanup(share_);
+}
+
+Result<std::shared_ptr<CookieJar>> CookieJar::open(std::filesystem::path file)
+{
+    std::shared_ptr<CookieJar> jar(new CookieJar(std::move(file)));
+    jar->share_ = curl_share_init();
+    if (!jar->share_)
+        return fail(ErrorKind::internal, "cannot create the cookie store");
+    curl_share_setopt(jar->share_, CURLSHOPT_LOCKFUNC, &CookieJar::lock);
+    curl_share_setopt(jar->share_, CURLSHOPT_UNLOCKFUNC, &CookieJar::unlock);
+    curl_share_setopt(jar->share_, CURLSHOPT_USERDATA, jar.get());
+    if (auto code = curl_share_setopt(jar->share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        code != CURLSHE_OK)
+        return fail(ErrorKind::internal, std::string("cannot share cookies: ") + curl_share_strerror(code));
+    jar->load();
+    return jar;
+}
+
+void CookieJar::lock(CURL*, curl_lock_data data, curl_lock_access, void* self)
+{
+    static_cast<CookieJar*>(self)->locks_.at(static_cast<std::size_t>(data)).lock();
+}
+
+void CookieJar::unlock(CURL*, curl_lock_data data, void* self)
+{
+    static_cast<CookieJar*>(self)->locks_.at(static_cast<std::size_t>(data)).unlock();
+}
+
+void CookieJar::load()
+{
+    EasyHandle easy(curl_easy_init());
+    if (!easy) {
+        log::warn("cookies of {} not read: out of memory", file_.string());
+        return;
+    }
+    // libcurl skips a file it cannot read, which leaves the store empty.
+    curl_easy_setopt(easy.get(), CURLOPT_SHARE, share_);
+    curl_easy_setopt(easy.get(), CURLOPT_COOKIEFILE, file_.c_str());
+    if (auto code = curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, "RELOAD"); code != CURLE_OK)
+        log::warn("cookies of {} not read: {}", file_.string(), curl_easy_strerror(code));
+}
+
+Result<void> CookieJar::save()
+{
+    EasyHandle easy(curl_easy_init());
+    if (!easy)
+        return fail(ErrorKind::internal, "out of memory");
+    curl_easy_setopt(easy.get(), CURLOPT_SHARE, share_);
+    curl_slist* cookies = nullptr;
+    if (auto code = curl_easy_getinfo(easy.get(), CURLINFO_COOKIELIST, &cookies); code != CURLE_OK)
+        return fail(ErrorKind::internal, std::string("cannot list cookies: ") + curl_easy_strerror(code));
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> owned(cookies, &curl_slist_free_all);
+
+    std::string contents = "# Netscape HTTP Cookie File\n";
+    const std::time_t now = std::time(nullptr);
+    for (auto* line = cookies; line; line = line->next) {
+        if (has_expired(line->data, now))
+            continue;
+        contents += line->data;
+        contents += '\n';
+    }
+    std::lock_guard lock(save_mutex_);
+    return write_file_atomically(file_, contents);
+}
+
+} // namespace orvane::http

@@ -1,0 +1,207 @@
+#include "http/http_client_service.hpp"
+
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <system_error>
+
+#include "core/log.hpp"
+#include "http/cookie_jar.hpp"
+#include "http/http_exchange.hpp"
+#include "http/http_syntax.hpp"
+#include "http/request_plan.hpp"
+#include "http/transfer_engine.hpp"
+
+namespace orvane::http {
+
+namespace {
+
+using bridge::Answer;
+using bridge::CallContext;
+using bridge::refuse;
+
+constexpr std::string_view user_agent = "orvane-http/" ORVANE_HTTP_VERSION;
+
+Result<void> initialise_curl()
+{
+    // Once per process, before any transfer; libcurl stays initialised until the end.
+    static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (code != CURLE_OK)
+        return fail(ErrorKind::platform, std::string("libcurl: ") + curl_easy_strerror(code));
+    return {};
+}
+
+std::optional<std::uint32_t> read_number(const Json& args, const char* key)
+{
+    auto found = args.find(key);
+    if (found == args.end() || !found->is_number_integer() || found->get<std::int64_t>() < 0 ||
+        found->get<std::uint64_t>() > UINT32_MAX)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(found->get<std::uint64_t>());
+}
+
+std::unexpected<std::string> invalid_handle(const Json& args)
+{
+    auto rid = args.find("rid");
+    return refuse("resource id " + (rid == args.end() ? std::string("(none)") : rid->dump()) + " is invalid");
+}
+
+// Header bytes are Latin-1 to the page, as in browsers; JSON needs them as UTF-8.
+std::string latin1_to_utf8(std::string_view bytes)
+{
+    std::string text;
+    text.reserve(bytes.size());
+    for (char c : bytes) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            text.push_back(c);
+        } else {
+            text.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+            text.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+std::filesystem::path local_data_folder(std::string_view identifier)
+{
+    if (identifier.empty())
+        return {};
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/')
+        return std::filesystem::path(data) / identifier;
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+        return std::filesystem::path(home) / ".local" / "share" / identifier;
+    return {};
+}
+
+HttpClientService::HttpClientService(HttpClientOptions options) : options_(std::move(options)) {}
+
+// The transfer thread stops before the cookie store it uses goes.
+HttpClientService::~HttpClientService() = default;
+
+Result<void> HttpClientService::start(ServiceHost& host)
+{
+    if (auto initialised = initialise_curl(); !initialised)
+        return initialised;
+
+    auto file = options_.cookie_file;
+    if (file.empty()) {
+        if (auto folder = local_data_folder(host.config().identifier); !folder.empty())
+            file = folder / ".cookies";
+        else
+            log::warn("no data folder for the cookie file: cookies are kept until the program ends");
+    }
+    if (!file.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(file.parent_path(), error);
+        if (error)
+            log::warn("cannot create {}: {}", file.parent_path().string(), error.message());
+    }
+    auto jar = CookieJar::open(file);
+    if (!jar)
+        return std::unexpected(jar.error());
+    jar_ = std::move(*jar);
+    auto engine = TransferEngine::start();
+    if (!engine)
+        return std::unexpected(engine.error());
+    engine_ = std::move(*engine);
+
+    auto& bridge = host.bridge();
+    using bridge::RunOn;
+    bridge.add("http:prepare", RunOn::workers, [this](const CallContext& call) { return prepare(call); });
+    bridge.add("http:send", RunOn::workers, [this](const CallContext& call) { return send(call); });
+    bridge.add("http:read_body", RunOn::workers, [this](const CallContext& call) { return read_body(call); });
+    bridge.add("http:cancel", RunOn::workers, [this](const CallContext& call) { return cancel(call); });
+    return {};
+}
+
+void HttpClientService::on_exit()
+{
+    save_cookies();
+}
+
+void HttpClientService::save_cookies()
+{
+    if (!jar_ || jar_->file().empty())
+        return;
+    if (auto saved = jar_->save(); !saved)
+        log::warn("cookies not saved: {}", saved.error().message);
+}
+
+Answer HttpClientService::prepare(const CallContext& call)
+{
+    auto config = call.args.find("clientConfig");
+    if (config == call.args.end())
+        return refuse("clientConfig must be an object");
+    auto prepared = prepare_request(*config, {options_.scope, call.page.origin(), std::string(user_agent)});
+    if (!prepared)
+        return refuse(prepared.error());
+    auto request = std::make_shared<HttpRequest>(std::move(*prepared), engine_);
+    return bridge::answer(call.page.handles().add(std::move(request)));
+}
+
+Answer HttpClientService::send(const CallContext& call)
+{
+    auto rid = read_number(call.args, "rid");
+    auto request = rid ? call.page.handles().get<HttpRequest>(*rid) : nullptr;
+    if (!request)
+        return invalid_handle(call.args);
+    // The handle stays while the request runs, so that cancel finds it; sending consumes it.
+    auto response = request->send(options_.trust, jar_);
+    call.page.handles().close(*rid);
+    if (!response)
+        return refuse(response.error());
+    if ((*response)->set_cookies())
+        save_cookies();
+
+    const ResponseHead& head = (*response)->head();
+    Json headers = Json::array();
+    for (const auto& header : head.headers)
+        headers.push_back(Json::array({latin1_to_utf8(header.name), latin1_to_utf8(header.value)}));
+    Json result{{"status", head.status},
+                {"statusText", std::string(reason_phrase(head.status))},
+                {"url", latin1_to_utf8(head.url)},
+                {"headers", std::move(headers)}};
+    result["rid"] = call.page.handles().add(std::move(*response));
+    return bridge::answer(std::move(result));
+}
+
+Answer HttpClientService::read_body(const CallContext& call)
+{
+    auto channel = read_number(call.args, "streamChannel");
+    if (!channel)
+        return refuse("streamChannel must be a channel");
+    auto rid = read_number(call.args, "rid");
+    auto response = rid ? call.page.handles().take<HttpResponse>(*rid) : nullptr;
+    if (!response)
+        return invalid_handle(call.args);
+
+    for (;;) {
+        auto piece = response->body().next();
+        if (!piece)
+            return refuse(piece.error());
+        if (!*piece)
+            break;
+        auto bytes = std::move(**piece);
+        bytes.push_back(0);
+        call.page.send(*channel, bridge::RawBytes{std::move(bytes)});
+    }
+    call.page.send(*channel, bridge::RawBytes{{1}});
+    return bridge::answer();
+}
+
+Answer HttpClientService::cancel(const CallContext& call)
+{
+    auto rid = read_number(call.args, "rid");
+    auto request = rid ? call.page.handles().get<HttpRequest>(*rid) : nullptr;
+    if (!request)
+        return invalid_handle(call.args);
+    request->cancel();
+    return bridge::answer();
+}
+
+} // namespace orvane::http

@@ -1,0 +1,104 @@
+#pragma once
+
+// The shell's HTTP client: lets the page send requests outside the web view's origin rules,
+// through libcurl, under the scope of its permission set.
+//
+// Operations, as the page calls them (all run on the background workers; handles are
+// numbers in the calling page's handle table):
+//
+// "http:prepare"  {clientConfig: {
+//                     method: string,                      a token; GET, POST, ... in any case
+//                     url: string,                         https (inside the scope) or data:
+//                     headers?: [[name, value], ...],      strings; no CR, LF or NUL
+//                     data?: [byte, ...] | null,           numbers 0..255; [] is no body
+//                     maxRedirections?: number | null,     0: follow none; absent: up to 10
+//                     connectTimeout?: number | null,      milliseconds; absent: libcurl's
+//                     proxy?: Proxy | null,                absent: the proxy environment
+//                     danger?: {acceptInvalidCerts?: boolean,
+//                               acceptInvalidHostnames?: boolean} | null}}
+//                 → request handle: number
+//     Proxy      = string (the proxy for every address)
+//                | {https?: ProxyEntry, http?: ProxyEntry, all?: ProxyEntry}
+//     ProxyEntry = string | {url: string, basicAuth?: {username: string, password: string},
+//                            noProxy?: string}
+//     Nothing is sent yet. The request carries the page's headers, then "content-length: 0"
+//     for a POST or PUT without body, "accept-encoding: identity" when there is a "range"
+//     header, "user-agent: orvane-http/<version>" when the page names none, and always
+//     "origin" with the page's origin (a page-given "origin" is replaced).
+//     Fails with "url not allowed on the configured scope: <address>" (http or https
+//     outside the scope), "scheme <scheme> not supported", "failed to process data url",
+//     "failed to decode data url into bytes", "invalid method: <method>", "invalid header
+//     name: <name>", "invalid header value for <name>", and for any `danger` flag that is
+//     true: certificate checks are never relaxed.
+//
+// "http:send"     {rid: request handle}
+//                 → {status: number, statusText: string, url: string,
+//                    headers: [[name, value], ...], rid: response handle}
+//     Waits for the head of the final response (after redirects) and answers before the body
+//     has arrived. statusText is the standard reason phrase of the status ("" if it has
+//     none); url is the final address; headers are the final response's, in order. The
+//     request handle is gone afterwards, whatever the outcome. Fails with libcurl's message
+//     for network and TLS errors, with "Request canceled" after a cancel.
+//
+// "http:read_body" {rid: response handle, streamChannel: channel id (number)}
+//                 → null, once the whole body went to the channel as raw bytes: each piece as
+//                   its bytes followed by one byte 0, then the single byte 1 ([1] alone for an
+//                   empty body). Fails, without the final [1], when the transfer fails. The
+//                   response handle is gone afterwards.
+//
+// "http:cancel"   {rid: request handle}
+//                 → null. The pending or next send of that request fails with
+//                   "Request canceled".
+//
+// An unknown handle fails with "resource id <rid> is invalid".
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "bridge/bridge.hpp"
+#include "core/service.hpp"
+#include "http/tls_trust.hpp"
+#include "http/url_scope.hpp"
+
+namespace orvane::http {
+
+class CookieJar;
+class TransferEngine;
+
+struct HttpClientOptions {
+    // The cookie file; empty: ".cookies" in the program's local data folder.
+    std::filesystem::path cookie_file;
+    TlsTrust trust = TlsTrust::from_environment();
+    UrlScope scope = UrlScope::program();
+};
+
+// The user's local data folder of the program: $XDG_DATA_HOME/<identifier>, else
+// $HOME/.local/share/<identifier>; empty when neither names an absolute folder.
+std::filesystem::path local_data_folder(std::string_view identifier);
+
+class HttpClientService final : public Service {
+  public:
+    explicit HttpClientService(HttpClientOptions options = {});
+    ~HttpClientService() override;
+
+    std::string_view name() const override { return "http client"; }
+    // Main loop only. Reads the cookie file and starts the transfer thread.
+    Result<void> start(ServiceHost& host) override;
+    // Main loop only. Writes the cookie store back to its file.
+    void on_exit() override;
+
+  private:
+    bridge::Answer prepare(const bridge::CallContext& call);
+    bridge::Answer send(const bridge::CallContext& call);
+    bridge::Answer read_body(const bridge::CallContext& call);
+    bridge::Answer cancel(const bridge::CallContext& call);
+    void save_cookies();
+
+    HttpClientOptions options_;
+    std::shared_ptr<CookieJar> jar_;
+    std::shared_ptr<TransferEngine> engine_;
+};
+
+} // namespace orvane::http

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "http/cookie_jar.hpp"
+#include "http/request_plan.hpp"
+#include "http/response_stream.hpp"
+#include "http/tls_trust.hpp"
+#include "http/transfer_engine.hpp"
+
+namespace orvane::http {
+
+// The text a send fails with when its request was cancelled.
+inline constexpr std::string_view request_canceled = "Request canceled";
+
+// A response whose head the page has and whose body it may still read. Any thread.
+class HttpResponse {
+  public:
+    HttpResponse(ResponseHead head, std::shared_ptr<ResponseStream> body, std::shared_ptr<Transfer> transfer,
+                 std::weak_ptr<TransferEngine> engine);
+    // A body that nobody can read any more stops its transfer.
+    ~HttpResponse();
+    HttpResponse(const HttpResponse&) = delete;
+    HttpResponse& operator=(const HttpResponse&) = delete;
+
+    const ResponseHead& head() const { return head_; }
+    ResponseStream& body() { return *body_; }
+    bool set_cookies() const { return transfer_ && transfer_->set_cookies(); }
+
+  private:
+    ResponseHead head_;
+    std::shared_ptr<ResponseStream> body_;
+    std::shared_ptr<Transfer> transfer_; // null for a response made without the network
+    std::weak_ptr<TransferEngine> engine_;
+};
+
+// A prepared request: sent once, cancellable until its response's head has arrived.
+// Any thread.
+class HttpRequest {
+  public:
+    HttpRequest(PreparedRequest prepared, std::weak_ptr<TransferEngine> engine);
+
+    // Starts the request and blocks until the final response's head has arrived. Fails
+    // with libcurl's message, or with "Request canceled".
+    std::expected<std::shared_ptr<HttpResponse>, std::string> send(const TlsTrust& trust,
+                                                                   std::shared_ptr<CookieJar> jar);
+    void cancel();
+
+  private:
+    std::mutex mutex_;
+    PreparedRequest prepared_;
+    std::weak_ptr<TransferEngine> engine_;
+    std::shared_ptr<Transfer> transfer_;
+    bool canceled_ = false;
+    bool sent_ = false;
+};
+
+} // namespace orvane::http

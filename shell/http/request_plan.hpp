@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "bridge/json.hpp"
+#include "http/url_scope.hpp"
+
+namespace orvane::http {
+
+struct HeaderField {
+    std::string name;
+    std::string value;
+    bool operator==(const HeaderField&) const = default;
+};
+using HeaderList = std::vector<HeaderField>;
+
+// How many redirects a request follows when the page does not say.
+inline constexpr long default_redirect_limit = 10;
+
+struct ProxySetting {
+    std::string url;
+    std::optional<std::string> username; // with password: basic credentials for the proxy
+    std::optional<std::string> password;
+    std::optional<std::string> no_proxy; // hosts reached directly, comma separated
+};
+
+// A request that goes over the network, checked and complete: what prepare leaves
+// for send.
+struct NetworkRequest {
+    std::string method;
+    std::string url;
+    HeaderList headers; // in the order they go on the wire, the added ones last
+    std::optional<std::vector<std::uint8_t>> body;
+    long redirect_limit = default_redirect_limit; // 0: redirects are not followed
+    std::optional<long> connect_timeout_ms;
+    std::optional<ProxySetting> proxy; // none: libcurl's default (the proxy environment variables)
+    std::string protocols;             // the schemes the request and its redirects may use
+};
+
+// A response that needs no network, such as the contents of a "data:" address.
+struct LocalResponse {
+    long status = 200;
+    std::string url;
+    HeaderList headers;
+    std::vector<std::uint8_t> body;
+};
+
+using PreparedRequest = std::variant<NetworkRequest, LocalResponse>;
+
+struct PrepareContext {
+    const UrlScope& scope;
+    std::string origin;     // the calling page's origin, sent as "origin"
+    std::string user_agent; // sent when the page names none
+};
+
+// Checks the page's request description (`clientConfig`) and completes it. The error
+// is the text the page receives. Touches no network. Any thread.
+std::expected<PreparedRequest, std::string> prepare_request(const Json& client_config,
+                                                            const PrepareContext& context);
+
+} // namespace orvane::http

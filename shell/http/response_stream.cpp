@@ -1,0 +1,138 @@
+#include "http/response_stream.hpp"
+
+namespace orvane::http {
+
+namespace {
+// The producer pauses above this many waiting bytes and resumes below half of it, so it
+// is running again well before the reader has run dry.
+constexpr std::size_t pause_above = 4u << 20;
+constexpr std::size_t resume_below = pause_above / 2;
+// Waiting pieces are joined into one message of at most this size: fewer, larger messages
+// for a fast transfer, while the page still gets the body in steps.
+constexpr std::size_t largest_message = 256u << 10;
+} // namespace
+
+void ResponseStream::publish_head(ResponseHead head)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (head_ || finished_ || error_)
+            return;
+        head_ = std::move(head);
+    }
+    changed_.notify_all();
+}
+
+bool ResponseStream::offer(std::span<const std::uint8_t> bytes)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (buffered_ >= pause_above) {
+            producer_paused_ = true;
+            return false;
+        }
+        if (bytes.empty())
+            return true;
+        pieces_.emplace_back(bytes.begin(), bytes.end());
+        buffered_ += bytes.size();
+    }
+    changed_.notify_all();
+    return true;
+}
+
+void ResponseStream::finish()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (finished_ || error_)
+            return;
+        finished_ = true;
+    }
+    changed_.notify_all();
+}
+
+void ResponseStream::fail(std::string message)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (finished_ || error_)
+            return;
+        error_ = std::move(message);
+    }
+    changed_.notify_all();
+}
+
+void ResponseStream::on_drained(std::function<void()> resume)
+{
+    std::lock_guard lock(mutex_);
+    resume_ = std::move(resume);
+}
+
+bool ResponseStream::has_head() const
+{
+    std::lock_guard lock(mutex_);
+    return head_.has_value();
+}
+
+bool ResponseStream::ended() const
+{
+    std::lock_guard lock(mutex_);
+    return finished_ || error_;
+}
+
+bool ResponseStream::producer_paused() const
+{
+    std::lock_guard lock(mutex_);
+    return producer_paused_;
+}
+
+std::expected<ResponseHead, std::string> ResponseStream::wait_head()
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return head_ || error_ || finished_; });
+    if (head_)
+        return *head_;
+    if (error_)
+        return std::unexpected(*error_);
+    return std::unexpected(std::string("the response ended before its headers"));
+}
+
+std::expected<std::optional<std::vector<std::uint8_t>>, std::string> ResponseStream::next()
+{
+    std::function<void()> resume;
+    std::vector<std::uint8_t> bytes;
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !pieces_.empty() || error_ || finished_; });
+        if (pieces_.empty()) {
+            if (error_)
+                return std::unexpected(*error_);
+            return std::nullopt;
+        }
+        bytes = std::move(pieces_.front());
+        pieces_.pop_front();
+        while (!pieces_.empty() && bytes.size() + pieces_.front().size() <= largest_message) {
+            bytes.insert(bytes.end(), pieces_.front().begin(), pieces_.front().end());
+            pieces_.pop_front();
+        }
+        buffered_ -= bytes.size();
+        if (producer_paused_ && buffered_ < resume_below) {
+            producer_paused_ = false;
+            resume = resume_;
+        }
+    }
+    if (resume)
+        resume();
+    return bytes;
+}
+
+std::shared_ptr<ResponseStream> ResponseStream::complete(ResponseHead head, std::vector<std::uint8_t> body)
+{
+    auto stream = std::make_shared<ResponseStream>();
+    stream->publish_head(std::move(head));
+    stream->offer(body);
+    stream->finish();
+    return stream;
+}
+
+} // namespace orvane::http

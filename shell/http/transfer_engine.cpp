@@ -1,0 +1,367 @@
+#include "http/transfer_engine.hpp"
+
+#include <cstdlib>
+
+#include "core/log.hpp"
+#include "http/http_syntax.hpp"
+
+namespace orvane::http {
+
+TlsTrust TlsTrust::from_environment()
+{
+    auto read = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    };
+    if (auto bundle = read("CURL_CA_BUNDLE"); !bundle.empty())
+        return {.ca_file = bundle, .ca_dir = {}};
+    return {.ca_file = read("SSL_CERT_FILE"), .ca_dir = read("SSL_CERT_DIR")};
+}
+
+// --- Transfer --------------------------------------------------------------------------
+
+namespace {
+
+bool has_header(const HeaderList& headers, std::string_view name)
+{
+    for (const auto& header : headers)
+        if (equals_ignoring_case(header.name, name))
+            return true;
+    return false;
+}
+
+// libcurl sends "Name;" for a header with an empty value; "Name:" would remove it.
+std::string wire_line(const HeaderField& header)
+{
+    return header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
+}
+
+} // namespace
+
+Transfer::Transfer(NetworkRequest request, std::shared_ptr<CookieJar> jar)
+    : request_(std::move(request)), jar_(std::move(jar))
+{
+}
+
+Transfer::~Transfer()
+{
+    if (easy_)
+        curl_easy_cleanup(easy_);
+    curl_slist_free_all(header_lines_);
+}
+
+Result<std::shared_ptr<Transfer>> Transfer::create(NetworkRequest request, const TlsTrust& trust,
+                                                   std::shared_ptr<CookieJar> jar)
+{
+    std::shared_ptr<Transfer> transfer(new Transfer(std::move(request), std::move(jar)));
+    if (auto configured = transfer->configure(trust); !configured)
+        return std::unexpected(configured.error());
+    return transfer;
+}
+
+Result<void> Transfer::configure(const TlsTrust& trust)
+{
+    easy_ = curl_easy_init();
+    if (!easy_)
+        return fail(ErrorKind::internal, "cannot create a transfer");
+
+    CURLcode problem = CURLE_OK;
+    auto set = [&](CURLoption option, auto value) {
+        if (problem == CURLE_OK)
+            problem = curl_easy_setopt(easy_, option, value);
+    };
+    const auto& request = request_;
+
+    set(CURLOPT_URL, request.url.c_str());
+    // The request and every redirect stay on the schemes the scope allows.
+    set(CURLOPT_PROTOCOLS_STR, request.protocols.c_str());
+    set(CURLOPT_REDIR_PROTOCOLS_STR, request.protocols.c_str());
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_ERRORBUFFER, error_.data());
+    set(CURLOPT_PRIVATE, static_cast<void*>(this));
+    set(CURLOPT_HEADERFUNCTION, &Transfer::receive_header);
+    set(CURLOPT_HEADERDATA, static_cast<void*>(this));
+    set(CURLOPT_WRITEFUNCTION, &Transfer::receive_body);
+    set(CURLOPT_WRITEDATA, static_cast<void*>(this));
+    set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+
+    // The one cookie store; the empty file name switches the cookie engine on.
+    set(CURLOPT_SHARE, jar_->share());
+    set(CURLOPT_COOKIEFILE, "");
+
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!trust.ca_file.empty())
+        set(CURLOPT_CAINFO, trust.ca_file.c_str());
+    if (!trust.ca_dir.empty())
+        set(CURLOPT_CAPATH, trust.ca_dir.c_str());
+
+    set(CURLOPT_FOLLOWLOCATION, request.redirect_limit > 0 ? 1L : 0L);
+    if (request.redirect_limit > 0)
+        set(CURLOPT_MAXREDIRS, request.redirect_limit);
+    if (request.connect_timeout_ms)
+        set(CURLOPT_CONNECTTIMEOUT_MS, *request.connect_timeout_ms);
+    if (request.proxy) {
+        set(CURLOPT_PROXY, request.proxy->url.c_str());
+        if (request.proxy->username)
+            set(CURLOPT_PROXYUSERNAME, request.proxy->username->c_str());
+        if (request.proxy->password)
+            set(CURLOPT_PROXYPASSWORD, request.proxy->password->c_str());
+        if (request.proxy->no_proxy)
+            set(CURLOPT_NOPROXY, request.proxy->no_proxy->c_str());
+    }
+
+    // POST goes through libcurl's POST mode, so that 301, 302 and 303 turn it into a GET as
+    // browsers do; other methods with a body are POST mode under their own name.
+    const bool posts = request.body || request.method == "POST";
+    if (request.method == "HEAD")
+        set(CURLOPT_NOBODY, 1L);
+    else if (!posts && request.method == "GET")
+        set(CURLOPT_HTTPGET, 1L);
+    else if (posts) {
+        set(CURLOPT_POST, 1L);
+        set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body ? request.body->size() : 0));
+        set(CURLOPT_POSTFIELDS,
+            request.body ? static_cast<const void*>(request.body->data()) : static_cast<const void*>(""));
+    }
+    if (request.method != "GET" && request.method != "HEAD" && request.method != "POST")
+        set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
+
+    // Decode what libcurl can, unless the page asked for an encoding itself (a range
+    // request asks for "identity").
+    if (!has_header(request.headers, "accept-encoding"))
+        set(CURLOPT_ACCEPT_ENCODING, "");
+
+    auto append = [&](const std::string& line) {
+        if (auto* extended = curl_slist_append(header_lines_, line.c_str()))
+            header_lines_ = extended;
+        else if (problem == CURLE_OK)
+            problem = CURLE_OUT_OF_MEMORY;
+    };
+    for (const auto& header : request.headers)
+        append(wire_line(header));
+    // Nothing the page did not ask for: no form content type on a POST, no "Expect".
+    if (posts && !has_header(request.headers, "content-type"))
+        append("Content-Type:");
+    if (!has_header(request.headers, "expect"))
+        append("Expect:");
+    set(CURLOPT_HTTPHEADER, header_lines_);
+
+    if (problem != CURLE_OK)
+        return fail(ErrorKind::invalid_argument, curl_easy_strerror(problem));
+    return {};
+}
+
+std::size_t Transfer::receive_header(char* data, std::size_t size, std::size_t count, void* self)
+{
+    static_cast<Transfer*>(self)->header_line(std::string_view(data, size * count));
+    return size * count;
+}
+
+void Transfer::header_line(std::string_view line)
+{
+    if (head_published_)
+        return; // trailers of a chunked body
+    while (line.ends_with('\n') || line.ends_with('\r'))
+        line.remove_suffix(1);
+
+    if (line.starts_with("HTTP/")) {
+        // A new response begins: an interim one, a redirect, or the final one.
+        receiving_ = {};
+        auto space = line.find(' ');
+        if (space != std::string_view::npos)
+            receiving_.status = std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
+        return;
+    }
+    if (line.empty()) {
+        const long status = receiving_.status;
+        if (status >= 100 && status < 200)
+            return;
+        // libcurl follows a 3xx with a Location whenever following is on; that response
+        // is not the one the page gets.
+        const bool followed = request_.redirect_limit > 0 && status >= 300 && status < 400 &&
+                              has_header(receiving_.headers, "location");
+        if (!followed)
+            publish_head();
+        return;
+    }
+    if (line.front() == ' ' || line.front() == '\t') {
+        // An obsolete folded line continues the previous header's value.
+        if (!receiving_.headers.empty())
+            receiving_.headers.back().value += " " + std::string(trim_header_value(line));
+        return;
+    }
+    auto colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return;
+    HeaderField header{std::string(line.substr(0, colon)),
+                       std::string(trim_header_value(line.substr(colon + 1)))};
+    if (equals_ignoring_case(header.name, "set-cookie"))
+        set_cookies_ = true;
+    receiving_.headers.push_back(std::move(header));
+}
+
+void Transfer::publish_head()
+{
+    if (head_published_)
+        return;
+    head_published_ = true;
+    char* url = nullptr;
+    if (curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
+        receiving_.url = url;
+    if (receiving_.status == 0)
+        curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &receiving_.status);
+    stream_->publish_head(std::move(receiving_));
+}
+
+std::size_t Transfer::receive_body(char* data, std::size_t size, std::size_t count, void* self)
+{
+    auto* transfer = static_cast<Transfer*>(self);
+    transfer->publish_head(); // only the final response has a body that reaches here
+    std::span bytes(reinterpret_cast<const std::uint8_t*>(data), size * count);
+    return transfer->stream_->offer(bytes) ? bytes.size() : CURL_WRITEFUNC_PAUSE;
+}
+
+void Transfer::complete(CURLcode code)
+{
+    if (code == CURLE_OK) {
+        publish_head();
+        stream_->finish();
+        return;
+    }
+    std::string message = error_[0] ? std::string(error_.data()) : std::string(curl_easy_strerror(code));
+    stream_->fail(std::move(message));
+}
+
+// --- TransferEngine --------------------------------------------------------------------
+
+Result<std::shared_ptr<TransferEngine>> TransferEngine::start()
+{
+    std::shared_ptr<TransferEngine> engine(new TransferEngine());
+    engine->multi_ = curl_multi_init();
+    if (!engine->multi_)
+        return fail(ErrorKind::internal, "cannot create the transfer engine");
+    engine->thread_ =
+        std::jthread([raw = engine.get()](std::stop_token stop) { raw->loop(std::move(stop)); });
+    return engine;
+}
+
+TransferEngine::~TransferEngine()
+{
+    if (thread_.joinable()) {
+        thread_.request_stop();
+        curl_multi_wakeup(multi_);
+        thread_.join();
+    }
+    if (multi_)
+        curl_multi_cleanup(multi_);
+}
+
+void TransferEngine::give(Command command)
+{
+    {
+        std::lock_guard lock(mutex_);
+        commands_.push_back(std::move(command));
+    }
+    curl_multi_wakeup(multi_);
+}
+
+void TransferEngine::run(std::shared_ptr<Transfer> transfer)
+{
+    // A reader that caught up lets a paused transfer go on.
+    std::weak_ptr<TransferEngine> engine = weak_from_this();
+    std::weak_ptr<Transfer> paused = transfer;
+    transfer->stream()->on_drained([engine, paused] {
+        auto self = engine.lock();
+        auto resumed = paused.lock();
+        if (self && resumed)
+            self->give({Action::resume, std::move(resumed), {}});
+    });
+    give({Action::run, std::move(transfer), {}});
+}
+
+void TransferEngine::abort(std::shared_ptr<Transfer> transfer, std::string reason)
+{
+    give({Action::abort, std::move(transfer), std::move(reason)});
+}
+
+void TransferEngine::loop(std::stop_token stop)
+{
+    while (!stop.stop_requested()) {
+        std::vector<Command> commands;
+        {
+            std::lock_guard lock(mutex_);
+            commands.swap(commands_);
+        }
+        for (auto& command : commands)
+            apply(command);
+        int still_running = 0;
+        if (auto code = curl_multi_perform(multi_, &still_running); code != CURLM_OK)
+            log::error("HTTP transfers stalled: {}", curl_multi_strerror(code));
+        collect_finished();
+        curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    }
+
+    std::lock_guard lock(mutex_);
+    for (auto& command : commands_)
+        command.transfer->stream()->fail("the HTTP client has stopped");
+    commands_.clear();
+    for (auto& [easy, transfer] : running_) {
+        curl_multi_remove_handle(multi_, easy);
+        transfer->stream()->fail("the HTTP client has stopped");
+    }
+    running_.clear();
+}
+
+void TransferEngine::apply(Command& command)
+{
+    Transfer& transfer = *command.transfer;
+    switch (command.action) {
+    case Action::run:
+        if (transfer.aborted_)
+            return;
+        if (auto code = curl_multi_add_handle(multi_, transfer.easy_); code != CURLM_OK) {
+            transfer.stream()->fail(curl_multi_strerror(code));
+            return;
+        }
+        running_.emplace(transfer.easy_, std::move(command.transfer));
+        return;
+    case Action::abort:
+        transfer.aborted_ = true;
+        remove(transfer);
+        transfer.stream()->fail(std::move(command.reason));
+        return;
+    case Action::resume:
+        if (running_.contains(transfer.easy_))
+            curl_easy_pause(transfer.easy_, CURLPAUSE_CONT);
+        return;
+    }
+}
+
+void TransferEngine::collect_finished()
+{
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        const CURLcode result = message->data.result; // the message dies with the removal
+        auto found = running_.find(message->easy_handle);
+        if (found == running_.end())
+            continue;
+        auto transfer = std::move(found->second);
+        running_.erase(found);
+        curl_multi_remove_handle(multi_, transfer->easy_);
+        transfer->complete(result);
+    }
+}
+
+void TransferEngine::remove(Transfer& transfer)
+{
+    auto found = running_.find(transfer.easy_);
+    if (found == running_.end())
+        return;
+    curl_multi_remove_handle(multi_, transfer.easy_); // before the entry, which may own the handle
+    running_.erase(found);
+}
+
+} // namespace orvane::http

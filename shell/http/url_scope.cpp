@@ -1,0 +1,50 @@
+#include "http/url_scope.hpp"
+
+#include <fnmatch.h>
+
+#include <algorithm>
+
+namespace orvane::http {
+
+UrlScope::UrlScope(std::vector<std::string> allowed, std::vector<std::string> denied)
+    : allowed_(std::move(allowed)), denied_(std::move(denied))
+{
+}
+
+UrlScope UrlScope::program()
+{
+    return UrlScope({"https://*"}, {});
+}
+
+namespace {
+
+bool matches(const std::string& pattern, std::string_view address)
+{
+    std::string subject(address); // fnmatch needs a terminated string
+    return fnmatch(pattern.c_str(), subject.c_str(), 0) == 0;
+}
+
+} // namespace
+
+bool UrlScope::allows(std::string_view address) const
+{
+    auto hit = [&](const std::string& pattern) { return matches(pattern, address); };
+    return std::ranges::any_of(allowed_, hit) && std::ranges::none_of(denied_, hit);
+}
+
+std::string UrlScope::protocols() const
+{
+    bool http = false;
+    bool https = false;
+    for (const auto& pattern : allowed_) {
+        // The scheme part of the pattern, which may itself be a glob ("*", "http*").
+        std::string scheme = pattern.substr(0, pattern.find(':'));
+        http = http || matches(scheme, "http");
+        https = https || matches(scheme, "https");
+    }
+    if (http && https)
+        return "http,https";
+    return http ? "http" : https ? "https" : "";
+}
+
+} // namespace orvane::http

@@ -1,0 +1,710 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "http/http_client_service.hpp"
+#include "http/http_exchange.hpp"
+#include "http/response_stream.hpp"
+#include "support/fakes.hpp"
+
+extern char** environ;
+
+namespace orvane::http {
+namespace {
+
+namespace fs = std::filesystem;
+using bridge::Answer;
+using bridge::RawBytes;
+using Bytes = std::vector<std::uint8_t>;
+
+// The HTTPS server of tests/support, run as a child process for the whole suite. It makes
+// its own throwaway certificate authority.
+class TestServer {
+  public:
+    explicit TestServer(const fs::path& folder)
+    {
+        int to_server[2];
+        int from_server[2];
+        if (pipe(to_server) != 0 || pipe(from_server) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, to_server[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, from_server[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, to_server[1]);
+        posix_spawn_file_actions_addclose(&actions, from_server[0]);
+        std::string script = ORVANE_HTTPS_TEST_SERVER;
+        std::string where = folder.string();
+        char* argv[] = {const_cast<char*>("python3"), script.data(), where.data(), nullptr};
+        if (posix_spawnp(&pid_, "python3", &actions, nullptr, argv, environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(to_server[0]);
+        close(from_server[1]);
+        stdin_ = to_server[1];
+
+        std::string line;
+        char c = 0;
+        while (read(from_server[0], &c, 1) == 1 && c != '\n')
+            line.push_back(c);
+        close(from_server[0]);
+        port_ = line.empty() ? 0 : std::stoi(line);
+        authority_ = folder / "ca.pem";
+    }
+
+    // Closing its input ends the server.
+    ~TestServer()
+    {
+        if (stdin_ >= 0)
+            close(stdin_);
+        if (pid_ > 0)
+            waitpid(pid_, nullptr, 0);
+    }
+
+    bool running() const { return port_ > 0; }
+    std::string url(std::string_view path) const
+    {
+        return "https://127.0.0.1:" + std::to_string(port_) + std::string(path);
+    }
+    const fs::path& authority() const { return authority_; }
+
+  private:
+    pid_t pid_ = -1;
+    int stdin_ = -1;
+    int port_ = 0;
+    fs::path authority_;
+};
+
+// A plain TCP port on loopback that tells whether anybody tried to connect to it.
+class Listener {
+  public:
+    Listener()
+    {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        bind(fd_, reinterpret_cast<sockaddr*>(&address), length);
+        listen(fd_, 8);
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~Listener() { close(fd_); }
+    int port() const { return port_; }
+    bool was_contacted(int wait_ms = 0) const
+    {
+        pollfd waiting{fd_, POLLIN, 0};
+        return poll(&waiting, 1, wait_ms) > 0;
+    }
+
+  private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// The calling document: records what the shell sends to its channels.
+class RecordingPage final : public bridge::Page {
+  public:
+    const std::string& window_label() const override { return label_; }
+    const std::string& origin() const override { return origin_; }
+    bridge::HandleTable& handles() override { return handles_; }
+    void send(bridge::CallbackId callback, bridge::Payload message) override
+    {
+        std::lock_guard lock(mutex_);
+        sent_.emplace_back(callback, std::move(message));
+    }
+    std::vector<Bytes> messages(bridge::CallbackId channel)
+    {
+        std::lock_guard lock(mutex_);
+        std::vector<Bytes> bytes;
+        for (auto& [to, message] : sent_)
+            if (to == channel)
+                bytes.push_back(std::get<RawBytes>(message).bytes);
+        return bytes;
+    }
+
+  private:
+    std::string label_ = "main";
+    std::string origin_ = "tarnwell://localhost";
+    bridge::HandleTable handles_;
+    std::mutex mutex_;
+    std::vector<std::pair<bridge::CallbackId, bridge::Payload>> sent_;
+};
+
+// One started HTTP client service on a host with real workers, and a page calling it.
+class Client {
+  public:
+    explicit Client(HttpClientOptions options) : service_(std::move(options))
+    {
+        auto started = service_.start(host_);
+        EXPECT_TRUE(started) << (started ? "" : started.error().message);
+    }
+
+    using Pending = std::shared_ptr<std::optional<Answer>>;
+
+    // Makes the call; the answer arrives through the main loop that finish() runs.
+    Pending start(const std::string& command, Json args)
+    {
+        auto result = std::make_shared<std::optional<Answer>>();
+        host_.bridge().call(bridge::Call{command, std::move(args), "tarnwell://localhost/12/alarm"}, page_,
+                            [result](Answer answer) { *result = std::move(answer); });
+        return result;
+    }
+
+    Answer finish(const Pending& result)
+    {
+        // A generous bound so that a hang fails the test instead of stalling the run.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!*result && std::chrono::steady_clock::now() < give_up) {
+            host_.main_loop_.run_all();
+            if (!*result)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (!*result) {
+            ADD_FAILURE() << "no answer";
+            return bridge::refuse("no answer");
+        }
+        return **result;
+    }
+
+    Answer call(const std::string& command, Json args) { return finish(start(command, std::move(args))); }
+
+    Answer prepare(const Json& config) { return call("http:prepare", {{"clientConfig", config}}); }
+
+    // The messages one read_body sent to its channel.
+    std::vector<Bytes> read_body(const Json& rid, Answer* outcome = nullptr)
+    {
+        const bridge::CallbackId channel = ++last_channel_;
+        auto read = call("http:read_body", {{"rid", rid}, {"streamChannel", channel}});
+        if (outcome)
+            *outcome = read;
+        else
+            EXPECT_TRUE(read) << (read ? "" : read.error());
+        return page_->messages(channel);
+    }
+
+    void exit() { service_.on_exit(); }
+    RecordingPage& page() { return *page_; }
+
+  private:
+    testing::TestHost host_;
+    HttpClientService service_;
+    std::shared_ptr<RecordingPage> page_ = std::make_shared<RecordingPage>();
+    bridge::CallbackId last_channel_ = 0;
+};
+
+struct Fetched {
+    Json head;        // what send answered
+    std::string body; // the pieces without their flags
+};
+
+Json json_of(const Answer& answer)
+{
+    return answer ? std::get<Json>(*answer) : Json();
+}
+
+std::string error_of(const Answer& answer)
+{
+    return answer ? std::string("(no error)") : answer.error();
+}
+
+Json request(std::string url, std::string method = "GET")
+{
+    return {{"method", std::move(method)},
+            {"url", std::move(url)},
+            {"headers", Json::array()},
+            {"data", nullptr},
+            {"maxRedirections", nullptr},
+            {"connectTimeout", nullptr},
+            {"proxy", nullptr},
+            {"danger", nullptr}};
+}
+
+// A header list as the page sends it: [[name, value], ...].
+Json header_pairs(std::initializer_list<std::pair<std::string, std::string>> headers)
+{
+    Json list = Json::array();
+    for (const auto& [name, value] : headers)
+        list.push_back(Json::array({name, value}));
+    return list;
+}
+
+// The joined body; every message but the last is a piece followed by 0, the last is [1].
+std::optional<std::string> join_pieces(const std::vector<Bytes>& messages)
+{
+    if (messages.empty() || messages.back() != Bytes{1})
+        return std::nullopt;
+    std::string body;
+    for (std::size_t i = 0; i + 1 < messages.size(); ++i) {
+        if (messages[i].size() < 2 || messages[i].back() != 0)
+            return std::nullopt;
+        body.append(messages[i].begin(), messages[i].end() - 1);
+    }
+    return body;
+}
+
+std::optional<Fetched> fetch(Client& client, const Json& config)
+{
+    auto rid = client.prepare(config);
+    if (!rid) {
+        ADD_FAILURE() << "prepare: " << rid.error();
+        return std::nullopt;
+    }
+    auto sent = client.call("http:send", {{"rid", json_of(rid)}});
+    if (!sent) {
+        ADD_FAILURE() << "send: " << sent.error();
+        return std::nullopt;
+    }
+    auto messages = client.read_body(json_of(sent)["rid"]);
+    auto body = join_pieces(messages);
+    if (!body) {
+        ADD_FAILURE() << "the body's messages are not pieces ended by [1]";
+        return std::nullopt;
+    }
+    return Fetched{json_of(sent), *body};
+}
+
+// Every value of a header in an echo, by case-insensitive name.
+std::vector<std::string> header_values(const Json& echo, std::string_view name)
+{
+    std::vector<std::string> values;
+    for (const auto& header : echo["headers"]) {
+        auto key = header[0].get<std::string>();
+        if (key.size() == name.size() && std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            }))
+            values.push_back(header[1].get<std::string>());
+    }
+    return values;
+}
+
+class HttpClientTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite()
+    {
+        char name[] = "/tmp/orvane-http-test-XXXXXX";
+        folder_ = mkdtemp(name);
+        server_ = new TestServer(folder_);
+        // Trusted through the standard environment, as a user's own authority would be.
+        setenv("CURL_CA_BUNDLE", server_->authority().c_str(), 1);
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete server_;
+        server_ = nullptr;
+        fs::remove_all(folder_);
+    }
+
+    void SetUp() override { ASSERT_TRUE(server_->running()) << "the HTTPS test server did not start"; }
+
+    static HttpClientOptions options_with_cookies(const std::string& name)
+    {
+        HttpClientOptions options;
+        options.cookie_file = folder_ / name / ".cookies";
+        return options;
+    }
+
+    static std::string url(std::string_view path) { return server_->url(path); }
+
+    static inline fs::path folder_;
+    static inline TestServer* server_ = nullptr;
+    Client client{options_with_cookies(::testing::UnitTest::GetInstance()->current_test_info()->name())};
+};
+
+TEST_F(HttpClientTest, RefusesAddressesOutsideTheScopeWithoutTouchingTheNetwork)
+{
+    Listener listener;
+    const std::string port = std::to_string(listener.port());
+    const std::string plain = "http://127.0.0.1:" + port + "/api/v1/user";
+    struct Case {
+        std::string url;
+        std::string error;
+    };
+    for (const auto& [address, error] : {
+             Case{plain, "url not allowed on the configured scope: " + plain},
+             Case{"ftp://127.0.0.1:" + port + "/", "scheme ftp not supported"},
+             Case{"file:///etc/passwd", "scheme file not supported"},
+         }) {
+        auto prepared = client.prepare(request(address));
+        EXPECT_EQ(error_of(prepared), error) << address;
+    }
+
+    // Nor can a redirect leave it.
+    auto rid = client.prepare(request(url("/redirect?to=" + plain)));
+    ASSERT_TRUE(rid) << rid.error();
+    auto sent = client.call("http:send", {{"rid", json_of(rid)}});
+    EXPECT_FALSE(sent);
+
+    EXPECT_FALSE(listener.was_contacted());
+}
+
+TEST_F(HttpClientTest, SendsThePagesRequestWithTheAddedHeaders)
+{
+    auto posted = fetch(client, request(url("/echo"), "POST"));
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(posted->head["status"], 200);
+    EXPECT_EQ(posted->head["statusText"], "OK");
+    EXPECT_EQ(posted->head["url"], url("/echo"));
+    auto echo = Json::parse(posted->body);
+    EXPECT_EQ(echo["method"], "POST");
+    EXPECT_EQ(header_values(echo, "content-length"), std::vector<std::string>{"0"});
+    EXPECT_EQ(header_values(echo, "origin"), std::vector<std::string>{"tarnwell://localhost"});
+    ASSERT_EQ(header_values(echo, "user-agent").size(), 1u);
+    EXPECT_TRUE(header_values(echo, "user-agent")[0].starts_with("orvane-http/"));
+    EXPECT_TRUE(header_values(echo, "content-type").empty()) << "no form type the page did not ask for";
+
+    // libcurl adds the length to a POST itself, not to a PUT.
+    auto bodiless_put = fetch(client, request(url("/echo"), "PUT"));
+    ASSERT_TRUE(bodiless_put);
+    echo = Json::parse(bodiless_put->body);
+    EXPECT_EQ(echo["method"], "PUT");
+    EXPECT_EQ(header_values(echo, "content-length"), std::vector<std::string>{"0"});
+
+    auto put = request(url("/echo"), "put");
+    put["data"] = {1, 2, 0, 255};
+    put["headers"] = header_pairs({{"X-Trace", " abc "},
+                                   {"Range", "bytes=0-"},
+                                   {"Origin", "https://elsewhere.example"},
+                                   {"User-Agent", "custom/1"},
+                                   {"X-Empty", ""}});
+    auto sent = fetch(client, put);
+    ASSERT_TRUE(sent);
+    echo = Json::parse(sent->body);
+    EXPECT_EQ(echo["method"], "PUT");
+    EXPECT_EQ(echo["body"], (Json{1, 2, 0, 255}));
+    EXPECT_EQ(header_values(echo, "x-trace"), std::vector<std::string>{"abc"});
+    EXPECT_EQ(header_values(echo, "x-empty"), std::vector<std::string>{""});
+    EXPECT_EQ(header_values(echo, "accept-encoding"), std::vector<std::string>{"identity"});
+    EXPECT_EQ(header_values(echo, "origin"), std::vector<std::string>{"tarnwell://localhost"});
+    EXPECT_EQ(header_values(echo, "user-agent"), std::vector<std::string>{"custom/1"});
+    EXPECT_EQ(header_values(echo, "content-length"), std::vector<std::string>{"4"});
+}
+
+TEST_F(HttpClientTest, FollowsRedirectsUpToTheLimitAndAnswersWithTheFinalResponse)
+{
+    const std::string once = url("/redirect?to=/echo");
+    const std::string twice = url("/redirect?to=%2Fredirect%3Fto%3D%252Fecho");
+
+    auto followed = fetch(client, request(once));
+    ASSERT_TRUE(followed);
+    EXPECT_EQ(followed->head["status"], 200);
+    EXPECT_EQ(followed->head["url"], url("/echo"));
+    EXPECT_EQ(Json::parse(followed->body)["path"], "/echo");
+    EXPECT_EQ(header_values(followed->head, "content-type"), std::vector<std::string>{"application/json"});
+    EXPECT_TRUE(header_values(followed->head, "location").empty()) << "headers of the redirect leaked";
+
+    auto not_followed = request(once);
+    not_followed["maxRedirections"] = 0;
+    auto redirect = fetch(client, not_followed);
+    ASSERT_TRUE(redirect);
+    EXPECT_EQ(redirect->head["status"], 302);
+    EXPECT_EQ(redirect->head["statusText"], "Found");
+    EXPECT_EQ(redirect->head["url"], once);
+    std::vector<std::string> names;
+    for (const auto& header : redirect->head["headers"])
+        names.push_back(header[0].get<std::string>());
+    EXPECT_EQ(names, (std::vector<std::string>{"Server", "Date", "Location", "Content-Length"}))
+        << "the final response's headers, in the server's order";
+
+    auto limited = request(twice);
+    limited["maxRedirections"] = 1;
+    auto rid = client.prepare(limited);
+    auto sent = client.call("http:send", {{"rid", json_of(rid)}});
+    EXPECT_FALSE(sent) << "two redirects with a limit of one";
+}
+
+TEST_F(HttpClientTest, StreamsTheBodyInOrderAndEndsItWithTheFinalFlag)
+{
+    auto chunked = fetch(client, request(url("/chunked")));
+    ASSERT_TRUE(chunked);
+    EXPECT_EQ(chunked->body, "first-second-third");
+
+    struct Case {
+        std::string path;
+        int status;
+        std::string status_text;
+    };
+    for (const auto& [path, status, status_text] :
+         {Case{"/empty", 200, "OK"}, Case{"/no-content", 204, "No Content"}, Case{"/status/599", 599, ""}}) {
+        auto rid = client.prepare(request(url(path)));
+        auto sent = client.call("http:send", {{"rid", json_of(rid)}});
+        ASSERT_TRUE(sent) << path << ": " << sent.error();
+        EXPECT_EQ(json_of(sent)["status"], status) << path;
+        EXPECT_EQ(json_of(sent)["statusText"], status_text) << path;
+        auto response = json_of(sent)["rid"];
+        EXPECT_EQ(client.read_body(response), std::vector<Bytes>{{1}}) << path;
+
+        // Sending consumed the request and reading consumed the response.
+        EXPECT_EQ(error_of(client.call("http:send", {{"rid", json_of(rid)}})),
+                  "resource id " + json_of(rid).dump() + " is invalid");
+        Answer again;
+        client.read_body(response, &again);
+        EXPECT_EQ(error_of(again), "resource id " + response.dump() + " is invalid");
+    }
+}
+
+TEST_F(HttpClientTest, FailsTheBodyWithoutTheFinalFlagWhenTheTransferBreaks)
+{
+    auto rid = client.prepare(request(url("/truncated")));
+    auto sent = client.call("http:send", {{"rid", json_of(rid)}});
+    ASSERT_TRUE(sent) << sent.error();
+    Answer read;
+    auto messages = client.read_body(json_of(sent)["rid"], &read);
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(messages.empty() || messages.back() != Bytes{1});
+}
+
+TEST_F(HttpClientTest, HoldsBackATransferThatRunsAheadOfThePageAndDeliversItWhole)
+{
+    constexpr std::size_t size = 24u << 20;
+    auto rid = client.prepare(request(url("/bytes/" + std::to_string(size))));
+    auto sent = client.call("http:send", {{"rid", json_of(rid)}});
+    ASSERT_TRUE(sent) << sent.error();
+    const auto response_rid = json_of(sent)["rid"].get<bridge::Handle>();
+
+    // Nobody reads yet: the transfer must stop taking bytes instead of buffering them all.
+    auto response = client.page().handles().get<HttpResponse>(response_rid);
+    ASSERT_TRUE(response);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!response->body().producer_paused() && !response->body().ended() &&
+           std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(response->body().producer_paused());
+    response.reset();
+
+    // Reading resumes it and the body arrives whole and in order.
+    auto body = join_pieces(client.read_body(response_rid));
+    ASSERT_TRUE(body);
+    ASSERT_EQ(body->size(), size);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        wrong += static_cast<unsigned char>((*body)[i]) != i % 251;
+    EXPECT_EQ(wrong, 0u);
+}
+
+TEST_F(HttpClientTest, CancelBeforeSendFailsTheSend)
+{
+    auto rid = client.prepare(request(url("/echo")));
+    ASSERT_TRUE(rid);
+    auto canceled = client.call("http:cancel", {{"rid", json_of(rid)}});
+    ASSERT_TRUE(canceled) << canceled.error();
+    EXPECT_EQ(json_of(canceled), nullptr);
+    EXPECT_EQ(error_of(client.call("http:send", {{"rid", json_of(rid)}})), "Request canceled");
+
+    EXPECT_EQ(error_of(client.call("http:cancel", {{"rid", 4000000000u}})),
+              "resource id 4000000000 is invalid");
+}
+
+TEST_F(HttpClientTest, CancelStopsASendThatIsWaitingForTheServer)
+{
+    // A peer that accepts the connection and never answers the TLS handshake.
+    Listener silent;
+    auto rid = client.prepare(request("https://127.0.0.1:" + std::to_string(silent.port()) + "/"));
+    ASSERT_TRUE(rid);
+    auto sending = client.start("http:send", {{"rid", json_of(rid)}});
+    ASSERT_TRUE(silent.was_contacted(60'000)) << "the send never reached the server";
+
+    auto canceled = client.call("http:cancel", {{"rid", json_of(rid)}});
+    EXPECT_TRUE(canceled) << error_of(canceled);
+    EXPECT_EQ(error_of(client.finish(sending)), "Request canceled");
+}
+
+TEST_F(HttpClientTest, KeepsCookiesAcrossRequestsAndRestarts)
+{
+    auto options = options_with_cookies("restart");
+    {
+        Client first(options);
+        ASSERT_TRUE(fetch(first, request(url("/set-cookie?abc123"))));
+        auto echo = fetch(first, request(url("/echo")));
+        ASSERT_TRUE(echo);
+        EXPECT_EQ(header_values(Json::parse(echo->body), "cookie"),
+                  std::vector<std::string>{"session=abc123"});
+        first.exit();
+    }
+
+    struct stat file {};
+    ASSERT_EQ(stat(options.cookie_file.c_str(), &file), 0);
+    EXPECT_EQ(file.st_mode & 0777, 0600u);
+    std::ifstream saved(options.cookie_file);
+    std::stringstream contents;
+    contents << saved.rdbuf();
+    EXPECT_TRUE(contents.str().starts_with("# Netscape HTTP Cookie File\n")) << contents.str();
+    EXPECT_NE(contents.str().find("session\tabc123"), std::string::npos) << contents.str();
+
+    {
+        Client second(options);
+        auto echo = fetch(second, request(url("/echo")));
+        ASSERT_TRUE(echo);
+        EXPECT_EQ(header_values(Json::parse(echo->body), "cookie"),
+                  std::vector<std::string>{"session=abc123"});
+    }
+
+    // A file that cannot be read (here a folder stands in its place) gives an empty store.
+    auto unreadable = options_with_cookies("unreadable");
+    fs::create_directories(unreadable.cookie_file);
+    Client third(unreadable);
+    auto echo = fetch(third, request(url("/echo")));
+    ASSERT_TRUE(echo);
+    EXPECT_TRUE(header_values(Json::parse(echo->body), "cookie").empty());
+}
+
+TEST_F(HttpClientTest, DecodesDataAddressesWithoutTheNetwork)
+{
+    struct Decoded {
+        std::string address;
+        std::string mime_type;
+        std::string body;
+    };
+    for (const auto& [address, mime_type, body] : {
+             Decoded{"data:text/plain;base64,SGVsbG8sIFdvcmxkIQ==", "text/plain", "Hello, World!"},
+             Decoded{"data:;base64,SGk", "text/plain;charset=US-ASCII", "Hi"},
+             Decoded{"data:,A%20brief%20note", "text/plain;charset=US-ASCII", "A brief note"},
+             Decoded{"data:application/json;charset=utf-8,%7B%22a%22%3A1%7D",
+                     "application/json;charset=utf-8", "{\"a\":1}"},
+             Decoded{"data:text/plain,", "text/plain", ""},
+         }) {
+        auto fetched = fetch(client, request(address));
+        ASSERT_TRUE(fetched) << address;
+        EXPECT_EQ(fetched->head["status"], 200) << address;
+        EXPECT_EQ(fetched->head["statusText"], "OK") << address;
+        EXPECT_EQ(fetched->head["url"], address);
+        EXPECT_EQ(fetched->head["headers"], header_pairs({{"content-type", mime_type}})) << address;
+        EXPECT_EQ(fetched->body, body) << address;
+    }
+
+    struct Broken {
+        std::string address;
+        std::string error;
+    };
+    for (const auto& [address, error] : {
+             Broken{"data:text/plain;base64,SGVsbG8@", "failed to decode data url into bytes"},
+             Broken{"data:;base64,S", "failed to decode data url into bytes"},
+             Broken{"data:text/plain;charset=utf-8", "failed to process data url"},
+         })
+        EXPECT_EQ(error_of(client.prepare(request(address))), error) << address;
+}
+
+TEST_F(HttpClientTest, RefusesInvalidRequestsAtPrepare)
+{
+    struct Case {
+        std::string method;
+        Json headers;
+        Json danger;
+        std::string error;
+    };
+    const Json none = Json::array();
+    for (const auto& [method, headers, danger, error] : {
+             Case{"GET", header_pairs({{"Bad Header", "x"}}), nullptr, "invalid header name: Bad Header"},
+             Case{"GET", header_pairs({{"", "x"}}), nullptr, "invalid header name: "},
+             Case{"GET", header_pairs({{"X-Note", "a\r\nX-Injected: yes"}}), nullptr,
+                  "invalid header value for X-Note"},
+             Case{"GET", header_pairs({{"X-Note", std::string("a\0b", 3)}}), nullptr,
+                  "invalid header value for X-Note"},
+             Case{"GE T", none, nullptr, "invalid method: GE T"},
+             Case{"", none, nullptr, "invalid method: "},
+             Case{"GET",
+                  none,
+                  {{"acceptInvalidCerts", true}},
+                  "relaxed certificate checks (danger.acceptInvalidCerts) are not supported"},
+         }) {
+        auto config = request(url("/echo"), method);
+        config["headers"] = headers;
+        config["danger"] = danger;
+        EXPECT_EQ(error_of(client.prepare(config)), error) << method << " " << headers.dump();
+    }
+}
+
+TEST_F(HttpClientTest, KeepsCertificateChecksOn)
+{
+    HttpClientOptions options = options_with_cookies("untrusting");
+    options.trust = TlsTrust{.ca_file = "/etc/ssl/certs/ca-certificates.crt", .ca_dir = {}};
+    Client untrusting(options);
+    auto config = request(url("/echo"));
+    config["danger"] = {{"acceptInvalidCerts", false}, {"acceptInvalidHostnames", false}};
+    auto rid = untrusting.prepare(config);
+    ASSERT_TRUE(rid) << rid.error();
+    auto sent = untrusting.call("http:send", {{"rid", json_of(rid)}});
+    EXPECT_NE(error_of(sent).find("certificate"), std::string::npos) << error_of(sent);
+}
+
+TEST(ResponseStream, PausesAProducerFarAheadAndResumesItOnceTheReaderCatchesUp)
+{
+    ResponseStream stream;
+    int resumed = 0;
+    stream.on_drained([&] { ++resumed; });
+    const Bytes piece(64 * 1024, 7);
+
+    std::size_t offered = 0;
+    for (int i = 0; i < 10'000 && stream.offer(piece); ++i)
+        offered += piece.size();
+    ASSERT_FALSE(stream.offer(piece)) << "the producer is never paused";
+    EXPECT_EQ(resumed, 0);
+
+    std::size_t read = 0;
+    while (resumed == 0 && read < offered) {
+        auto next = stream.next();
+        ASSERT_TRUE(next && *next);
+        read += (*next)->size();
+    }
+    EXPECT_EQ(resumed, 1) << "the reader caught up without resuming the producer";
+    EXPECT_LT(read, offered) << "resumed only once everything was read";
+    EXPECT_TRUE(stream.offer(piece));
+    stream.fail("connection reset");
+
+    // What arrived before the failure is still read, then the failure.
+    for (;;) {
+        auto next = stream.next();
+        if (!next) {
+            EXPECT_EQ(next.error(), "connection reset");
+            break;
+        }
+        ASSERT_TRUE(*next) << "the stream ended as if complete";
+        read += (*next)->size();
+    }
+    EXPECT_EQ(read, offered + piece.size());
+}
+
+TEST(LocalDataFolder, FollowsXdgDataHomeAndFallsBackToHome)
+{
+    auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    auto data_home = saved("XDG_DATA_HOME");
+    auto home = saved("HOME");
+
+    setenv("HOME", "/home/dispatcher", 1);
+    setenv("XDG_DATA_HOME", "/srv/data", 1);
+    EXPECT_EQ(local_data_folder("com.tarnwell.quickactions"), "/srv/data/com.tarnwell.quickactions");
+    setenv("XDG_DATA_HOME", "relative/data", 1); // not absolute: ignored
+    EXPECT_EQ(local_data_folder("com.tarnwell.quickactions"),
+              "/home/dispatcher/.local/share/com.tarnwell.quickactions");
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(local_data_folder("com.tarnwell.quickactions"),
+              "/home/dispatcher/.local/share/com.tarnwell.quickactions");
+
+    data_home ? setenv("XDG_DATA_HOME", data_home->c_str(), 1) : unsetenv("XDG_DATA_HOME");
+    home ? setenv("HOME", home->c_str(), 1) : unsetenv("HOME");
+}
+
+} // namespace
+} // namespace orvane::http
