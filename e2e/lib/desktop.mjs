@@ -94,6 +94,7 @@ export async function launchDesktop({ args = [], env = {}, bus: sharedBus, dirs:
       bus,
       dirs,
       driverOutput: () => driverProcess.output(),
+      driverPid: () => driverProcess.child.pid,
       async stop() {
         try {
           await driver.deleteSession();
