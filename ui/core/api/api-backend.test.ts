@@ -1,0 +1,185 @@
+import { HttpClient, HttpErrorResponse, HttpHeaders, HttpParams, provideHttpClient } from '@angular/common/http';
+import { TestBed } from '@angular/core/testing';
+import { firstValueFrom } from 'rxjs';
+
+import { StorageService } from '../storage/storage.service';
+import { ACCESS_TOKEN_SOURCE } from './access-token';
+import { deriveApiBaseUrl } from './api-base-url';
+import { provideApiTransport } from './provide-api-transport';
+
+describe('deriveApiBaseUrl', () => {
+  it.each([
+    ['localhost', ''],
+    ['orvane.localhost', ''],
+    ['orvane.example.org', 'https://app.example.org'],
+    ['web.example.org', 'https://app.example.org'],
+    ['orvane-staging.example.org', 'https://app-staging.example.org'],
+    ['orvane-a-b.example.org', 'https://app-a.example.org'],
+  ])('%s -> %j', (hostname, expected) => {
+    expect(deriveApiBaseUrl(hostname)).toBe(expected);
+  });
+});
+
+interface SentRequest {
+  url: string;
+  method: string;
+  headers: Record<string, string>;
+  body: unknown;
+}
+
+/** The page's fetch for one test: records what was sent and answers with `answer`. */
+function stubFetch(answer: () => Response): SentRequest[] {
+  const sent: SentRequest[] = [];
+  vi.stubGlobal('fetch', async (url: string, init: RequestInit) => {
+    sent.push({ url, method: init.method!, headers: init.headers as Record<string, string>, body: init.body });
+    return answer();
+  });
+  return sent;
+}
+
+const json = (body: unknown, status = 200) =>
+  new Response(JSON.stringify(body), { status, headers: { 'content-type': 'application/json; charset=utf-8' } });
+
+let token: string | null;
+
+function http(): HttpClient {
+  TestBed.configureTestingModule({
+    providers: [
+      provideHttpClient(),
+      provideApiTransport(),
+      { provide: ACCESS_TOKEN_SOURCE, useValue: { getAccessToken: async () => token } },
+    ],
+  });
+  return TestBed.inject(HttpClient);
+}
+
+beforeEach(() => {
+  token = 'token-1';
+});
+
+afterEach(() => {
+  vi.unstubAllGlobals();
+  delete (globalThis as Record<string, unknown>)['__TARNWELL_SHELL__'];
+  delete (globalThis as Record<string, unknown>)['__TARNWELL_IPC__'];
+});
+
+describe('ApiBackend in a browser on localhost', () => {
+  it.each([
+    ['/api/v1/user', true],
+    ['/apix/other', true],
+    ['https://sso.example.org/.well-known/openid-configuration', false],
+    ['https://sso.example.org/api/v1/user', false],
+  ])('%s carries the bearer token: %s', async (url, withToken) => {
+    const sent = stubFetch(() => json({ ok: true }));
+    const body = await firstValueFrom(http().get(url, { headers: { Authorization: 'Bearer stale' } }));
+
+    expect(body).toEqual({ ok: true });
+    expect(sent[0].url).toBe(url);
+    expect(sent[0].headers['Authorization']).toBe(withToken ? 'Bearer token-1' : 'Bearer stale');
+  });
+
+  it('sends the token endpoint its form body without a token', async () => {
+    const sent = stubFetch(() => json({ access_token: 'new' }));
+    const form = new HttpParams().set('grant_type', 'refresh_token').set('refresh_token', 'r t');
+    const headers = new HttpHeaders().set('Content-Type', 'application/x-www-form-urlencoded');
+
+    await firstValueFrom(http().post('https://sso.example.org/connect/token', form, { headers }));
+
+    expect(sent[0].headers).toEqual({ 'Content-Type': 'application/x-www-form-urlencoded' });
+    expect(sent[0].body).toBe('grant_type=refresh_token&refresh_token=r%20t');
+  });
+
+  it('sends an API request without a token when none is available', async () => {
+    token = null;
+    const sent = stubFetch(() => json([]));
+    await firstValueFrom(http().get('/api/v1/users'));
+    expect(Object.keys(sent[0].headers)).not.toContain('Authorization');
+  });
+
+  it('sends a record as JSON only under the JSON content type', async () => {
+    const sent = stubFetch(() => new Response(null, { status: 204 }));
+    const client = http();
+    const record = { defaultOrganizationId: 3 };
+
+    await firstValueFrom(client.put('/api/v1/user-settings', record, { headers: { 'Content-Type': 'application/json' } }));
+    await firstValueFrom(client.put('/api/v1/user-settings', record));
+
+    expect(sent.map(({ body }) => body)).toEqual(['{"defaultOrganizationId":3}', '[object Object]']);
+  });
+
+  it('sends the first value of each header', async () => {
+    const sent = stubFetch(() => json({}));
+    await firstValueFrom(http().get('/api/v1/user', { headers: { 'X-Trace': ['one', 'two'] } }));
+    expect(sent[0].headers['X-Trace']).toBe('one');
+  });
+
+  it('hands on the body of a 204 answer as ""', async () => {
+    stubFetch(() => new Response(null, { status: 204, statusText: 'No Content' }));
+    const response = await firstValueFrom(http().delete('/api/v1/journal/journals/4/lock', { observe: 'response' }));
+    expect([response.status, response.body]).toEqual([204, '']);
+  });
+
+  it('fails an answer outside 2xx with the error record of the caller\'s URL', async () => {
+    const page = '<html><body>Bad Gateway</body></html>';
+    stubFetch(() => new Response(page, { status: 502, statusText: 'Bad Gateway', headers: { 'content-type': 'text/html' } }));
+
+    const error = await firstValueFrom(http().get('/api/v1/users', { params: { organization: 5 } })).catch((e) => e);
+
+    expect(error).toBeInstanceOf(HttpErrorResponse);
+    expect(error).toMatchObject({ status: 502, statusText: 'Bad Gateway', url: '/api/v1/users', error: page });
+  });
+
+  it('hands a JSON error body on as a record, and fails a 2xx answer whose JSON does not parse', async () => {
+    stubFetch(() => json({ status: 403, error: 'Forbidden' }, 403));
+    const denied = await firstValueFrom(http().get('/api/v1/units?organization=5')).catch((e) => e);
+    expect((denied as HttpErrorResponse).error).toEqual({ status: 403, error: 'Forbidden' });
+
+    vi.unstubAllGlobals();
+    stubFetch(() => new Response('', { status: 200, headers: { 'content-type': 'application/json' } }));
+    const broken = await firstValueFrom(TestBed.inject(HttpClient).get('/api/v1/user')).catch((e) => e);
+    expect(broken).toBeInstanceOf(SyntaxError);
+  });
+});
+
+describe('ApiBackend in the desktop shell', () => {
+  it('sends through the shell to the address stored at the moment of each request', async () => {
+    (globalThis as Record<string, unknown>)['__TARNWELL_SHELL__'] = true;
+    const sent: Record<string, unknown>[] = [];
+    const channels = new Map<number, (message: unknown) => void>();
+    let nextChannel = 1;
+    (globalThis as Record<string, unknown>)['__TARNWELL_IPC__'] = {
+      registerCallback: (callback: (message: unknown) => void) => {
+        channels.set(nextChannel, callback);
+        return nextChannel++;
+      },
+      unregisterCallback: (id: number) => channels.delete(id),
+      invoke: async (command: string, args: Record<string, unknown>) => {
+        switch (command) {
+          case 'http:prepare':
+            sent.push(args['clientConfig'] as Record<string, unknown>);
+            return 1;
+          case 'http:send':
+            return { status: 200, statusText: 'OK', url: 'final', headers: [['content-type', 'text/plain']], rid: 2 };
+          case 'http:read_body':
+            channels.get(JSON.parse(JSON.stringify(args['streamChannel'])))?.(new Uint8Array([111, 107, 1]));
+            return null;
+          default:
+            throw `${command} not allowed`;
+        }
+      },
+    };
+    let address = 'https://app-one.example.org';
+    TestBed.overrideProvider(StorageService, { useValue: { getBaseUrl: async () => address } });
+    const client = http();
+
+    expect(await firstValueFrom(client.get('/api/v1/user', { responseType: 'text' }))).toBe('ok');
+    address = 'https://app-two.example.org';
+    await firstValueFrom(client.get('/api/v1/user', { responseType: 'text' }));
+
+    expect(sent.map(({ url }) => url)).toEqual([
+      'https://app-one.example.org/api/v1/user',
+      'https://app-two.example.org/api/v1/user',
+    ]);
+    expect(sent[0]['headers']).toContainEqual(['Authorization', 'Bearer token-1']);
+  });
+});
