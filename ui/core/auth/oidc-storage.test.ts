@@ -1,0 +1,107 @@
+import { TestBed } from '@angular/core/testing';
+
+import { OidcStorage } from './oidc-storage';
+
+type Args = Record<string, unknown>;
+const globals = globalThis as Record<string, unknown>;
+
+/** The shell's settings store and data protection behind a fake bridge. */
+function fakeShell(stored: Record<string, unknown>, { protection = true } = {}) {
+  const entries = new Map(Object.entries(stored));
+  const operations: Record<string, (args: Args) => unknown> = {
+    'store:open': () => 3,
+    'store:entries': () => [...entries],
+    'store:set': ({ key, value }) => void entries.set(key as string, value),
+    'store:delete': ({ key }) => entries.delete(key as string),
+    'store:protect': ({ value }) => {
+      if (!protection) throw 'no Secret Service on the session bus';
+      return `sealed(${String(value)})`;
+    },
+    'store:unprotect': ({ value }) => /^sealed\((.*)\)$/.exec(value as string)![1],
+  };
+  globals['__TARNWELL_SHELL__'] = true;
+  globals['__TARNWELL_IPC__'] = {
+    invoke: async (command: string, args: Args) => operations[command](args),
+    registerCallback: () => 1,
+    unregisterCallback: () => undefined,
+  };
+  return entries;
+}
+
+async function loadedStorage(): Promise<OidcStorage> {
+  const storage = TestBed.inject(OidcStorage);
+  await storage.init();
+  return storage;
+}
+
+afterEach(() => {
+  delete globals['__TARNWELL_SHELL__'];
+  delete globals['__TARNWELL_IPC__'];
+  localStorage.clear();
+  vi.restoreAllMocks();
+});
+
+describe('OidcStorage inside the shell', () => {
+  it('reads protected and older plain entries, and any key that begins with "oidc"', async () => {
+    fakeShell({
+      'oidc.refresh_token': 'protected:sealed(r-1)',
+      'oidc.access_token': 'a-plain',
+      'oidc.id_token': '',
+      oidcLegacy: 'x',
+      baseURL: 'https://app.tarnwell.de',
+    });
+    const storage = await loadedStorage();
+
+    expect(storage.getItem('refresh_token')).toBe('r-1');
+    expect(storage.getItem('access_token')).toBe('a-plain');
+    expect(storage.getItem('id_token')).toBeNull();
+    expect((storage as unknown as { memory: Map<string, string> }).memory.get('oidcLegacy')).toBe('x');
+    expect(storage.getItem('baseURL')).toBeNull();
+  });
+
+  it('writes every value protected, a plain one included, and removes entries', async () => {
+    const entries = fakeShell({ 'oidc.access_token': 'a-plain' });
+    const storage = await loadedStorage();
+
+    storage.setItem('access_token', 'a-2');
+    storage.setItem('refresh_token', 'r-2');
+    storage.setItem('nonce', 'n');
+    storage.setItem('nonce', null);
+    expect(storage.getItem('access_token')).toBe('a-2');
+    expect(storage.getItem('nonce')).toBeNull();
+
+    await vi.waitFor(() =>
+      expect(Object.fromEntries(entries)).toEqual({
+        'oidc.access_token': 'protected:sealed(a-2)',
+        'oidc.refresh_token': 'protected:sealed(r-2)',
+      }),
+    );
+  });
+
+  it('without data protection keeps the entries in memory only, never in the clear', async () => {
+    const entries = fakeShell({ 'oidc.refresh_token': 'protected:sealed(old)' }, { protection: false });
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const storage = await loadedStorage();
+
+    storage.setItem('access_token', 'a-secret');
+    storage.setItem('refresh_token', 'r-secret');
+
+    expect([storage.getItem('access_token'), storage.getItem('refresh_token')]).toEqual(['a-secret', 'r-secret']);
+    await vi.waitFor(() => expect(entries.size).toBe(0));
+    expect(JSON.stringify([...entries])).not.toContain('secret');
+    expect(warn).toHaveBeenCalledOnce();
+  });
+});
+
+describe('OidcStorage in a browser', () => {
+  it('keeps the entries in local storage under "oidc." keys', async () => {
+    localStorage.setItem('oidc.refresh_token', 'r-1');
+    const storage = await loadedStorage();
+    expect(storage.getItem('refresh_token')).toBe('r-1');
+
+    storage.setItem('access_token', 'a-1');
+    storage.removeItem('refresh_token');
+    await vi.waitFor(() => expect(localStorage.getItem('oidc.access_token')).toBe('a-1'));
+    expect(localStorage.getItem('oidc.refresh_token')).toBeNull();
+  });
+});
