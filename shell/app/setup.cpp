@@ -1,5 +1,6 @@
 #include "app/setup.hpp"
 
+#include "http/http_client_service.hpp"
 #include "instance/deep_link_service.hpp"
 #include "system/os_info_service.hpp"
 #include "system/process_service.hpp"
@@ -27,6 +28,7 @@ void register_services(ServiceRegistry& services)
     add(services, ServiceSlot::deep_link, std::make_unique<DeepLinkService>());
     add(services, ServiceSlot::process_control, std::make_unique<ProcessService>());
     add(services, ServiceSlot::os_info, std::make_unique<OsInfoService>());
+    add(services, ServiceSlot::http_client, std::make_unique<http::HttpClientService>());
 }
 
 Result<void> setup_app(AppHandle&)
