@@ -1,0 +1,106 @@
+import { provideHttpClient } from '@angular/common/http';
+import { HttpTestingController, provideHttpClientTesting } from '@angular/common/http/testing';
+import { TestBed } from '@angular/core/testing';
+import { provideRouter, Router } from '@angular/router';
+import { provideTanStackQuery, QueryClient } from '@tanstack/angular-query-experimental';
+
+import { ServiceAccess } from '../routing/route-data';
+import { RbacService } from './rbac.service';
+import { UserRoles } from './user';
+
+const journalAccess: ServiceAccess = { service: 'journal', methods: ['get', 'post', 'put', 'patch', 'delete'] };
+
+/** Roles in 1 like the demo's "tagebuch" and "verwalter" together, one role in 7, and one without endpoints in 9. */
+const roles: UserRoles = {
+  roles: [
+    {
+      associatedOrganizationID: 1,
+      role_access: [
+        { endpoints: ['journal'], methods: ['get', 'post', 'put', 'patch'] },
+        { endpoints: ['event', 'unit'], methods: ['get'] },
+        { endpoints: ['unit'], methods: ['put'] },
+        { endpoints: ['alarm'], methods: ['post'] },
+      ],
+    },
+    { associatedOrganizationID: 7, role_access: [{ endpoints: ['user'], methods: ['post'] }] },
+    { associatedOrganizationID: 9, role_access: [{ methods: ['get', 'post'] }] },
+    { associatedOrganizationID: 9, role_access: null },
+  ],
+};
+
+function setUp(record: UserRoles | null): RbacService {
+  TestBed.configureTestingModule({
+    providers: [
+      provideRouter([{ path: '**', children: [] }]),
+      provideHttpClient(),
+      provideHttpClientTesting(),
+      provideTanStackQuery(new QueryClient({ defaultOptions: { queries: { retry: false } } })),
+    ],
+  });
+  if (record) TestBed.inject(QueryClient).setQueryData(['userRoles', undefined], record);
+  return TestBed.inject(RbacService);
+}
+
+describe('RbacService access checks', () => {
+  it.each<[string, ServiceAccess[], number | null, boolean]>([
+    ['all of several accesses', [{ service: 'alarm', methods: ['post'] }, { service: 'event', methods: ['get'] }], 1, true],
+    ['one access of several missing', [{ service: 'alarm', methods: ['post'] }, { service: 'unit', methods: ['post'] }], 1, false],
+    ['a journal entry missing "delete"', [journalAccess], 1, false],
+    ['"post" missing, alternative "put" granted', [{ service: 'unit', methods: ['post'], alternativeMethods: ['put'] }], 1, true],
+    ['"post" missing, no alternative', [{ service: 'unit', methods: ['post'] }], 1, false],
+    ['"post" missing, empty alternative', [{ service: 'unit', methods: ['post'], alternativeMethods: [] }], 1, false],
+    ['an entry with no methods', [{ service: 'unit', methods: [], alternativeMethods: ['put'] }], 1, false],
+    ['an empty list', [], 1, false],
+    ['no organisation', [{ service: 'alarm', methods: ['post'] }], null, false],
+    ['roles of another organisation', [{ service: 'alarm', methods: ['post'] }], 7, false],
+    ['the role of that organisation', [{ service: 'user', methods: ['post'] }], 7, true],
+    ['an organisation without roles', [{ service: 'user', methods: ['post'] }], 8, false],
+    ['access entries without endpoints', [{ service: 'user', methods: ['get'] }], 9, false],
+  ])('%s', async (_case, accesses, organizationId, expected) => {
+    expect(await setUp(roles).getRequiredAccess(accesses, organizationId)).toBe(expected);
+  });
+
+  it.each<[UserRoles, boolean]>([
+    [{ roles: null }, false],
+    [{ roles: [] }, false],
+    [roles, true],
+  ])('hasRoleForAuthorization with the record %j: %s', async (record, expected) => {
+    expect(await setUp(record).hasRoleForAuthorization('unit', ['get', 'put'], 1)).toBe(expected);
+  });
+
+  it('waits for the first role record, then answers from it', async () => {
+    vi.useFakeTimers();
+    try {
+      const rbac = setUp(null);
+      let answer: boolean | undefined;
+      void rbac.hasRoleForAuthorization('alarm', ['post'], 1).then((allowed) => (answer = allowed));
+
+      await vi.advanceTimersByTimeAsync(1000);
+      expect(answer).toBeUndefined();
+
+      TestBed.inject(QueryClient).setQueryData(['userRoles', undefined], roles);
+      await vi.advanceTimersByTimeAsync(100);
+      expect(answer).toBe(true);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});
+
+describe('RbacService role record', () => {
+  it('reads the role record again at every navigation, also a skipped one', async () => {
+    const rbac = setUp(null);
+    const http = TestBed.inject(HttpTestingController);
+    TestBed.tick();
+    http.expectOne('/api/v1/rbac/user').flush(roles);
+    await vi.waitFor(() => expect(rbac.userRoles()).toEqual(roles));
+
+    const router = TestBed.inject(Router);
+    await router.navigateByUrl('/5/alarm');
+    http.expectOne('/api/v1/rbac/user').flush({ roles: [] });
+    await router.navigateByUrl('/5/alarm');
+    http.expectOne('/api/v1/rbac/user').flush({ roles: null });
+
+    await vi.waitFor(() => expect(rbac.userRoles()).toEqual({ roles: null }));
+  });
+});

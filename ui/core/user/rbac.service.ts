@@ -1,0 +1,109 @@
+import { HttpClient } from '@angular/common/http';
+import { computed, DestroyRef, inject, Injectable } from '@angular/core';
+import { NavigationSkipped, NavigationStart, Router } from '@angular/router';
+import { injectQuery } from '@tanstack/angular-query-experimental';
+import { filter, firstValueFrom } from 'rxjs';
+
+import { ServiceAccess } from '../routing/route-data';
+import { UserRoles } from './user';
+import { UserService } from './user.service';
+
+/** How often the role record is read again while the page is visible. */
+const rolesRefetchIntervalMs = 30_000;
+
+/** How often a check that waits for the first role record looks again. */
+const readyPollMs = 100;
+
+/**
+ * The signed-in user's roles per organisation and the access checks built on them. The
+ * record is read again on focus, on reconnect, every 30 s while visible and at every
+ * navigation, so a change of roles on the service shows without a new sign-in.
+ */
+@Injectable({ providedIn: 'root' })
+export class RbacService {
+  private readonly http = inject(HttpClient);
+  private readonly userService = inject(UserService);
+
+  private readonly rolesQuery = injectQuery(() => ({
+    queryKey: ['userRoles', this.userService.loggedInUser()?.id],
+    queryFn: () => firstValueFrom(this.http.get<UserRoles>('/api/v1/rbac/user')),
+    refetchInterval: rolesRefetchIntervalMs,
+  }));
+
+  /** The current role record; null until the first successful read. */
+  readonly userRoles = computed<UserRoles | null>(() => this.rolesQuery.data() ?? null);
+
+  constructor() {
+    const subscription = inject(Router)
+      .events.pipe(filter((event) => event instanceof NavigationStart || event instanceof NavigationSkipped))
+      .subscribe(() => void this.rolesQuery.refetch());
+    inject(DestroyRef).onDestroy(() => subscription.unsubscribe());
+  }
+
+  /** Whether the roles in the organisation allow every one of `methods` on `service`. */
+  hasRoleForAuthorization(service: string, methods: readonly string[], organizationId: number): Promise<boolean> {
+    return this.whenReady(() => rolesAllow(this.userRoles(), service, methods, organizationId));
+  }
+
+  /**
+   * Whether every access of the list is met in the organisation, each by its `methods` or
+   * else by its `alternativeMethods`. An empty list grants nothing; a failed check denies.
+   */
+  async getRequiredAccess(
+    serviceAccesses: readonly ServiceAccess[] | null | undefined,
+    organizationId: number | null | undefined,
+  ): Promise<boolean> {
+    if (organizationId === null || organizationId === undefined || !serviceAccesses?.length) return false;
+    const results = await Promise.all(
+      serviceAccesses.map(async (access) => {
+        try {
+          if (access.methods.length === 0) return false;
+          if (await this.hasRoleForAuthorization(access.service, access.methods, organizationId)) return true;
+          return access.alternativeMethods
+            ? await this.hasRoleForAuthorization(access.service, access.alternativeMethods, organizationId)
+            : false;
+        } catch (error) {
+          console.error(`Failed checking access for ${access.service}:`, error);
+          return false;
+        }
+      }),
+    );
+    return results.every(Boolean);
+  }
+
+  /** Runs `action` once a role record has been read; until then looks again every 100 ms. */
+  async whenReady<T>(action: () => T | PromiseLike<T>): Promise<T> {
+    while (this.userRoles() === null) {
+      await new Promise((resolve) => setTimeout(resolve, readyPollMs));
+    }
+    return action();
+  }
+}
+
+/**
+ * The role rule the service enforces: only roles of the organisation count, an access entry
+ * without endpoints grants nothing, and every asked method must be granted. Asking for no
+ * method at all is denied, so an empty list can never stand in for a real access.
+ */
+export function rolesAllow(
+  record: UserRoles | null,
+  service: string,
+  methods: readonly string[],
+  organizationId: number,
+): boolean {
+  if (!record?.roles || methods.length === 0) return false;
+  const granted = new Map<string, Set<string>>();
+  for (const role of record.roles) {
+    if (role.associatedOrganizationID !== organizationId) continue;
+    for (const access of role.role_access ?? []) {
+      for (const endpoint of access.endpoints ?? []) {
+        const set = granted.get(endpoint) ?? new Set<string>();
+        for (const method of access.methods ?? []) set.add(method);
+        granted.set(endpoint, set);
+      }
+    }
+  }
+  if (granted.size === 0) return false;
+  const allowed = granted.get(service);
+  return allowed !== undefined && methods.every((method) => allowed.has(method));
+}

@@ -1,0 +1,68 @@
+import { provideHttpClient } from '@angular/common/http';
+import { HttpTestingController, provideHttpClientTesting } from '@angular/common/http/testing';
+import { TestBed } from '@angular/core/testing';
+import { provideRouter } from '@angular/router';
+
+import { formatDisplayName, userSlug } from './user';
+import { UserService } from './user.service';
+
+describe('userSlug', () => {
+  it.each([
+    [null, '?'],
+    [{ name: '' }, '?'],
+    [{ name: 'eva' }, 'EV'],
+    [{ name: 'E' }, 'E'],
+    [{ name: 'ömer' }, 'ÖM'],
+  ])('%j -> %j', (user, slug) => {
+    expect(userSlug(user)).toBe(slug);
+  });
+});
+
+describe('formatDisplayName', () => {
+  it.each([
+    [{ name: 'Lena', surname: 'Lorenz', email: 'l@example.org' }, 'Lena Lorenz'],
+    [{ name: '', surname: 'Lorenz', email: 'l@example.org' }, ' Lorenz'],
+    [{ name: 'Lena', surname: '', email: 'l@example.org' }, 'Lena '],
+    [{ name: '', surname: '', email: 'l@example.org' }, 'l@example.org'],
+  ])('%j -> %j', (user, shown) => {
+    expect(formatDisplayName(user)).toBe(shown);
+  });
+});
+
+describe('UserService', () => {
+  let users: UserService;
+  let http: HttpTestingController;
+
+  beforeEach(() => {
+    TestBed.configureTestingModule({ providers: [provideRouter([]), provideHttpClient(), provideHttpClientTesting()] });
+    users = TestBed.inject(UserService);
+    http = TestBed.inject(HttpTestingController);
+  });
+
+  it('loads the user, then the settings, and keeps both when the user read fails', async () => {
+    const loading = users.loadUser();
+    http.expectOne('/api/v1/user').flush({ id: 4, name: 'Lena', surname: 'Lorenz', email: 'l@example.org' });
+    await Promise.resolve();
+    http.expectOne('/api/v1/user-settings').flush({ defaultOrganizationId: 1, theme: 'x' });
+    await loading;
+
+    const failing = users.loadUser();
+    http.expectOne('/api/v1/user').flush('down', { status: 503, statusText: 'Unavailable' });
+    await expect(failing).rejects.toMatchObject({ status: 503 });
+    expect(users.loggedInUser()?.id).toBe(4);
+    expect(users.userSettings()).toEqual({ defaultOrganizationId: 1, theme: 'x' });
+  });
+
+  it('writes merged settings as JSON and reports the outcome as a flag', async () => {
+    const first = users.updateUserSettings({ defaultOrganizationId: 3 });
+    const write = http.expectOne('/api/v1/user-settings');
+    expect([write.request.method, write.request.headers.get('Content-Type')]).toEqual(['PUT', 'application/json']);
+    write.flush(null);
+    expect(await first).toBe(true);
+
+    const second = users.updateUserSettings({ theme: 'dark' });
+    http.expectOne('/api/v1/user-settings').flush('no', { status: 400, statusText: 'Bad Request' });
+    expect(await second).toBe(false);
+    expect(users.userSettings()).toEqual({ defaultOrganizationId: 3, theme: 'dark' });
+  });
+});
