@@ -7,6 +7,7 @@ import { firstValueFrom } from 'rxjs';
 
 import { AppComponent } from './app.component';
 import { appConfig } from './app.config';
+import { AuthService } from './auth/auth.service';
 
 const readyFlag = () => document.documentElement.getAttribute('data-app-ready');
 
@@ -45,6 +46,16 @@ describe('AppComponent', () => {
   });
 });
 
+describe('AppComponent starting the sign-in client', () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  it('uses the page origin in a browser', async () => {
+    const init = vi.spyOn(TestBed.inject(AuthService), 'init').mockResolvedValue();
+    TestBed.createComponent(AppComponent);
+    await vi.waitFor(() => expect(init).toHaveBeenCalledWith(location.origin));
+  });
+});
+
 describe('AppComponent inside the desktop shell', () => {
   const globals = globalThis as Record<string, unknown>;
   afterEach(() => {
@@ -62,6 +73,23 @@ describe('AppComponent inside the desktop shell', () => {
     await fixture.whenStable();
 
     expect(invoke).toHaveBeenCalledWith('event:listen', { event: 'deep-link://new-url', target: 'any', handler: 7 });
+  });
+
+  it('starts the sign-in client with the stored service address', async () => {
+    globals['__TARNWELL_SHELL__'] = true;
+    globals['__TARNWELL_IPC__'] = {
+      invoke: vi.fn(async (command: string) => {
+        if (command === 'store:get') return ['https://app-test.tarnwell.de', true];
+        if (command === 'store:entries') return [];
+        return 1;
+      }),
+      registerCallback: () => 1,
+      unregisterCallback: () => undefined,
+    };
+    const init = vi.spyOn(TestBed.inject(AuthService), 'init').mockResolvedValue();
+
+    TestBed.createComponent(AppComponent);
+    await vi.waitFor(() => expect(init).toHaveBeenCalledWith('https://app-test.tarnwell.de'));
   });
 
   it('reports a failed subscription on the console and in a snackbar', async () => {

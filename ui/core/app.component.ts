@@ -20,9 +20,12 @@ import {
 } from '@angular/router';
 import { filter, take } from 'rxjs';
 
+import { AuthService } from './auth/auth.service';
+import { browserServiceUrl } from './browser-service-url';
 import { deepLinkPath } from './deep-link';
 import { deepLinkEvent, listen } from './shell/bridge';
 import { isDesktopShell } from './shell/desktop-shell';
+import { StorageService } from './storage/storage.service';
 
 const settlesNavigation = (event: RouterEvent) =>
   event instanceof NavigationEnd ||
@@ -40,6 +43,7 @@ const settlesNavigation = (event: RouterEvent) =>
 export class AppComponent {
   private readonly document = inject(DOCUMENT);
   private readonly snackBar = inject(MatSnackBar);
+  private readonly auth = inject(AuthService);
 
   constructor() {
     inject(MatIconRegistry).addSvgIcon(
@@ -47,9 +51,22 @@ export class AppComponent {
       inject(DomSanitizer).bypassSecurityTrustResourceUrl('assets/logo.svg'),
     );
     if (isDesktopShell()) {
+      this.startSignIn(inject(StorageService).getBaseUrl());
       void this.followDeepLinks();
+    } else {
+      this.startSignIn(Promise.resolve(browserServiceUrl(this.document.location.origin)));
     }
     this.announceReadyAfterFirstPage();
+  }
+
+  /**
+   * Sets the sign-in client up for the service address without waiting for it. Its failures
+   * are reported by the sign-in service itself (console, snackbar, sign-in page).
+   */
+  private startSignIn(serviceUrl: Promise<string>): void {
+    serviceUrl
+      .then((address) => this.auth.init(address))
+      .catch(() => undefined);
   }
 
   /**

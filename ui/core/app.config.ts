@@ -1,6 +1,8 @@
 import { provideHttpClient, withInterceptorsFromDi } from '@angular/common/http';
 import {
   ApplicationConfig,
+  inject,
+  provideAppInitializer,
   provideBrowserGlobalErrorListeners,
   provideZonelessChangeDetection,
 } from '@angular/core';
@@ -14,8 +16,13 @@ import { provideAnimationsAsync } from '@angular/platform-browser/animations/asy
 import { provideRouter, withComponentInputBinding } from '@angular/router';
 import { provideTanStackQuery, QueryClient } from '@tanstack/angular-query-experimental';
 import { withDevtools } from '@tanstack/angular-query-experimental/devtools';
+import { OAuthStorage, provideOAuthClient } from 'angular-oauth2-oidc';
 
+import { ACCESS_TOKEN_SOURCE } from './api/access-token';
+import { provideApiTransport } from './api/provide-api-transport';
 import { routes } from './app.routes';
+import { AuthService } from './auth/auth.service';
+import { OidcStorage } from './auth/oidc-storage';
 import { isDevelopmentBuild } from './build-settings';
 import { DATE_FORMATS } from './date-formats';
 import { GermanPaginatorIntl } from './paginator-intl';
@@ -46,11 +53,18 @@ export const appConfig: ApplicationConfig = {
     provideBrowserGlobalErrorListeners(),
     provideAnimationsAsync(),
     provideHttpClient(withInterceptorsFromDi()),
+    provideApiTransport(),
+    { provide: ACCESS_TOKEN_SOURCE, useExisting: AuthService },
+    // No signature check of ID tokens: they come straight from the token endpoint over TLS.
+    provideOAuthClient(),
+    { provide: OAuthStorage, useExisting: OidcStorage },
     provideTanStackQuery(
       createQueryClient(),
       withDevtools(() => ({ loadDevtools: isDevelopmentBuild, buttonPosition: 'bottom-left' })),
     ),
     provideMomentDateAdapter(DATE_FORMATS, { strict: true, useUtc: false }),
     { provide: MatPaginatorIntl, useClass: GermanPaginatorIntl },
+    // The sign-in client reads its tokens synchronously, so they are loaded before the root exists.
+    provideAppInitializer(() => inject(OidcStorage).init()),
   ],
 };

@@ -1,0 +1,38 @@
+import { inject } from '@angular/core';
+import { CanActivateFn, Router } from '@angular/router';
+
+import { AuthService } from './auth.service';
+
+/**
+ * Keeps the signed-in screens behind the sign-in state, and the sign-in page away from a
+ * signed-in user. Uses the stored refresh token before it gives up on a session.
+ */
+export const signedInGuard: CanActivateFn = async (_route, state) => {
+  const auth = inject(AuthService);
+  const router = inject(Router);
+
+  try {
+    await auth.loaded();
+  } catch (error) {
+    console.error('Error loading authentication status:', error);
+  }
+
+  let signedIn = auth.hasValidAccessToken();
+  if (!signedIn) {
+    try {
+      signedIn = await auth.refreshToken();
+    } catch (error) {
+      console.error('Silent refresh failed:', error);
+      signedIn = false;
+    }
+  }
+
+  if (state.url === '/login') {
+    if (!signedIn) return true;
+    void router.navigate(['']);
+    return false;
+  }
+  if (signedIn) return true;
+  void router.navigate(['login']);
+  return false;
+};
