@@ -1,0 +1,60 @@
+import { ChangeDetectionStrategy, Component, DestroyRef, inject, signal } from '@angular/core';
+import { takeUntilDestroyed } from '@angular/core/rxjs-interop';
+import { MatProgressSpinner } from '@angular/material/progress-spinner';
+import { Router } from '@angular/router';
+import { filter, take } from 'rxjs';
+
+import { AuthService } from '../auth/auth.service';
+
+/** After this long without a token the page offers to sign in again. */
+export const callbackHintDelayMs = 10_000;
+
+/** Where the user waits while the sign-in client completes a sign-in from the page's address. */
+@Component({
+  selector: 'app-callback',
+  imports: [MatProgressSpinner],
+  changeDetection: ChangeDetectionStrategy.OnPush,
+  host: { class: 'flex h-full w-full flex-col items-center justify-center gap-4 p-4' },
+  template: `
+    @if (isLoading()) {
+      <mat-progress-spinner mode="indeterminate" />
+    }
+    @if (showTimeoutHint()) {
+      <p class="m-0 text-center">
+        Das dauert länger als erwartet.
+        <a
+          href=""
+          class="font-bold text-primary underline transition-colors duration-300 hover:text-blue-600"
+          (click)="$event.preventDefault(); abort()"
+          >Erneut anmelden</a
+        >
+      </p>
+    }
+  `,
+})
+export class CallbackComponent {
+  private readonly auth = inject(AuthService);
+  private readonly router = inject(Router);
+
+  readonly isLoading = signal(true);
+  readonly showTimeoutHint = signal(false);
+
+  constructor() {
+    const hintTimer = setTimeout(() => this.showTimeoutHint.set(true), callbackHintDelayMs);
+    inject(DestroyRef).onDestroy(() => clearTimeout(hintTimer));
+    this.auth.events
+      .pipe(
+        filter((event) => event.type === 'token_received'),
+        take(1),
+        takeUntilDestroyed(),
+      )
+      .subscribe(() => {
+        clearTimeout(hintTimer);
+        void this.router.navigate(['/']);
+      });
+  }
+
+  abort(): void {
+    this.auth.logout();
+  }
+}

@@ -1,0 +1,149 @@
+import { NgOptimizedImage } from '@angular/common';
+import { ChangeDetectionStrategy, Component, effect, inject, signal } from '@angular/core';
+import { FormControl, FormGroup, ReactiveFormsModule } from '@angular/forms';
+import { MatButton } from '@angular/material/button';
+import { MatCard, MatCardActions, MatCardContent } from '@angular/material/card';
+import { MatFormField, MatHint, MatLabel } from '@angular/material/form-field';
+import { MatIcon } from '@angular/material/icon';
+import { MatInput } from '@angular/material/input';
+
+import { AuthService } from '../auth/auth.service';
+import { isDesktopShell } from '../shell/desktop-shell';
+import { StorageService } from '../storage/storage.service';
+import { NoticeService } from './notice.service';
+import { serviceAddressValidator } from './service-address';
+
+/** The sign-in page: starts the sign-in and, in the program, lets the user choose another server. */
+@Component({
+  selector: 'app-login',
+  imports: [
+    ReactiveFormsModule,
+    NgOptimizedImage,
+    MatButton,
+    MatCard,
+    MatCardActions,
+    MatCardContent,
+    MatFormField,
+    MatHint,
+    MatIcon,
+    MatInput,
+    MatLabel,
+  ],
+  changeDetection: ChangeDetectionStrategy.OnPush,
+  host: { class: 'flex h-full w-full flex-col items-center justify-center gap-4 p-4' },
+  template: `
+    <mat-card class="w-full max-w-[28rem]">
+      <mat-card-content class="flex flex-col gap-4">
+        <img ngSrc="assets/logo_long.svg" width="240" height="80" alt="Tarnwell" priority class="self-center" />
+
+        @if (auth.signInServiceUnreachable()) {
+          <p role="alert" class="m-0 rounded-lg bg-error-container p-4 text-sm text-on-error-container">
+            {{ unreachableMessage }}
+          </p>
+        }
+
+        @if (!showCustomURLInput()) {
+          @if (baseURL(); as url) {
+            <div
+              class="flex items-start gap-2 rounded-lg border border-yellow-500 bg-yellow-50 p-4 text-sm text-yellow-800 dark:bg-yellow-900 dark:text-yellow-100"
+            >
+              <mat-icon aria-hidden="true">warning</mat-icon>
+              <div>
+                <p class="m-0 font-bold">Sie verwenden einen eigenen Server!</p>
+                <p class="m-0 break-all">URL: {{ url }}</p>
+              </div>
+            </div>
+          }
+          <p class="m-0">
+            Alarmieren Sie QuickActions und Einheiten. Behalten Sie Status, Standort &amp; Verfügbarkeiten im Blick und
+            pflegen Sie Einsatztagebücher.
+          </p>
+          <button mat-flat-button class="w-full" (click)="oidcLogin()">
+            <mat-icon svgIcon="tw" />
+            Mit Tarnwell anmelden
+          </button>
+        } @else {
+          <p class="m-0">Tragen Sie die URL der Instanz ein, zu welcher Sie sich verbinden möchten.</p>
+          <form [formGroup]="customURLFormGroup" (ngSubmit)="saveCustomUrl()">
+            <mat-form-field class="w-full">
+              <mat-label>URL</mat-label>
+              <input matInput type="url" formControlName="url" />
+              <mat-hint align="end">Format: {{ defaultAddress }}</mat-hint>
+            </mat-form-field>
+          </form>
+        }
+      </mat-card-content>
+      @if (showCustomURLInput()) {
+        <mat-card-actions class="flex justify-between">
+          <button mat-button class="text-yellow-700! dark:text-yellow-300!" (click)="setCustomURLInput(false)">
+            <mat-icon>arrow_back</mat-icon>
+            Zurück
+          </button>
+          <button mat-flat-button [disabled]="customURLFormGroup.invalid" (click)="saveCustomUrl()">
+            <mat-icon>save</mat-icon>
+            Speichern
+          </button>
+        </mat-card-actions>
+      }
+    </mat-card>
+
+    @if (requiresCustomURLInput && !showCustomURLInput()) {
+      <button mat-button (click)="setCustomURLInput(true)">Eigenen Server verwenden</button>
+    }
+  `,
+})
+export class LoginComponent {
+  protected readonly auth = inject(AuthService);
+  private readonly storage = inject(StorageService);
+  private readonly notice = inject(NoticeService);
+
+  protected readonly unreachableMessage =
+    'Der Anmeldedienst ist nicht erreichbar. Bitte prüfen Sie die Serveradresse oder versuchen Sie es später erneut.';
+  protected readonly defaultAddress = this.storage.BASE_URL;
+
+  /** Only the program may change the server. */
+  readonly requiresCustomURLInput = isDesktopShell();
+  readonly showCustomURLInput = signal(false);
+  /** The stored service address when it is not the default one. */
+  readonly baseURL = signal<string | null>(null);
+  readonly customURLFormGroup = new FormGroup({
+    url: new FormControl('', { nonNullable: true, validators: serviceAddressValidator() }),
+  });
+
+  constructor() {
+    // Once at creation and whenever the form opens or closes.
+    effect(() => {
+      this.showCustomURLInput();
+      this.readStoredAddress().catch((error: unknown) => console.error('Failed to read the service address:', error));
+    });
+  }
+
+  setCustomURLInput(open: boolean): void {
+    this.showCustomURLInput.set(open);
+  }
+
+  oidcLogin(): void {
+    this.auth.login().catch((error: unknown) => console.error('Error during OIDC login:', error));
+  }
+
+  async saveCustomUrl(): Promise<void> {
+    if (!this.requiresCustomURLInput || this.customURLFormGroup.invalid) return;
+    const address = this.customURLFormGroup.controls.url.value || this.storage.BASE_URL;
+    try {
+      await this.auth.init(address);
+    } catch (error) {
+      console.error('Error during OIDC login:', error);
+      this.notice.error('Fehler beim Einrichten der OIDC-Verbindung.', 'OK');
+      return;
+    }
+    void this.storage.setBaseURL(address);
+    this.notice.info('URL erfolgreich gespeichert', 'Verstanden');
+    this.setCustomURLInput(false);
+  }
+
+  private async readStoredAddress(): Promise<void> {
+    const [address, isDefault] = await Promise.all([this.storage.getBaseUrl(), this.storage.isDefaultBaseUrl()]);
+    this.customURLFormGroup.controls.url.setValue(address);
+    this.baseURL.set(isDefault ? null : address);
+  }
+}

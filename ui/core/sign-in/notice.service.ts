@@ -1,0 +1,16 @@
+import { inject, Injectable } from '@angular/core';
+import { MatSnackBar } from '@angular/material/snack-bar';
+
+/** The sign-in page's short messages at the bottom of the window. */
+@Injectable({ providedIn: 'root' })
+export class NoticeService {
+  private readonly snackBar = inject(MatSnackBar);
+
+  info(message: string, action: string): void {
+    this.snackBar.open(message, action, { duration: 3000 });
+  }
+
+  error(message: string, action: string): void {
+    this.snackBar.open(message, action, { duration: 5000, panelClass: 'mat-snackbar-error' });
+  }
+}

@@ -1,0 +1,107 @@
+import { TestBed } from '@angular/core/testing';
+import { MatIconRegistry } from '@angular/material/icon';
+import { MatSnackBar } from '@angular/material/snack-bar';
+import { DomSanitizer } from '@angular/platform-browser';
+import { Router } from '@angular/router';
+import { OAuthEvent, OAuthSuccessEvent } from 'angular-oauth2-oidc';
+import { Subject } from 'rxjs';
+
+import { AuthService } from '../auth/auth.service';
+import { StorageService } from '../storage/storage.service';
+import { CallbackComponent, callbackHintDelayMs } from './callback.component';
+import { LoginComponent } from './login.component';
+
+const globals = globalThis as Record<string, unknown>;
+
+let auth: {
+  events: Subject<OAuthEvent>;
+  init: ReturnType<typeof vi.fn>;
+  login: ReturnType<typeof vi.fn>;
+  logout: ReturnType<typeof vi.fn>;
+  signInServiceUnreachable: () => boolean;
+};
+
+beforeEach(() => {
+  auth = {
+    events: new Subject(),
+    init: vi.fn().mockResolvedValue(undefined),
+    login: vi.fn().mockResolvedValue(undefined),
+    logout: vi.fn(),
+    signInServiceUnreachable: () => false,
+  };
+  TestBed.configureTestingModule({ providers: [{ provide: AuthService, useValue: auth }] });
+  TestBed.inject(MatIconRegistry).addSvgIconLiteral(
+    'tw',
+    TestBed.inject(DomSanitizer).bypassSecurityTrustHtml('<svg xmlns="http://www.w3.org/2000/svg"></svg>'),
+  );
+});
+afterEach(() => {
+  delete globals['__TARNWELL_SHELL__'];
+  localStorage.clear();
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+const text = (element: HTMLElement) => element.textContent?.replace(/\s+/g, ' ') ?? '';
+
+describe('LoginComponent', () => {
+  it('offers the custom server only inside the program', async () => {
+    const browser = TestBed.createComponent(LoginComponent);
+    await browser.whenStable();
+    expect(text(browser.nativeElement)).toContain('Mit Tarnwell anmelden');
+    expect(text(browser.nativeElement)).not.toContain('Eigenen Server verwenden');
+
+    globals['__TARNWELL_SHELL__'] = true;
+    const shell = TestBed.createComponent(LoginComponent);
+    await shell.whenStable();
+    expect(text(shell.nativeElement)).toContain('Eigenen Server verwenden');
+  });
+
+  it('saves an address the sign-in client accepts, and keeps the old one when it fails', async () => {
+    globals['__TARNWELL_SHELL__'] = true;
+    // The shell's store in local-storage form is enough here: only the address matters.
+    const storage = TestBed.inject(StorageService);
+    vi.spyOn(storage, 'getBaseUrl').mockImplementation(async () => localStorage.getItem('baseURL') ?? storage.BASE_URL);
+    vi.spyOn(storage, 'setBaseURL').mockImplementation(async (url) => localStorage.setItem('baseURL', url!));
+    const open = vi.spyOn(TestBed.inject(MatSnackBar), 'open');
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const login = TestBed.createComponent(LoginComponent).componentInstance;
+    login.setCustomURLInput(true);
+
+    auth.init.mockRejectedValueOnce(new Error('discovery failed'));
+    login.customURLFormGroup.setValue({ url: 'https://app-test.localhost' });
+    await login.saveCustomUrl();
+    expect(open).toHaveBeenLastCalledWith('Fehler beim Einrichten der OIDC-Verbindung.', 'OK', {
+      duration: 5000,
+      panelClass: 'mat-snackbar-error',
+    });
+    expect(localStorage.getItem('baseURL')).toBeNull();
+    expect(login.showCustomURLInput()).toBe(true);
+
+    await login.saveCustomUrl();
+    expect(auth.init).toHaveBeenLastCalledWith('https://app-test.localhost');
+    expect(localStorage.getItem('baseURL')).toBe('https://app-test.localhost');
+    expect(open).toHaveBeenLastCalledWith('URL erfolgreich gespeichert', 'Verstanden', { duration: 3000 });
+    expect(login.showCustomURLInput()).toBe(false);
+    await vi.waitFor(() => expect(login.baseURL()).toBe('https://app-test.localhost'));
+  });
+});
+
+describe('CallbackComponent', () => {
+  it('offers a new sign-in after 10000 ms and leaves for "/" on a token', async () => {
+    vi.useFakeTimers();
+    const navigate = vi.spyOn(TestBed.inject(Router), 'navigate').mockResolvedValue(true);
+    const fixture = TestBed.createComponent(CallbackComponent);
+    await vi.advanceTimersByTimeAsync(callbackHintDelayMs - 1);
+    expect(fixture.componentInstance.showTimeoutHint()).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    fixture.detectChanges();
+    expect(text(fixture.nativeElement)).toContain('Das dauert länger als erwartet. Erneut anmelden');
+
+    (fixture.nativeElement as HTMLElement).querySelector('a')!.click();
+    expect(auth.logout).toHaveBeenCalledOnce();
+
+    auth.events.next(new OAuthSuccessEvent('token_received'));
+    expect(navigate).toHaveBeenCalledWith(['/']);
+  });
+});
