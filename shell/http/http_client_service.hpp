@@ -60,7 +60,7 @@
 #include "bridge/bridge.hpp"
 #include "core/service.hpp"
 #include "http/tls_trust.hpp"
-#include "http/url_scope.hpp"
+#include "core/url_scope.hpp"
 
 namespace orvane::http {
 
@@ -71,7 +71,7 @@ struct HttpClientOptions {
     // The cookie file; empty: ".cookies" in the program's local data folder.
     std::filesystem::path cookie_file;
     TlsTrust trust = TlsTrust::from_environment();
-    UrlScope scope = UrlScope::program();
+    UrlScope scope{{"https://*"}};
 };
 
 // The user's local data folder of the program: $XDG_DATA_HOME/<identifier>, else

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bridge/json.hpp"
-#include "http/url_scope.hpp"
+#include "core/url_scope.hpp"
 
 namespace orvane::http {
 

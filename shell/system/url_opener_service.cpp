@@ -6,7 +6,7 @@ namespace orvane {
 
 const UrlScope& UrlOpenerService::scope()
 {
-    static const UrlScope opener_scope{"mailto:*", "tel:*", "http://*", "https://*"};
+    static const UrlScope opener_scope({"mailto:*", "tel:*", "http://*", "https://*"});
     return opener_scope;
 }
 
@@ -15,7 +15,7 @@ Result<void> UrlOpenerService::start(ServiceHost& host)
     host.add_page_script(link_click_script);
     host.bridge().add("opener:open_url", bridge::RunOn::main_loop, [&host](const bridge::CallContext& call) {
         auto url = call.args.value("url", std::string());
-        if (!scope().allows(url))
+        if (!is_well_formed_url(url) || !scope().allows(url))
             return bridge::Answer(bridge::refuse("Not allowed to open url " + url));
         // Only the desktop's default program opens an address: a page never picks what runs.
         if (call.args.contains("with") && !call.args["with"].is_null())

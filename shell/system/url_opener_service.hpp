@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/service.hpp"
-#include "system/url_scope.hpp"
+#include "core/url_scope.hpp"
 
 namespace orvane {
 

@@ -11,6 +11,7 @@
 #include "core/log.hpp"
 #include "instance/second_start.hpp"
 #include "platform/linux/window_operations.hpp"
+#include "secret/protection_operations.hpp"
 #include "system/app_info.hpp"
 #include "platform/linux/config_thread.hpp"
 #include "platform/linux/page_bridge_script.hpp"
@@ -77,7 +78,8 @@ LaunchOptions read_launch_options(int argc, char** argv)
 
 LinuxShell::LinuxShell(ShellConfig config, ServiceRegistry services, SetupHook setup, LaunchOptions options)
     : config_(std::move(config)), bridge_(bridge::PermissionSet::program(), main_loop_, workers_),
-      events_(main_loop_), services_(std::move(services)), setup_(std::move(setup)), options_(options)
+      events_(main_loop_), protection_keys_(config_.identifier), protector_(protection_keys_),
+      services_(std::move(services)), setup_(std::move(setup)), options_(options)
 {
     page_scripts_.emplace_back(page_bridge_script);
     add_builtin_operations();
@@ -200,6 +202,7 @@ void LinuxShell::add_builtin_operations()
 {
     events_.add_operations(bridge_);
     add_app_info_operations(bridge_, config_);
+    add_protection_operations(bridge_, protector_);
     add_window_operations(bridge_, [this](std::string_view label) -> MainWindow* {
         return has_window(label) ? main_window_.get() : nullptr;
     });

@@ -15,6 +15,8 @@
 #include "platform/linux/gobject_ptr.hpp"
 #include "platform/linux/main_loop_executor.hpp"
 #include "platform/linux/main_window.hpp"
+#include "platform/linux/secret_service_key_source.hpp"
+#include "secret/value_protector.hpp"
 #include "platform/linux/web_process_watchdog.hpp"
 #include "platform/linux/webkit_bridge.hpp"
 
@@ -74,6 +76,8 @@ private:
     WorkerPool workers_;
     bridge::Bridge bridge_;
     bridge::EventBus events_;
+    SecretServiceKeySource protection_keys_;
+    ValueProtector protector_;
     ServiceRegistry services_;
     SetupHook setup_;
     LaunchOptions options_;

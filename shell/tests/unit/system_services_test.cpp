@@ -6,7 +6,7 @@
 #include "system/os_info_service.hpp"
 #include "system/process_service.hpp"
 #include "system/url_opener_service.hpp"
-#include "system/url_scope.hpp"
+#include "core/url_scope.hpp"
 
 namespace orvane {
 namespace {
@@ -19,22 +19,22 @@ std::optional<bridge::Answer> call(testing::TestHost& host, std::string command,
     return result;
 }
 
-TEST(UrlScope, MatchesPatternsOnWellFormedAddressesOnly)
+TEST(UrlScope, MatchesWholeAddressesAgainstAllowedAndDeniedPatterns)
 {
-    UrlScope https_only{"https://*"};
+    UrlScope https_only({"https://*"});
     EXPECT_TRUE(https_only.allows("https://localhost:8443/api/v1/user"));
     EXPECT_FALSE(https_only.allows("http://localhost:8443/"));
-    EXPECT_FALSE(https_only.allows("https://exa mple.org/"));
-    EXPECT_FALSE(https_only.allows("https://example.org/\n"));
     EXPECT_FALSE(https_only.allows("HTTPS://example.org/")); // patterns compare as written
+    EXPECT_EQ(https_only.protocols(), "https");
 
     UrlScope with_denied({"https://*"}, {"https://*.internal/*"});
     EXPECT_TRUE(with_denied.allows("https://app.example.org/x"));
     EXPECT_FALSE(with_denied.allows("https://db.internal/x"));
 
-    EXPECT_TRUE(glob_match("a*b*c", "aXXbYYc"));
-    EXPECT_FALSE(glob_match("a*b*c", "aXXbYY"));
-    EXPECT_TRUE(glob_match("*", ""));
+    EXPECT_TRUE(is_well_formed_url("https://example.org/a?b=c"));
+    EXPECT_FALSE(is_well_formed_url("https://exa mple.org/"));
+    EXPECT_FALSE(is_well_formed_url("https://example.org/\n"));
+    EXPECT_FALSE(is_well_formed_url("relative/path"));
 }
 
 TEST(UrlOpener, OpensOnlyWebMailAndPhoneAddresses)

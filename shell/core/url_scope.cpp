@@ -1,19 +1,16 @@
-#include "http/url_scope.hpp"
+#include "core/url_scope.hpp"
 
 #include <fnmatch.h>
 
 #include <algorithm>
 
-namespace orvane::http {
+#include <uriparser/Uri.h>
+
+namespace orvane {
 
 UrlScope::UrlScope(std::vector<std::string> allowed, std::vector<std::string> denied)
     : allowed_(std::move(allowed)), denied_(std::move(denied))
 {
-}
-
-UrlScope UrlScope::program()
-{
-    return UrlScope({"https://*"}, {});
 }
 
 namespace {
@@ -47,4 +44,18 @@ std::string UrlScope::protocols() const
     return http ? "http" : https ? "https" : "";
 }
 
-} // namespace orvane::http
+bool is_well_formed_url(std::string_view url)
+{
+    if (url.empty() || std::ranges::any_of(url, [](unsigned char c) { return c <= 0x20 || c == 0x7F; }))
+        return false;
+    std::string text(url);
+    UriUriA uri;
+    const char* error = nullptr;
+    if (uriParseSingleUriA(&uri, text.c_str(), &error) != URI_SUCCESS)
+        return false;
+    bool absolute = uri.scheme.first != nullptr;
+    uriFreeUriMembersA(&uri);
+    return absolute;
+}
+
+} // namespace orvane

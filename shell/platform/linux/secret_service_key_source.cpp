@@ -1,0 +1,72 @@
+#include "platform/linux/secret_service_key_source.hpp"
+
+#include <cstring>
+
+#include <libsecret/secret.h>
+#include <sodium.h>
+
+#include "core/log.hpp"
+
+namespace orvane::gtk {
+
+namespace {
+
+const SecretSchema* key_schema()
+{
+    static const SecretSchema schema = [] {
+        SecretSchema built{};
+        built.name = "com.tarnwell.quickactions.SettingsKey";
+        built.flags = SECRET_SCHEMA_NONE;
+        built.attributes[0] = {"application", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return built;
+    }();
+    return &schema;
+}
+
+Result<ProtectionKey> decode(const char* text)
+{
+    ProtectionKey key{};
+    std::size_t length = 0;
+    if (sodium_base642bin(key.data(), key.size(), text, std::strlen(text), nullptr, &length, nullptr,
+                          sodium_base64_VARIANT_ORIGINAL) != 0 ||
+        length != key.size())
+        return fail(ErrorKind::invalid_argument, "the stored settings key is damaged");
+    return key;
+}
+
+std::string failure(GError* error)
+{
+    std::string message = error ? error->message : "unknown error";
+    g_clear_error(&error);
+    return "no Secret Service: " + message;
+}
+
+} // namespace
+
+Result<ProtectionKey> SecretServiceKeySource::load_or_create()
+{
+    GError* error = nullptr;
+    gchar* stored = secret_password_lookup_sync(key_schema(), nullptr, &error, "application", identifier_.c_str(), nullptr);
+    if (error)
+        return fail(ErrorKind::platform, failure(error));
+    if (stored) {
+        auto key = decode(stored);
+        secret_password_free(stored);
+        return key;
+    }
+
+    ProtectionKey key{};
+    randombytes_buf(key.data(), key.size());
+    std::string encoded(sodium_base64_encoded_len(key.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(encoded.data(), encoded.size(), key.data(), key.size(), sodium_base64_VARIANT_ORIGINAL);
+    std::string label = "Tarnwell Orvane: key of the settings file";
+    gboolean saved = secret_password_store_sync(key_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), encoded.c_str(),
+                                                nullptr, &error, "application", identifier_.c_str(), nullptr);
+    sodium_memzero(encoded.data(), encoded.size());
+    if (!saved)
+        return fail(ErrorKind::platform, failure(error));
+    log::info("created the settings protection key in the Secret Service");
+    return key;
+}
+
+} // namespace orvane::gtk

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "secret/value_protector.hpp"
+
+namespace orvane {
+namespace {
+
+class FixedKey final : public ProtectionKeySource {
+public:
+    explicit FixedKey(std::uint8_t fill) { key_.fill(fill); }
+    Result<ProtectionKey> load_or_create() override
+    {
+        ++loads;
+        return key_;
+    }
+    int loads = 0;
+
+private:
+    ProtectionKey key_{};
+};
+
+class NoSecretStore final : public ProtectionKeySource {
+public:
+    Result<ProtectionKey> load_or_create() override
+    {
+        ++loads;
+        return fail(ErrorKind::platform, "no Secret Service: not provided");
+    }
+    int loads = 0;
+};
+
+TEST(ValueProtector, ProtectsSoThatOnlyTheSameKeyReadsItBack)
+{
+    FixedKey keys(7);
+    ValueProtector protector(keys);
+    const std::string token = "eyJhbGciOiJSUzI1NiJ9.eyJzdWIiOiJsZWl0c3RlbGxlIn0.c2lnbmF0dXJl";
+    auto sealed = protector.protect(token);
+    ASSERT_TRUE(sealed);
+    EXPECT_TRUE(ValueProtector::is_protected(*sealed));
+    EXPECT_EQ(sealed->find(token), std::string::npos);
+    EXPECT_NE(*protector.protect(token), *sealed) << "a fresh nonce every time";
+    EXPECT_EQ(*protector.unprotect(*sealed), token);
+    EXPECT_EQ(*protector.unprotect(*protector.protect("")), "");
+    EXPECT_EQ(keys.loads, 1) << "the key is fetched once per run";
+
+    FixedKey other_keys(8);
+    ValueProtector other(other_keys);
+    EXPECT_FALSE(other.unprotect(*sealed));
+
+    std::string tampered = *sealed;
+    tampered[tampered.size() - 3] = tampered[tampered.size() - 3] == 'A' ? 'B' : 'A';
+    EXPECT_FALSE(protector.unprotect(tampered));
+    EXPECT_FALSE(protector.unprotect(std::string(ValueProtector::prefix) + "not base64!"));
+}
+
+TEST(ValueProtector, ReadsUnprotectedValuesAsTheyAre)
+{
+    NoSecretStore keys;
+    ValueProtector protector(keys);
+    EXPECT_EQ(*protector.unprotect("1766000000000"), "1766000000000");
+    EXPECT_EQ(keys.loads, 0) << "reading a plain value needs no key";
+}
+
+TEST(ValueProtector, WithoutASecretStoreProtectingFailsAndIsNotRetriedEveryTime)
+{
+    NoSecretStore keys;
+    ValueProtector protector(keys);
+    auto first = protector.protect("token");
+    ASSERT_FALSE(first);
+    EXPECT_EQ(first.error().message, "no Secret Service: not provided");
+    EXPECT_FALSE(protector.protect("token"));
+    EXPECT_EQ(keys.loads, 1);
+}
+
+} // namespace
+} // namespace orvane
