@@ -1,6 +1,7 @@
 import { provideHttpClientTesting, HttpTestingController } from '@angular/common/http/testing';
+import { Component } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
-import { MatIconRegistry } from '@angular/material/icon';
+import { MatIcon, MatIconRegistry } from '@angular/material/icon';
 import { MatSnackBar } from '@angular/material/snack-bar';
 import { Router } from '@angular/router';
 import { firstValueFrom } from 'rxjs';
@@ -16,19 +17,25 @@ beforeEach(() =>
 );
 afterEach(() => document.documentElement.removeAttribute('data-app-ready'));
 
+/** A page of its own, so that these tests do not depend on the route table's guards. */
+@Component({ selector: 'app-test-page', imports: [MatIcon], template: '<mat-icon>home</mat-icon> Test page' })
+class TestPageComponent {}
+
 describe('AppComponent', () => {
   it.each(['/', '/12/alarm', '/callback?code=a&state=b'])(
-    'shows the start page at %s and reports ready only once it is drawn',
+    'shows the page at %s and reports ready only once it is drawn',
     async (address) => {
       const fixture = TestBed.createComponent(AppComponent);
+      const router = TestBed.inject(Router);
+      router.resetConfig([{ path: '**', component: TestPageComponent }]);
       await fixture.whenStable();
       expect(readyFlag()).toBeNull();
 
-      await TestBed.inject(Router).navigateByUrl(address);
+      await router.navigateByUrl(address);
       await fixture.whenStable();
 
       const page: HTMLElement = fixture.nativeElement;
-      expect(page.querySelector('app-start')?.textContent).toContain('Tarnwell Orvane');
+      expect(page.querySelector('app-test-page')?.textContent).toContain('Test page');
       expect(page.querySelector('mat-icon')?.classList).toContain('material-symbols-outlined-variable');
       expect(readyFlag()).toBe('true');
     },
