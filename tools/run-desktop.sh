@@ -22,8 +22,9 @@ if [[ -f sandbox/package.json ]]; then
     sleep 0.1
   done
   grep -m1 '^sandbox ready' "$log" || { echo "the sandbox did not report ready (log: $log)" >&2; exit 1; }
-  # The shell's HTTP client (OpenSSL) trusts the sandbox's own certificate authority.
-  export SSL_CERT_FILE="$PWD/sandbox/.state/ca.pem"
+  # The shell's HTTP client trusts the sandbox's own certificate authority (it reads
+  # CURL_CA_BUNDLE first, then SSL_CERT_FILE, as the curl tool does).
+  export CURL_CA_BUNDLE="$PWD/sandbox/.state/ca.pem"
 fi
 
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then

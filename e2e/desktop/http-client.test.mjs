@@ -1,0 +1,58 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { startSandbox } from '../../sandbox/harness.mjs';
+import { launchDesktop } from '../lib/desktop.mjs';
+
+// One request through the shell's HTTP client, the way the page's fetch does it:
+// prepare, send, then the body over a channel (pieces end in 0, the end is a lone 1).
+const shellRequest = (driver, url, method = 'GET') =>
+  driver.executeAsyncScript(
+    `const [url, method, done] = arguments;
+     const ipc = window.__TARNWELL_IPC__;
+     (async () => {
+       const rid = await ipc.invoke('http:prepare', { clientConfig: { method, url, headers: [], data: null } });
+       const response = await ipc.invoke('http:send', { rid });
+       const pieces = [];
+       let ended;
+       const finished = new Promise((resolve) => { ended = resolve; });
+       const channel = ipc.registerCallback((message) => {
+         if (message.length === 1 && message[0] === 1) ended();
+         else pieces.push(...message.slice(0, -1));
+       });
+       await ipc.invoke('http:read_body', { rid: response.rid, streamChannel: channel });
+       await finished;
+       return { status: response.status, url: response.url, body: new TextDecoder().decode(new Uint8Array(pieces)) };
+     })().then(done, (failure) => done({ failure: String(failure) }));`,
+    [url, method],
+  );
+
+describe("the page's requests through the shell's HTTP client", () => {
+  let sandbox;
+  let app;
+  before(async () => {
+    sandbox = await startSandbox({ port: 0 });
+    app = await launchDesktop({ env: { CURL_CA_BUNDLE: sandbox.caFile } });
+  });
+  after(async () => {
+    await app?.stop();
+    await sandbox?.stop();
+  });
+
+  test('reach an https service outside the page origin', async () => {
+    const answer = await shellRequest(app.driver, `${sandbox.serviceUrl}/sso/.well-known/openid-configuration`);
+    assert.equal(answer.failure, undefined);
+    assert.equal(answer.status, 200);
+    assert.equal(JSON.parse(answer.body).issuer, sandbox.issuer);
+  });
+
+  test('are refused for plain http before anything is sent', async () => {
+    const address = sandbox.serviceUrl.replace('https:', 'http:') + '/healthz';
+    const answer = await shellRequest(app.driver, address);
+    assert.equal(answer.failure, `url not allowed on the configured scope: ${address}`);
+  });
+
+  test('get a 401 from the API without a token, as data and not as a failure', async () => {
+    const answer = await shellRequest(app.driver, `${sandbox.apiUrl}/user`);
+    assert.equal(answer.status, 401);
+  });
+});
