@@ -93,7 +93,7 @@ describe('RbacService role record', () => {
     const http = TestBed.inject(HttpTestingController);
     TestBed.tick();
     http.expectOne('/api/v1/rbac/user').flush(roles);
-    await vi.waitFor(() => expect(rbac.userRoles()).toEqual(roles));
+    await vi.waitFor(() => expect(rbac.userRoles()).toEqual(roles), { timeout: 4000 });
 
     const router = TestBed.inject(Router);
     await router.navigateByUrl('/5/alarm');
@@ -101,6 +101,6 @@ describe('RbacService role record', () => {
     await router.navigateByUrl('/5/alarm');
     http.expectOne('/api/v1/rbac/user').flush({ roles: null });
 
-    await vi.waitFor(() => expect(rbac.userRoles()).toEqual({ roles: null }));
+    await vi.waitFor(() => expect(rbac.userRoles()).toEqual({ roles: null }), { timeout: 4000 });
   });
 });

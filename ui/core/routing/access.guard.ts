@@ -1,0 +1,33 @@
+import { inject } from '@angular/core';
+import { CanActivateFn, Router, UrlTree } from '@angular/router';
+
+import { RbacService } from '../user/rbac.service';
+import { RouteData } from './route-data';
+
+/**
+ * Lets a screen open only when the user's roles grant its accesses in the organisation of
+ * the address. Without access the user goes back to the organisation's overview; without an
+ * organisation in the address to the sign-in page, which sends a signed-in user on.
+ */
+export const accessGuard: CanActivateFn = async (route, state) => {
+  const router = inject(Router);
+  const rbac = inject(RbacService);
+  const { isAllowed, serviceAccesses } = route.data as Partial<RouteData>;
+
+  if (isAllowed === true && !serviceAccesses) return true;
+  const organizationId = organizationIdOf(router.parseUrl(state.url));
+  if (!serviceAccesses || !organizationId) {
+    void router.navigateByUrl('/login');
+    return false;
+  }
+  if (await rbac.getRequiredAccess(serviceAccesses, organizationId)) return true;
+  void router.navigate([String(organizationId), 'dashboard']);
+  return false;
+};
+
+/** The organisation id of an address: the leading digits of its first path segment, or null. */
+export function organizationIdOf(address: UrlTree): number | null {
+  const segment = address.root.children['primary']?.segments[0]?.path ?? '';
+  const digits = /^\d+/.exec(segment);
+  return digits ? Number(digits[0]) : null;
+}
