@@ -1,0 +1,85 @@
+import { TestBed } from '@angular/core/testing';
+import { provideRouter, Router } from '@angular/router';
+
+import { routes } from '../app.routes';
+import { AuthService } from '../auth/auth.service';
+import { RbacService } from '../user/rbac.service';
+import { organizationIdOf } from './access.guard';
+import { ServiceAccess } from './route-data';
+
+/**
+ * The real route table and guards, with a sign-in state and an access answer set per case;
+ * `log` lists each sign-in check and each access check in the order the router ran them.
+ */
+function setUp(signedIn: boolean, deniedServices: string[] = []) {
+  const log: string[] = [];
+  TestBed.configureTestingModule({
+    providers: [
+      provideRouter(routes),
+      {
+        provide: AuthService,
+        useValue: {
+          loaded: async () => void log.push('signedIn'),
+          hasValidAccessToken: () => signedIn,
+          refreshToken: async () => false,
+        },
+      },
+      {
+        provide: RbacService,
+        useValue: {
+          getRequiredAccess: async (accesses: ServiceAccess[], organizationId: number) => {
+            log.push(`access ${organizationId}`);
+            return accesses.every(({ service }) => !deniedServices.includes(service));
+          },
+        },
+      },
+    ],
+  });
+  return { router: TestBed.inject(Router), log };
+}
+
+async function settlesAt(router: Router, url: string): Promise<void> {
+  await vi.waitFor(() => expect(router.url).toBe(url), { timeout: 4000 });
+}
+
+describe('route table and access guard', () => {
+  it.each([
+    ['the whole way into a journal', true, [], '/12/journal/5', '/12/journal/5',
+      ['signedIn', 'signedIn', 'access 12', 'signedIn', 'access 12']],
+    ['a screen without access check', true, [], '/12/dashboard', '/12/dashboard', ['signedIn', 'signedIn']],
+    ['signed out: stops at the first check', false, [], '/12/journal/5', '/login', ['signedIn', 'signedIn']],
+    // The journal's refusal ends the navigation before its inner route is checked.
+    ['a journal without all its methods', true, ['journal'], '/12/journal', '/12/dashboard',
+      ['signedIn', 'signedIn', 'access 12', 'signedIn', 'signedIn']],
+    ['the empty address', true, [], '/', '/0/dashboard', ['signedIn', 'signedIn']],
+    ['an address whose organisation is no number', true, [], '/abc/alarm', '/0/dashboard',
+      ['signedIn', 'signedIn', 'signedIn', 'signedIn', 'signedIn']],
+  ])('%s', async (_case, signedIn, denied, url, expected, checks) => {
+    const { router, log } = setUp(signedIn, denied);
+    await router.navigateByUrl(url);
+    await settlesAt(router, expected);
+    expect(log).toEqual(checks);
+  });
+
+  it('checks only the screen that becomes active when moving within an organisation', async () => {
+    const { router, log } = setUp(true);
+    await router.navigateByUrl('/12/dashboard');
+    log.length = 0;
+    await router.navigateByUrl('/12/alarm');
+    expect([router.url, ...log]).toEqual(['/12/alarm', 'signedIn', 'access 12']);
+  });
+});
+
+describe('organizationIdOf', () => {
+  it.each([
+    ['/12/alarm', 12],
+    ['/12abc/alarm?x=1', 12],
+    ['/0/dashboard', 0],
+    ['/abc/alarm', null],
+    ['/-3/alarm', null],
+    ['/', null],
+  ])('%s -> %s', (url, id) => {
+    setUp(true);
+    expect(organizationIdOf(TestBed.inject(Router).parseUrl(url))).toBe(id);
+  });
+});
