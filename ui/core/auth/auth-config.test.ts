@@ -21,7 +21,7 @@ describe('buildAuthConfig', () => {
   const development = `${buildSettings.developmentServerOrigin}/callback`;
 
   it.each([
-    // [where, service address, issuer, audience, redirect URI]
+    // [where, service address, issuer, audience, redirect URI; sign-outs return to the logout page]
     ['browser', 'https://localhost:8443', buildSettings.identityProviderUrl, buildSettings.serviceUrl, development],
     ['browser', 'https://app.tarnwell.de', 'https://sso.tarnwell.de', 'https://app.tarnwell.de', 'https://orvane.tarnwell.de/callback'],
     ['browser', 'https://app-test.example.org', 'https://sso-test.example.org', 'https://app-test.example.org', 'https://orvane-test.example.org/callback'],
@@ -33,6 +33,7 @@ describe('buildAuthConfig', () => {
     expect(buildAuthConfig(address)).toMatchObject({
       issuer,
       redirectUri,
+      postLogoutRedirectUri: redirectUri.replace(/callback$/, 'logout'),
       customQueryParams: { audience },
       clientId: 'orvane',
       responseType: 'code',

@@ -6,6 +6,8 @@ import { openUrl } from '../shell/url-opener';
 
 /** Where the identity provider sends the sign-in answer back to the installed program. */
 export const programCallbackUri = 'tarnwell-orvane://callback';
+/** Where it sends the user back after a sign-out: the logout page, which ends the local sign-in. */
+export const programLogoutUri = 'tarnwell-orvane://logout';
 
 /**
  * The sign-in client's configuration for a service address. The identity provider lives on
@@ -14,10 +16,11 @@ export const programCallbackUri = 'tarnwell-orvane://callback';
  */
 export function buildAuthConfig(serviceUrl: string): AuthConfig {
   const local = serviceUrl.includes('localhost');
-  const { redirectUri, openUri } = redirectFor(serviceUrl, local);
+  const { redirectUri, postLogoutRedirectUri, openUri } = redirectFor(serviceUrl, local);
   return {
     issuer: local ? buildSettings.identityProviderUrl : serviceUrl.replace('app', 'sso'),
     redirectUri,
+    postLogoutRedirectUri,
     clientId: 'orvane',
     responseType: 'code',
     scope: 'openid profile email offline_access',
@@ -29,16 +32,24 @@ export function buildAuthConfig(serviceUrl: string): AuthConfig {
   };
 }
 
-function redirectFor(serviceUrl: string, local: boolean): Pick<AuthConfig, 'redirectUri' | 'openUri'> {
-  const developmentCallback = `${buildSettings.developmentServerOrigin}/callback`;
+type Redirects = Pick<AuthConfig, 'redirectUri' | 'postLogoutRedirectUri' | 'openUri'>;
+
+/**
+ * Where the identity provider answers, and how its pages are opened. A sign-out comes back
+ * to the logout page, the address the identity provider registers for it, rather than to
+ * the callback, which would wait in vain for a code.
+ */
+function redirectFor(serviceUrl: string, local: boolean): Redirects {
+  const inPage = (origin: string): Redirects => ({
+    redirectUri: `${origin}/callback`,
+    postLogoutRedirectUri: `${origin}/logout`,
+    openUri: navigateTo,
+  });
   if (isDesktopShell()) {
-    if (platformKind() === 'desktop' && isDevelopmentBuild) {
-      return { redirectUri: developmentCallback, openUri: navigateTo };
-    }
-    return { redirectUri: programCallbackUri, openUri: openInSystemBrowser };
+    if (platformKind() === 'desktop' && isDevelopmentBuild) return inPage(buildSettings.developmentServerOrigin);
+    return { redirectUri: programCallbackUri, postLogoutRedirectUri: programLogoutUri, openUri: openInSystemBrowser };
   }
-  if (local) return { redirectUri: developmentCallback, openUri: navigateTo };
-  return { redirectUri: `${serviceUrl.replace('app', 'orvane')}/callback`, openUri: navigateTo };
+  return inPage(local ? buildSettings.developmentServerOrigin : serviceUrl.replace('app', 'orvane'));
 }
 
 function navigateTo(uri: string): void {

@@ -17,6 +17,8 @@ class FakeOAuthService {
   hasValidAccessToken = () => this.accessToken !== null;
   getAccessToken = () => this.accessToken ?? '';
   getRefreshToken = () => this.refreshTokenValue;
+  idToken = '';
+  getIdToken = () => this.idToken;
   configure = vi.fn();
   setupAutomaticSilentRefresh = vi.fn();
   loadDiscoveryDocumentAndTryLogin = vi.fn(() => new Promise<boolean>(() => undefined));
@@ -123,10 +125,21 @@ describe('AuthService events', () => {
     oauth.events$.next(failure);
     expect(console.error).toHaveBeenCalledWith('OAuth Error:', failure);
     expect(document.body.textContent).toContain('Fehler beim Authentifizieren. Bitte melden Sie sich erneut an.');
-    expect(oauth.logOut).toHaveBeenCalledOnce();
+    expect(oauth.logOut).toHaveBeenCalledExactlyOnceWith(true);
     expect(userService.logout).not.toHaveBeenCalled();
     await vi.advanceTimersByTimeAsync(100);
     expect(userService.logout).toHaveBeenCalledOnce();
+  });
+});
+
+describe('AuthService.logout', () => {
+  it('ends the identity provider session only when there was a sign-in to end', () => {
+    const auth = TestBed.inject(AuthService);
+    oauth.idToken = 'id-1';
+    auth.logout();
+    oauth.idToken = '';
+    auth.logout();
+    expect(oauth.logOut.mock.calls).toEqual([[false], [true]]);
   });
 });
 

@@ -51,11 +51,15 @@ export class AuthService {
   private sharedRefresh: Promise<boolean> | null = null;
   private readonly waiters = new Set<Waiter>();
   private unreachableTimer: ReturnType<typeof setTimeout> | undefined;
+  private userLogoutTimer: ReturnType<typeof setTimeout> | undefined;
   private serviceUrl: string | null = null;
 
   constructor() {
     this.oauth.events.pipe(takeUntilDestroyed()).subscribe((event) => this.handle(event));
-    inject(DestroyRef).onDestroy(() => clearTimeout(this.unreachableTimer));
+    inject(DestroyRef).onDestroy(() => {
+      clearTimeout(this.unreachableTimer);
+      clearTimeout(this.userLogoutTimer);
+    });
   }
 
   get clientID(): string | undefined {
@@ -100,14 +104,19 @@ export class AuthService {
     this.oauth.initCodeFlow();
   }
 
-  /** Signs out here (and at the identity provider when known), then empties the user records. */
+  /**
+   * Signs out here, then empties the user records. The identity provider's session is ended
+   * too when its sign-out page is known and there was a sign-in to end: the logout page that
+   * the identity provider returns to calls this again, with nothing left to end.
+   */
   logout(): void {
     try {
-      this.oauth.logOut();
+      this.oauth.logOut(!this.oauth.getIdToken());
     } catch (error) {
       console.error('Error signing out at the identity provider:', error);
     }
-    setTimeout(() => this.userService().logout(), userLogoutDelayMs);
+    clearTimeout(this.userLogoutTimer);
+    this.userLogoutTimer = setTimeout(() => this.userService().logout(), userLogoutDelayMs);
   }
 
   /**
