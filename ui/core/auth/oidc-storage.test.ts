@@ -17,7 +17,8 @@ function fakeShell(stored: Record<string, unknown>, { protection = true } = {}) 
       if (!protection) throw 'no Secret Service on the session bus';
       return `sealed(${String(value)})`;
     },
-    'store:unprotect': ({ value }) => /^sealed\((.*)\)$/.exec(value as string)![1],
+    // Like the shell: its own protected form is opened, any other text comes back as it is.
+    'store:unprotect': ({ value }) => /^sealed\((.*)\)$/.exec(value as string)?.[1] ?? value,
   };
   globals['__TARNWELL_SHELL__'] = true;
   globals['__TARNWELL_IPC__'] = {
@@ -44,7 +45,7 @@ afterEach(() => {
 describe('OidcStorage inside the shell', () => {
   it('reads protected and older plain entries, and any key that begins with "oidc"', async () => {
     fakeShell({
-      'oidc.refresh_token': 'protected:sealed(r-1)',
+      'oidc.refresh_token': 'sealed(r-1)',
       'oidc.access_token': 'a-plain',
       'oidc.id_token': '',
       oidcLegacy: 'x',
@@ -72,14 +73,14 @@ describe('OidcStorage inside the shell', () => {
 
     await vi.waitFor(() =>
       expect(Object.fromEntries(entries)).toEqual({
-        'oidc.access_token': 'protected:sealed(a-2)',
-        'oidc.refresh_token': 'protected:sealed(r-2)',
+        'oidc.access_token': 'sealed(a-2)',
+        'oidc.refresh_token': 'sealed(r-2)',
       }),
     );
   });
 
   it('without data protection keeps the entries in memory only, never in the clear', async () => {
-    const entries = fakeShell({ 'oidc.refresh_token': 'protected:sealed(old)' }, { protection: false });
+    const entries = fakeShell({ 'oidc.refresh_token': 'r-old' }, { protection: false });
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     const storage = await loadedStorage();
 

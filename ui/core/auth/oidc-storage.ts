@@ -9,13 +9,6 @@ import { StorageService } from '../storage/storage.service';
 const keyPrefix = 'oidc.';
 
 /**
- * Marks a value in the settings file as the shell's protected form. A value without it was
- * written in the clear (by an older version); it is read as it is and protected on its
- * next write.
- */
-const protectedMarker = 'protected:';
-
-/**
  * How long startup waits for the settings store before it goes on without stored tokens,
  * so that a store that never opens leaves the user on the sign-in page rather than in a
  * blank window.
@@ -92,7 +85,7 @@ export class OidcStorage implements OAuthStorage {
   private async protectedForm(value: string): Promise<string | undefined> {
     if (this.protectionUnavailable) return undefined;
     try {
-      return protectedMarker + (await protectValue(value));
+      return await protectValue(value);
     } catch (error) {
       this.protectionUnavailable = true;
       console.warn('Sign-in kept in memory only: the system offers no data protection:', error);
@@ -100,11 +93,15 @@ export class OidcStorage implements OAuthStorage {
     }
   }
 
-  /** The plain text of a stored value, or undefined when a protected value cannot be read. */
+  /**
+   * The plain text of a stored value, or undefined when a protected value cannot be read. The
+   * shell recognises its own protected form and hands any other value back unchanged: an
+   * entry written in the clear before is read as it is and protected on its next write.
+   */
   private async readable(key: string, value: string): Promise<string | undefined> {
-    if (!this.protect || !value.startsWith(protectedMarker)) return value;
+    if (!this.protect) return value;
     try {
-      return await unprotectValue(value.slice(protectedMarker.length));
+      return await unprotectValue(value);
     } catch (error) {
       console.warn(`Failed to read the protected sign-in entry ${key}:`, error);
       return undefined;
