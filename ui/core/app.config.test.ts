@@ -1,10 +1,16 @@
+import { HttpBackend } from '@angular/common/http';
 import { TestBed } from '@angular/core/testing';
 import { DateAdapter, MAT_DATE_FORMATS } from '@angular/material/core';
 import { MatPaginatorIntl } from '@angular/material/paginator';
 import { QueryClient } from '@tanstack/angular-query-experimental';
+import { NullValidationHandler, OAuthStorage, ValidationHandler } from 'angular-oauth2-oidc';
 import { Moment } from 'moment';
 
+import { ACCESS_TOKEN_SOURCE } from './api/access-token';
+import { ApiBackend } from './api/api-backend';
 import { appConfig } from './app.config';
+import { AuthService } from './auth/auth.service';
+import { OidcStorage } from './auth/oidc-storage';
 
 beforeEach(() => TestBed.configureTestingModule({ providers: appConfig.providers }));
 
@@ -46,5 +52,14 @@ describe('query cache', () => {
     const queries = TestBed.inject(QueryClient).getDefaultOptions().queries;
     expect(queries).toMatchObject({ retry: 3, refetchOnWindowFocus: 'always' });
     expect(queries?.staleTime).toBeUndefined();
+  });
+});
+
+describe('sign-in wiring', () => {
+  it('keeps tokens in OidcStorage, sends through ApiBackend and hands it the access token', () => {
+    expect(TestBed.inject(OAuthStorage)).toBe(TestBed.inject(OidcStorage));
+    expect(TestBed.inject(HttpBackend)).toBe(TestBed.inject(ApiBackend));
+    expect(TestBed.inject(ACCESS_TOKEN_SOURCE)).toBe(TestBed.inject(AuthService));
+    expect(TestBed.inject(ValidationHandler)).toBeInstanceOf(NullValidationHandler);
   });
 });
