@@ -1,5 +1,6 @@
 import { TestBed } from '@angular/core/testing';
-import { provideRouter, Router } from '@angular/router';
+import { provideRouter, Router, withComponentInputBinding } from '@angular/router';
+import { RouterTestingHarness } from '@angular/router/testing';
 
 import { routes } from '../app.routes';
 import { AuthService } from '../auth/auth.service';
@@ -15,7 +16,7 @@ function setUp(signedIn: boolean, deniedServices: string[] = []) {
   const log: string[] = [];
   TestBed.configureTestingModule({
     providers: [
-      provideRouter(routes),
+      provideRouter(routes, withComponentInputBinding()),
       {
         provide: AuthService,
         useValue: {
@@ -67,6 +68,19 @@ describe('route table and access guard', () => {
     log.length = 0;
     await router.navigateByUrl('/12/alarm');
     expect([router.url, ...log]).toEqual(['/12/alarm', 'signedIn', 'access 12']);
+  });
+});
+
+describe('screens still to come', () => {
+  it('show their German name and that they are being prepared', async () => {
+    setUp(true);
+    const harness = await RouterTestingHarness.create();
+    await harness.navigateByUrl('/12/alarm');
+    const screen = harness.routeNativeElement!;
+    expect([screen.querySelector('h1')?.textContent, screen.querySelector('p')?.textContent]).toEqual([
+      'Einheiten alarmieren',
+      'wird vorbereitet',
+    ]);
   });
 });
 
