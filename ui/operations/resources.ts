@@ -1,0 +1,159 @@
+/**
+ * The organisation's resources as the service's API hands them out. Only the fields listed
+ * are read; an answer may carry more. Quick actions come in snake_case, everything else in
+ * camelCase, exactly as the service spells them.
+ */
+
+/** An element of the organisation list. */
+export interface Organization {
+  id: number;
+  name: string;
+}
+
+/** What a quick action sets off. */
+export type QuickActionResource = 'resource-template' | 'shared-resource-template' | 'tag';
+
+/** A prepared alarm of an organisation. */
+export interface QuickAction {
+  id: number;
+  name: string;
+  /** Material Symbols ligature shown on the card. */
+  icon: string;
+  /** Card background, #RRGGBB. */
+  color: string;
+  /** Group of the card; "default" is the standard group. */
+  category: string;
+  /** Only quick actions with true are offered. */
+  one_click: boolean;
+  resource: QuickActionResource;
+  /** For the two template kinds: the alarm resource template on the service. */
+  resource_id: number;
+  /** The organisation in which the alarm is set off. */
+  organization_id: number;
+}
+
+export interface Event {
+  id: number;
+  name: string;
+  /** When the event began, as the service writes date and time. */
+  startDate: string;
+}
+
+/** One page of the event list. */
+export interface EventPage {
+  events: Event[];
+  /** How many events match the filter across all pages. */
+  totalEvents: number;
+}
+
+/** Which events the paged list holds. */
+export type EventFilter = 'open' | 'closed';
+
+export interface EventSeverity {
+  /** Rank; lists are sorted by it, ascending. */
+  level: number;
+  name: string;
+  /** Badge background, #RRGGBB. */
+  color: string;
+  /** Short text in the badge's symbol section. */
+  icon: string;
+}
+
+export interface UnitPosition {
+  latitude: number;
+  longitude: number;
+}
+
+export interface UnitStatus {
+  id: number;
+  name: string;
+  /** #RRGGBB */
+  color: string;
+}
+
+export interface Unit {
+  id: number;
+  name: string;
+  /** Absent, null or 0: the unit has no category. */
+  categoryID?: number | null;
+  position: UnitPosition | null;
+  status: UnitStatus | null;
+  description: string;
+  /** The unit's identifier in an outside system. */
+  externalID: string;
+}
+
+export interface UnitCategory {
+  id: number;
+  organizationID: number;
+  name: string;
+  description: string;
+}
+
+/** A group of participants. */
+export interface Label {
+  name: string;
+  /** Chip background, #RRGGBB. */
+  color: string;
+  /** The participants to whom the label applies now. */
+  assignees: number[] | null;
+  /**
+   * The participants who may pause the label; null: it cannot be paused. Someone listed
+   * here and not in `assignees` has paused it.
+   */
+  pauseableUsers: number[] | null;
+}
+
+/** The values of the labels request's `type` key. */
+export const LabelType = {
+  ALL: 'all',
+  NORMAL: 'normal',
+  SMART: 'smart',
+} as const;
+export type LabelType = (typeof LabelType)[keyof typeof LabelType];
+
+/** Whom an alarm reaches. Only `units` is ever filled; the rest travel empty. */
+export interface AlarmResources {
+  allUsers: false;
+  labels: [];
+  scenarios: [];
+  unitExternalIDs: [];
+  users: [];
+  /** The chosen units, in the order they were chosen; never empty. */
+  units: number[];
+}
+
+/** An alarm from a template on the service, as a quick action sends it. */
+export interface TemplateAlarm {
+  alarmResourceTemplateID: number;
+  organizationID: number;
+}
+
+/**
+ * An alarm of chosen units. It joins an open event (`eventID`) or names a new one
+ * (`eventName`), never both.
+ */
+export type ResourcesAlarm = {
+  alarmResources: AlarmResources;
+  message: string;
+  organizationID: number;
+  eventSeverityLevel?: number;
+} & ({ eventID: number; eventName?: never } | { eventName: string; eventID?: never });
+
+/** The body of the alarm request. */
+export type Alarm = TemplateAlarm | ResourcesAlarm;
+
+/** Answer of the unit list. */
+export interface UnitList {
+  units: Unit[];
+}
+
+/** Answer of the unit category list. */
+export interface UnitCategoryList {
+  unitCategories: UnitCategory[];
+}
+
+/** Answer of the label list. */
+export interface LabelList {
+  labels: Label[];
+}
