@@ -1,0 +1,74 @@
+import { ChangeDetectionStrategy, Component, signal } from '@angular/core';
+import { TestBed } from '@angular/core/testing';
+
+import { QueryErrorComponent } from './query-error.component';
+import { QueryPendingComponent, QueryPendingTone } from './query-pending.component';
+
+@Component({
+  imports: [QueryPendingComponent, QueryErrorComponent],
+  changeDetection: ChangeDetectionStrategy.OnPush,
+  template: `
+    @switch (status()) {
+      @case ('pending') {
+        <app-query-pending class="h-12 w-full" [tone]="tone()" />
+      }
+      @case ('error') {
+        @if (message(); as text) {
+          <app-query-error [message]="text" />
+        } @else {
+          <app-query-error />
+        }
+      }
+      @default {
+        <p>Inhalt</p>
+      }
+    }
+  `,
+})
+class ScreenComponent {
+  readonly status = signal<'pending' | 'error' | 'success'>('pending');
+  readonly tone = signal<QueryPendingTone>('surface-container');
+  readonly message = signal('');
+}
+
+describe('query states', () => {
+  function render() {
+    const fixture = TestBed.createComponent(ScreenComponent);
+    fixture.detectChanges();
+    return { fixture, screen: fixture.componentInstance, element: fixture.nativeElement as HTMLElement };
+  }
+
+  it('pulses in the chosen tone and keeps the size the screen gives it', () => {
+    const { fixture, screen, element } = render();
+    const placeholder = () => element.querySelector('app-query-pending')!;
+    expect([...placeholder().classList].sort()).toEqual(
+      ['animate-pulse', 'bg-surface-container', 'block', 'h-12', 'rounded-2xl', 'w-full'].sort(),
+    );
+    expect(placeholder().getAttribute('aria-busy')).toBe('true');
+
+    screen.tone.set('surface-container-high');
+    fixture.detectChanges();
+    expect(placeholder().classList).toContain('bg-surface-container-high');
+    expect(placeholder().classList).not.toContain('bg-surface-container');
+    expect(placeholder().classList).toContain('h-12');
+  });
+
+  it('shows a German text in the error colours, and the content once loaded', () => {
+    const { fixture, screen, element } = render();
+    screen.status.set('error');
+    fixture.detectChanges();
+    const block = element.querySelector('app-query-error')!;
+    expect(block.textContent?.trim()).toBe('Fehler beim Laden der Daten.');
+    expect(block.classList).toContain('bg-error-container');
+    expect(block.getAttribute('role')).toBe('alert');
+
+    screen.message.set('Fehler bei der Autorisierung.');
+    fixture.detectChanges();
+    expect(element.querySelector('app-query-error')!.textContent?.trim()).toBe('Fehler bei der Autorisierung.');
+
+    screen.status.set('success');
+    fixture.detectChanges();
+    expect(element.querySelector('app-query-pending, app-query-error')).toBeNull();
+    expect(element.textContent?.trim()).toBe('Inhalt');
+  });
+});
