@@ -1,0 +1,84 @@
+import { signal } from '@angular/core';
+import { TestBed } from '@angular/core/testing';
+import { provideRouter } from '@angular/router';
+import { provideTanStackQuery, QueryClient } from '@tanstack/angular-query-experimental';
+
+import { CurrentOrganizationService } from '../../core/routing/current-organization.service';
+import { ServiceAccess } from '../../core/routing/route-data';
+import { RbacService } from '../../core/user/rbac.service';
+import { UserRoles } from '../../core/user/user';
+import { DashboardComponent } from './dashboard.component';
+
+const noPermission = 'Sie haben keine Berechtigung für ein Modul.';
+
+/** Services with which the stand-in role check answers; null: it never answers. */
+function render(organizationId: number | null, grantedServices: string[] | null) {
+  TestBed.configureTestingModule({
+    providers: [
+      provideRouter([]),
+      provideTanStackQuery(new QueryClient({ defaultOptions: { queries: { retry: false } } })),
+      {
+        provide: RbacService,
+        useValue: {
+          userRoles: signal<UserRoles | null>({ roles: [] }),
+          getRequiredAccess: (accesses: ServiceAccess[]) =>
+            grantedServices === null
+              ? new Promise<boolean>(() => undefined)
+              : Promise.resolve(accesses.every(({ service }) => grantedServices.includes(service))),
+        },
+      },
+    ],
+  });
+  TestBed.inject(CurrentOrganizationService).currentOrganizationID.set(organizationId);
+  const fixture = TestBed.createComponent(DashboardComponent);
+  fixture.detectChanges();
+  return { fixture, element: fixture.nativeElement as HTMLElement };
+}
+
+/** Title and link of every card that leads somewhere, and whether the no-permission card shows. */
+function shown(element: HTMLElement) {
+  const cards = [...element.querySelectorAll('a')].map((link) => [
+    link.querySelector('mat-card-title')?.textContent?.trim(),
+    link.getAttribute('href'),
+  ]);
+  return { cards, noPermission: element.textContent?.includes(noPermission) ?? false };
+}
+
+describe('DashboardComponent', () => {
+  it.each([
+    {
+      case: 'every access',
+      organizationId: 12,
+      granted: ['alarm', 'unit', 'event', 'user', 'journal'],
+      cards: [
+        ['Quick-Actions', '/12/quick-actions'],
+        ['Einheiten alarmieren', '/12/alarm'],
+        ['Einheiten', '/12/units'],
+        ['Teilnehmer', '/12/users'],
+        ['Einsatztagebuch', '/12/journal'],
+      ],
+    },
+    { case: 'quick actions only', organizationId: 7, granted: ['alarm'], cards: [['Quick-Actions', '/7/quick-actions']] },
+    { case: 'no service access', organizationId: 12, granted: [], cards: [] },
+    { case: 'no current organisation', organizationId: null, granted: ['alarm'], cards: [] },
+  ])('with $case shows the cards of the screens the user may open', async ({ organizationId, granted, cards }) => {
+    const { fixture, element } = render(organizationId, granted);
+    await vi.waitFor(
+      async () => {
+        await fixture.whenStable();
+        expect(element.querySelector('.grid')).not.toBeNull();
+      },
+      { timeout: 4000 },
+    );
+
+    expect(shown(element)).toEqual({ cards, noPermission: cards.length === 0 });
+    expect(fixture.componentInstance.atLeastOneModuleAllowed()).toBe(cards.length > 0);
+  });
+
+  it('stays empty while the navigation list is being read', async () => {
+    const { fixture, element } = render(12, null);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    await fixture.whenStable();
+    expect(element.textContent?.trim()).toBe('');
+  });
+});
