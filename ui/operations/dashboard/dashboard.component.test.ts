@@ -75,6 +75,18 @@ describe('DashboardComponent', () => {
     expect(fixture.componentInstance.atLeastOneModuleAllowed()).toBe(cards.length > 0);
   });
 
+  it('follows a change of organisation', async () => {
+    const { fixture, element } = render(12, ['alarm']);
+    const links = async () => {
+      await fixture.whenStable();
+      return shown(element).cards.map(([, href]) => href);
+    };
+    await vi.waitFor(async () => expect(await links()).toEqual(['/12/quick-actions']), { timeout: 4000 });
+
+    TestBed.inject(CurrentOrganizationService).currentOrganizationID.set(7);
+    await vi.waitFor(async () => expect(await links()).toEqual(['/7/quick-actions']), { timeout: 4000 });
+  });
+
   it('stays empty while the navigation list is being read', async () => {
     const { fixture, element } = render(12, null);
     await new Promise((resolve) => setTimeout(resolve, 50));
