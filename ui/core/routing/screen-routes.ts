@@ -20,7 +20,7 @@ const journalInnerData: RouteData = { isAllowed: false, serviceAccesses: journal
 export const organizationScreens: ScreenRoute[] = [
   {
     path: 'dashboard',
-    loadComponent: placeholder,
+    loadComponent: () => import('../../operations/dashboard/dashboard.component').then((m) => m.DashboardComponent),
     data: { name: 'Übersicht', icon: 'home', isAllowed: true },
   },
   {
