@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+#include "core/error.hpp"
+
+namespace orvane::store {
+
+// The steps of an atomic file replacement, in the order they run.
+enum class WriteStep {
+    create_folder, // the target's folder and any missing parents
+    create_temp,   // a new file beside the target, mode 0600
+    write,         // the bytes into the temporary file
+    sync_file,     // the temporary file's data to the disk
+    close,         // the temporary file
+    rename,        // the temporary file over the target
+    sync_folder,   // the folder entry of the rename to the disk
+};
+
+inline constexpr WriteStep all_write_steps[] = {
+    WriteStep::create_folder, WriteStep::create_temp, WriteStep::write,      WriteStep::sync_file,
+    WriteStep::close,         WriteStep::rename,      WriteStep::sync_folder,
+};
+
+// Runs before each step; an error from it counts as that step's failure. Tests use it to
+// interrupt a write at every point.
+using WriteStepProbe = std::function<Result<void>(WriteStep)>;
+
+// Replaces the target's contents so that a crash or a power loss at any moment leaves
+// either the old file or the new one, never a truncated one: the bytes go to a temporary
+// file beside the target, which is flushed to the disk and then renamed over the target,
+// and the folder is flushed last. A failure before the rename removes the temporary file
+// and leaves the target untouched. Creates missing folders. Any thread.
+Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
+                                   const WriteStepProbe& probe = {});
+
+} // namespace orvane::store
