@@ -2,6 +2,7 @@
 
 #include "http/http_client_service.hpp"
 #include "instance/deep_link_service.hpp"
+#include "store/settings_store_service.hpp"
 #include "system/os_info_service.hpp"
 #include "system/process_service.hpp"
 #include "system/url_opener_service.hpp"
@@ -16,6 +17,9 @@ void add(ServiceRegistry& services, ServiceSlot slot, std::unique_ptr<Service> s
         fatal("error while running tarnwell orvane application: " + added.error().message);
 }
 
+// The settings store that register_services added last; the setup hook opens its store.
+store::SettingsStoreService* settings_store = nullptr;
+
 } // namespace
 
 // Each service lands in its fixed slot of the start order (see ServiceSlot): single
@@ -29,11 +33,17 @@ void register_services(ServiceRegistry& services)
     add(services, ServiceSlot::process_control, std::make_unique<ProcessService>());
     add(services, ServiceSlot::os_info, std::make_unique<OsInfoService>());
     add(services, ServiceSlot::http_client, std::make_unique<http::HttpClientService>());
+    auto store_service = std::make_unique<store::SettingsStoreService>();
+    settings_store = store_service.get();
+    add(services, ServiceSlot::settings_store, std::move(store_service));
 }
 
 Result<void> setup_app(AppHandle&)
 {
-    // The settings store is created here once it exists.
+    if (!settings_store)
+        return fail(ErrorKind::internal, "the settings store is not registered");
+    if (auto opened = store::open_startup_store(*settings_store); !opened)
+        return std::unexpected(opened.error());
     return {};
 }
 
