@@ -466,6 +466,8 @@ TEST_F(SettingsStoreServiceTest, CreateNewDropsTheOpenStoreAndIgnoresTheFile)
     Json handle = ok("store:open", {{"path", "store.json"}});
     EXPECT_EQ(ok("store:length", {{"rid", handle}}), 1);
     ok("store:set", {{"rid", handle}, {"key", "dropped"}, {"value", true}});
+    auto dropped = service.store(handle.get<bridge::Handle>());
+    ASSERT_TRUE(dropped && dropped->has_pending_save());
 
     Json fresh = ok("store:open", {{"path", "store.json"}, {"options", {{"createNew", true}, {"autoSave", 0}}}});
     EXPECT_NE(fresh, handle);
@@ -474,7 +476,8 @@ TEST_F(SettingsStoreServiceTest, CreateNewDropsTheOpenStoreAndIgnoresTheFile)
     EXPECT_FALSE(*call("store:length", {{"rid", handle}}));
     ok("store:set", {{"rid", fresh}, {"key", "new"}, {"value", 2}});
     EXPECT_EQ(read_text(folder / "store.json"), "{\n  \"new\": 2\n}") << "autoSave 0 writes at once";
-    EXPECT_EQ(writes.all().size(), 1u) << "the dropped store's pending save is cancelled";
+    EXPECT_FALSE(dropped->has_pending_save()) << "the dropped store never writes over its successor's file";
+    EXPECT_EQ(writes.all().size(), 1u);
 }
 
 } // namespace
