@@ -30,6 +30,8 @@ Result<void> SettingsStoreService::start(ServiceHost& host)
 
 void SettingsStoreService::on_exit()
 {
+    if (!handles_)
+        return;
     std::vector<std::shared_ptr<Store>> open_stores;
     {
         std::lock_guard lock(mutex_);
@@ -80,6 +82,8 @@ std::shared_ptr<Store> SettingsStoreService::registered_locked(const fs::path& p
 
 Result<bridge::Handle> SettingsStoreService::open(std::string_view path, const OpenOptions& options)
 {
+    if (!handles_ || !workers_)
+        return fail(ErrorKind::internal, "the settings store is not started");
     auto resolved = resolve(path);
     if (!resolved)
         return std::unexpected(resolved.error());
@@ -108,7 +112,7 @@ Result<bridge::Handle> SettingsStoreService::open(std::string_view path, const O
 std::optional<bridge::Handle> SettingsStoreService::find(std::string_view path)
 {
     auto resolved = resolve(path);
-    if (!resolved)
+    if (!resolved || !handles_)
         return std::nullopt;
     std::lock_guard lock(mutex_);
     if (!registered_locked(*resolved))

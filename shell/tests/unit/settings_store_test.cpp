@@ -358,8 +358,9 @@ TEST_F(SettingsStoreServiceTest, StorePathsStayInsideTheDataFolder)
     EXPECT_EQ(service.resolve("store.json"), folder / "store.json");
     EXPECT_EQ(service.resolve("sub/../store.json"), folder / "store.json");
     EXPECT_EQ(service.resolve((folder / "a/b.json").string()), folder / "a/b.json");
-    for (std::string outside : {std::string(), std::string("."), std::string("sub/"), std::string("../store.json"),
-                                std::string("a/../../store.json"), std::string("/etc/passwd"), folder.path().string()}) {
+    const std::vector<std::string> outside_paths = {"", ".", "sub/", "../store.json", "a/../../store.json",
+                                                    "/etc/passwd", folder.path().string()};
+    for (const std::string& outside : outside_paths) {
         SCOPED_TRACE(outside);
         EXPECT_FALSE(service.resolve(outside));
         auto refused = call("store:open", {{"path", outside}});
