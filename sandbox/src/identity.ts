@@ -9,6 +9,8 @@ import { errorPage, loggedOutPage, loginPage, logoutPage } from './pages.ts';
 
 export const CLIENT_ID = 'orvane';
 const APP_SCHEME = 'tarnwell-orvane';
+/** The origin of the desktop program's own pages; its HTTP client sends it as Origin. */
+const DESKTOP_SHELL_ORIGIN = 'tarnwell://localhost';
 
 export interface IdentityOptions {
   issuer: string;
@@ -177,7 +179,8 @@ export function createProvider(store: Store, options: IdentityOptions): Provider
       },
     },
     clientBasedCORS: (_ctx, origin, client) =>
-      client.redirectUris?.some((uri) => URL.parse(uri)?.origin === origin) ?? false,
+      (origin === DESKTOP_SHELL_ORIGIN && client.redirectUris?.some((uri) => uri.startsWith(`${APP_SCHEME}:`))) ||
+      (client.redirectUris?.some((uri) => URL.parse(uri)?.origin === origin) ?? false),
     findAccount: async (_ctx, sub) => {
       const user = /^\d+$/.test(sub) ? store.user(Number(sub)) : undefined;
       if (!user) return undefined;
