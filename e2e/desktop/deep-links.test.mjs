@@ -21,7 +21,14 @@ async function secondStart(app, args) {
   return { ...exit, output: start.output() };
 }
 
-const pageAddress = (driver) => driver.executeScript('return location.pathname + location.search', []);
+// The address the current document was loaded at. The router may move on from there (a
+// signed-out user goes to /login), but a deep link's full load is what is under test.
+const pageAddress = (driver) =>
+  driver.executeScript(
+    `const loaded = new URL(performance.getEntriesByType('navigation')[0]?.name ?? location.href);
+     return loaded.pathname + loaded.search;`,
+    [],
+  );
 
 async function waitForAddress(driver, address) {
   await waitFor(async () => (await pageAddress(driver)) === address, { timeoutMs: 20000, what: `page at ${address}` });
@@ -76,15 +83,18 @@ describe('a second start hands its link to the running program', () => {
 
   test('twenty links in a row, some during a reload, end at the last one', async () => {
     const { driver } = app;
-    const starts = [];
     for (let i = 1; i <= 20; i += 1) {
-      starts.push(secondStart(app, [`${scheme}://${i}/alarm?n=${i}`]));
-      await sleep(i % 3 === 0 ? 50 : 400);
       // The hand-over is ordered only per start; wait for each so the last link is last.
-      assert.equal((await starts.at(-1)).code, 0);
+      const started = await secondStart(app, [`${scheme}://${i}/alarm?n=${i}`]);
+      assert.equal(started.code, 0);
+      await sleep(i % 3 === 0 ? 50 : 400);
     }
-    await waitForAddress(driver, '/20/alarm?n=20');
+    // The shell's log names every document it served; the last one must be the last link's.
+    const lastServed = () => [...app.driverOutput().matchAll(/asset (\d+)\/alarm not found; trying \d+\/alarm\.html/g)].at(-1)?.[1];
+    await waitFor(() => lastServed() === '20', { timeoutMs: 20000, what: 'the last link to be loaded' });
+    await waitForAppReady(driver, 30000);
     assert.equal(await driver.executeScript('return 6 * 7', []), 42);
+    assert.equal(lastServed(), '20');
   });
 });
 
@@ -121,12 +131,12 @@ describe('a page that stops answering', () => {
 
   test('is brought back at the same address', async () => {
     const { driver } = app;
-    await driver.navigateTo('tarnwell://localhost/12/alarm');
+    await driver.navigateTo('tarnwell://localhost/login');
     await waitForAppReady(driver);
     // WebKit's automation drops the session of a hung page, so the recovery is read from
     // the program's log: the watchdog's warning, then the document requested again.
     await driver.executeScript('setTimeout(() => { for (;;) {} }, 50)', []);
-    const recovered = /has not answered for \d+ ms; restarting its web process and loading tarnwell:\/\/localhost\/12\/alarm again[^]*asset 12\/alarm not found/;
+    const recovered = /has not answered for \d+ ms; restarting its web process and loading tarnwell:\/\/localhost\/login again[^]*asset login not found/;
     await waitFor(() => recovered.test(app.driverOutput()), {
       timeoutMs: 30000,
       intervalMs: 250,

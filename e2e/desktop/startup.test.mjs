@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { launchDesktop, shellOrigin, waitForAppReady } from '../lib/desktop.mjs';
+import { waitFor } from '../lib/processes.mjs';
 
 describe('the desktop program shows its embedded user interface', () => {
   let app;
@@ -18,7 +19,7 @@ describe('the desktop program shows its embedded user interface', () => {
       'return { href: location.href, lang: document.documentElement.lang, secure: isSecureContext }',
       [],
     );
-    assert.equal(page.href, `${shellOrigin}/`);
+    assert.ok(page.href.startsWith(`${shellOrigin}/`), page.href);
     assert.equal(page.lang, 'de');
     assert.equal(page.secure, true, 'the shell origin must be a secure context (WebCrypto for PKCE)');
   });
@@ -27,17 +28,18 @@ describe('the desktop program shows its embedded user interface', () => {
     const { driver } = app;
     const styles = await driver.executeAsyncScript(
       `const done = arguments[arguments.length - 1];
-       document.fonts.ready.then(() => {
-         const icon = document.querySelector('mat-icon, .material-symbols-outlined-variable');
-         done({
-           sheets: [...document.styleSheets].map((sheet) => ({ href: sheet.href, media: sheet.media.mediaText })),
-           bodyFont: getComputedStyle(document.body).fontFamily,
-           loadedFaces: [...document.fonts].filter((face) => face.status === 'loaded').map((face) => face.family),
-           iconFont: icon ? getComputedStyle(icon).fontFamily : null,
-         });
-       });`,
+       // Fonts load on first use; ask for both so that both files must come and parse.
+       Promise.all([
+         document.fonts.load('400 16px "Roboto Variable"'),
+         document.fonts.load('24px "Material Symbols Outlined Variable"', 'home'),
+       ]).then((loaded) => done({
+         sheets: [...document.styleSheets].map((sheet) => ({ href: sheet.href, media: sheet.media.mediaText })),
+         bodyFont: getComputedStyle(document.body).fontFamily,
+         loadedFaces: loaded.flat().filter((face) => face.status === 'loaded').map((face) => face.family),
+       }), (failure) => done({ failure: String(failure) }));`,
       [],
     );
+    assert.equal(styles.failure, undefined);
     const sheet = styles.sheets.find((entry) => entry.href?.startsWith(`${shellOrigin}/styles-`));
     assert.ok(sheet, `no full style sheet in ${JSON.stringify(styles.sheets)}`);
     assert.equal(sheet.media, 'all', 'the non-blocking sheet must switch to all media once loaded');
@@ -47,7 +49,6 @@ describe('the desktop program shows its embedded user interface', () => {
       styles.loadedFaces.some((family) => family.includes('Material Symbols Outlined Variable')),
       styles.loadedFaces.join(),
     );
-    assert.match(styles.iconFont ?? '', /Material Symbols Outlined Variable/);
   });
 
   test('a client-side path renders the app, not an error page', async () => {
@@ -55,11 +56,14 @@ describe('the desktop program shows its embedded user interface', () => {
     await driver.navigateTo(`${shellOrigin}/12/alarm`);
     await waitForAppReady(driver);
     const page = await driver.executeScript(
-      'return { path: location.pathname, title: document.title, rendered: document.querySelector("app-root").children.length }',
+      'return { title: document.title, rendered: document.querySelector("app-root")?.children.length ?? 0 }',
       [],
     );
-    assert.equal(page.path, '/12/alarm');
     assert.equal(page.title, 'Tarnwell | Orvane');
     assert.ok(page.rendered > 0, 'app-root rendered nothing');
+    // Signed out, the router takes the address to the sign-in page.
+    await waitFor(async () => (await driver.executeScript('return location.pathname', [])) === '/login', {
+      what: 'the sign-in page',
+    });
   });
 });

@@ -12,6 +12,11 @@ WorkerPool::WorkerPool(unsigned threads)
 
 WorkerPool::~WorkerPool()
 {
+    stop();
+}
+
+void WorkerPool::stop()
+{
     for (auto& thread : threads_)
         thread.request_stop();
     wake_.notify_all();

@@ -21,6 +21,9 @@ public:
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     void post(Task task) override;
+    // Runs what is queued, then joins the threads; later posts run nowhere. Owners call this
+    // before anything the tasks refer to goes away.
+    void stop();
 
 private:
     void work(std::stop_token stop);

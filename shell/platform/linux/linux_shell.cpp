@@ -91,6 +91,8 @@ LinuxShell::LinuxShell(ShellConfig config, ServiceRegistry services, SetupHook s
 
 LinuxShell::~LinuxShell()
 {
+    // Bridge calls still running on the workers refer to the bridge and the services.
+    workers_.stop();
     if (application_)
         g_signal_handlers_disconnect_by_data(application_.get(), this);
     if (web_context_)

@@ -1,0 +1,111 @@
+import assert from 'node:assert/strict';
+import fs from 'node:fs/promises';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, before, describe, test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { startSandbox } from '../../sandbox/harness.mjs';
+import { launchDesktop, makeUserHome, programPath, startSessionBus } from '../lib/desktop.mjs';
+import { startKeyring } from '../lib/keyring.mjs';
+import { waitFor } from '../lib/processes.mjs';
+import { installStandInHandler } from '../lib/stand-in-handler.mjs';
+
+const standInBrowser = fileURLToPath(new URL('../lib/stand-in-browser.mjs', import.meta.url));
+const accessTokenTtl = 8;
+
+const pagePath = (driver) => driver.executeScript('return location.pathname', []);
+const clickButton = (driver, text) =>
+  driver.executeScript(
+    `const button = [...document.querySelectorAll('button, a')].find((b) => b.textContent.includes(arguments[0]));
+     if (!button) return false;
+     button.click();
+     return true;`,
+    [text],
+  );
+
+describe('signing in inside the desktop program', () => {
+  let sandbox;
+  let bus;
+  let dirs;
+  let environment;
+  let app;
+  before(async () => {
+    // The program's sandbox build signs in at https://localhost:8443 (the build's own
+    // identity provider address), so this sandbox takes that port.
+    sandbox = await startSandbox({ port: 8443, accessTokenTtl });
+    bus = await startSessionBus();
+    dirs = await makeUserHome();
+    const keyring = await startKeyring({ bus, dirs });
+    await installStandInHandler(dirs, { schemes: ['http', 'https'], exec: standInBrowser });
+    environment = {
+      ...keyring.env,
+      CURL_CA_BUNDLE: sandbox.caFile,
+      ORVANE_TEST_ACCOUNT: 'leitstelle',
+      ORVANE_TEST_PROGRAM: programPath,
+      ORVANE_TEST_BROWSER_LOG: path.join(dirs.home, 'browser.log'),
+    };
+    app = await launchDesktop({ bus, dirs, env: environment });
+  });
+  after(async () => {
+    await app?.stop();
+    await bus?.stop();
+    await sandbox?.stop();
+  });
+
+  const browserLog = () => fs.readFile(environment.ORVANE_TEST_BROWSER_LOG, 'utf8').catch(() => '');
+
+  test('the sign-in button goes through the system browser and back to a signed-in screen', async () => {
+    const { driver } = app;
+    await waitFor(async () => (await pagePath(driver)) === '/login', { timeoutMs: 20000, what: 'the sign-in page' });
+    await waitFor(() => clickButton(driver, 'Mit Tarnwell anmelden'), { what: 'the sign-in button' });
+    await waitFor(async () => /program exited 0/.test(await browserLog()), {
+      timeoutMs: 20000,
+      what: 'the browser to hand the answer to the program',
+    });
+    await waitFor(
+      async () => {
+        const current = await pagePath(driver);
+        return /^\/\d+/.test(current) ? current : false;
+      },
+      { timeoutMs: 30000, what: 'a signed-in screen' },
+    ).catch(async (error) => {
+      error.message += `\nbrowser:\n${await browserLog()}\nprogram:\n${app.driverOutput().slice(-4000)}`;
+      throw error;
+    });
+  });
+
+  test('the settings file holds the sign-in only in protected form', async () => {
+    const file = path.join(dirs.config, 'com.tarnwell.quickactions', 'store.json');
+    const stored = await waitFor(
+      async () => {
+        const entries = JSON.parse(await fs.readFile(file, 'utf8'));
+        return entries['oidc.refresh_token'] ? entries : false;
+      },
+      { what: 'the tokens in store.json' },
+    );
+    const oidcEntries = Object.entries(stored).filter(([key]) => key.startsWith('oidc.'));
+    assert.ok(oidcEntries.length >= 3);
+    for (const [key, value] of oidcEntries) {
+      assert.match(String(value), /^orvane-protected:v1:/, `${key} is stored in the clear`);
+    }
+    assert.doesNotMatch(await fs.readFile(file, 'utf8'), /eyJ/, 'a token is readable in store.json');
+  });
+
+  test('a restart with an expired access token goes straight to the signed-in screen', async () => {
+    await app.stop();
+    app = undefined;
+    await sleep((accessTokenTtl + 1) * 1000);
+    app = await launchDesktop({ bus, dirs, env: environment });
+    const { driver } = app;
+    const visited = new Set();
+    await waitFor(
+      async () => {
+        const current = await pagePath(driver);
+        visited.add(current);
+        return /^\/\d+/.test(current);
+      },
+      { timeoutMs: 30000, what: 'a signed-in screen after the restart' },
+    );
+    assert.equal(visited.has('/login'), false, 'the restart showed the sign-in page');
+  });
+});
