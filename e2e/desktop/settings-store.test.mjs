@@ -4,15 +4,8 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { launchDesktop } from '../lib/desktop.mjs';
 import { waitFor } from '../lib/processes.mjs';
+import { bridgeCall } from '../lib/bridge.mjs';
 
-const bridgeCall = (driver, command, args = {}) =>
-  driver.executeAsyncScript(
-    `const [command, args, done] = arguments;
-     window.__TARNWELL_IPC__.invoke(command, args).then(
-       (value) => done({ value }),
-       (failure) => done({ failure: String(failure?.message ?? failure) }));`,
-    [command, args],
-  );
 
 describe('the settings store as the page uses it', () => {
   let app;

@@ -3,18 +3,8 @@ import { after, before, describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { launchDesktop, makeUserHome, shellOrigin, startSessionBus, waitForAppReady } from '../lib/desktop.mjs';
 import { waitFor } from '../lib/processes.mjs';
+import { bridgeCall } from '../lib/bridge.mjs';
 import { installStandInHandler } from '../lib/stand-in-handler.mjs';
-
-// Runs one bridge call in the page and returns { value } or { failure }. (A script result
-// with a member named "error" is taken for a script error by WebKit's automation.)
-const bridgeCall = (driver, command, args = {}) =>
-  driver.executeAsyncScript(
-    `const [command, args, done] = arguments;
-     window.__TARNWELL_IPC__.invoke(command, args).then(
-       (value) => done({ value }),
-       (error) => done({ failure: String(error?.message ?? error) }));`,
-    [command, args],
-  );
 
 // A main-button click as a user makes it (WebKitGTK's driver offers no pointer input here).
 const click = (driver, selector, modifiers = {}) =>

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/log.hpp"
-#include "http/atomic_file.hpp"
+#include "core/atomic_file.hpp"
 
 namespace orvane::http {
 

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "core/log.hpp"
-#include "store/atomic_file.hpp"
+#include "core/atomic_file.hpp"
 
 namespace orvane::store {
 

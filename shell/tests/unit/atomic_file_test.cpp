@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "store/atomic_file.hpp"
+#include "core/atomic_file.hpp"
 #include "support/temp_folder.hpp"
 
 namespace orvane::store {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/build_settings.hpp"
-#include "store/atomic_file.hpp"
+#include "core/atomic_file.hpp"
 #include "store/data_folder.hpp"
 #include "store/settings_store_service.hpp"
 #include "store/store.hpp"

@@ -1,4 +1,4 @@
-#include "store/atomic_file.hpp"
+#include "core/atomic_file.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-namespace orvane::store {
+namespace orvane {
 
 namespace {
 
@@ -136,4 +136,4 @@ Result<void> write_file_atomically(const fs::path& target, std::string_view byte
     return {};
 }
 
-} // namespace orvane::store
+} // namespace orvane

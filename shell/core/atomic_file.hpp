@@ -6,7 +6,7 @@
 
 #include "core/error.hpp"
 
-namespace orvane::store {
+namespace orvane {
 
 // The steps of an atomic file replacement, in the order they run.
 enum class WriteStep {
@@ -36,4 +36,4 @@ using WriteStepProbe = std::function<Result<void>(WriteStep)>;
 Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                    const WriteStepProbe& probe = {});
 
-} // namespace orvane::store
+} // namespace orvane
