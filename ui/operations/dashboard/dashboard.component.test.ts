@@ -3,7 +3,9 @@ import { TestBed } from '@angular/core/testing';
 import { provideRouter } from '@angular/router';
 import { provideTanStackQuery, QueryClient } from '@tanstack/angular-query-experimental';
 
+import { RefreshService } from '../../core/frame/refresh.service';
 import { CurrentOrganizationService } from '../../core/routing/current-organization.service';
+import { NavigationService } from '../../core/routing/navigation.service';
 import { ServiceAccess } from '../../core/routing/route-data';
 import { RbacService } from '../../core/user/rbac.service';
 import { UserRoles } from '../../core/user/user';
@@ -16,6 +18,7 @@ function render(organizationId: number | null, grantedServices: string[] | null)
   TestBed.configureTestingModule({
     providers: [
       provideRouter([]),
+      RefreshService,
       provideTanStackQuery(new QueryClient({ defaultOptions: { queries: { retry: false } } })),
       {
         provide: RbacService,
@@ -92,5 +95,28 @@ describe('DashboardComponent', () => {
     await new Promise((resolve) => setTimeout(resolve, 50));
     await fixture.whenStable();
     expect(element.textContent?.trim()).toBe('');
+  });
+
+  it('registers its refresh with the frame for its lifetime and guards the list top', async () => {
+    const { fixture, element } = render(12, ['alarm']);
+    const refresh = TestBed.inject(RefreshService);
+    expect(refresh.enabled()).toBe(true);
+    await vi.waitFor(
+      async () => {
+        await fixture.whenStable();
+        expect(element.querySelector('.grid')).not.toBeNull();
+      },
+      { timeout: 4000 },
+    );
+    expect((element.querySelector('.grid')!.parentElement as HTMLElement).style.overscrollBehavior).toBe('none');
+
+    const refetch = vi.spyOn(TestBed.inject(NavigationService).routesQuery, 'refetch');
+    const done = vi.fn();
+    await refresh._onRefresh(done);
+    expect(refetch).toHaveBeenCalledOnce();
+    expect(done).toHaveBeenCalledOnce();
+
+    fixture.destroy();
+    expect(refresh.enabled()).toBe(false);
   });
 });

@@ -1,9 +1,11 @@
-import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
+import { ChangeDetectionStrategy, Component, computed, DestroyRef, inject } from '@angular/core';
 import { MatCard, MatCardAvatar, MatCardHeader, MatCardTitle } from '@angular/material/card';
 import { MatRipple } from '@angular/material/core';
 import { MatIcon } from '@angular/material/icon';
 import { RouterLink } from '@angular/router';
 
+import { RefreshService } from '../../core/frame/refresh.service';
+import { TopGuardDirective } from '../../core/frame/top-guard.directive';
 import { QueryErrorComponent } from '../../core/query-state/query-error.component';
 import { CurrentOrganizationService } from '../../core/routing/current-organization.service';
 import { NavigationItem, NavigationService } from '../../core/routing/navigation.service';
@@ -19,12 +21,12 @@ const overviewPath = 'dashboard';
 @Component({
   selector: 'app-dashboard',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [RouterLink, MatCard, MatCardHeader, MatCardAvatar, MatCardTitle, MatIcon, MatRipple, QueryErrorComponent],
+  imports: [RouterLink, MatCard, MatCardHeader, MatCardAvatar, MatCardTitle, MatIcon, MatRipple, QueryErrorComponent, TopGuardDirective],
   host: { class: 'home-container' },
   styles: '.card-icon { width: 36px; height: 36px; font-size: 36px; line-height: 36px; }',
   template: `
     @if (items(); as items) {
-      <div class="min-h-0 flex-1 overflow-y-auto">
+      <div class="min-h-0 flex-1 overflow-y-auto" topGuard>
         <div class="grid grid-cols-1 gap-4 sm:grid-cols-2 md:grid-cols-3">
           @for (item of cards(); track item.path) {
             <a class="block rounded-xl no-underline" [routerLink]="'/' + organizationId() + '/' + item.path">
@@ -62,6 +64,10 @@ export class DashboardComponent {
 
   /** Whether any screen besides the overview is open to the user. */
   readonly atLeastOneModuleAllowed = computed(() => this.cards().length > 0);
+
+  constructor() {
+    inject(RefreshService).onRefresh(inject(DestroyRef), () => this.refresh());
+  }
 
   /** Reads the navigation list again; completes also when the read fails. */
   async refresh(): Promise<void> {
