@@ -10,9 +10,10 @@ export type LoadMoreAction = () => unknown;
  * Pull-to-refresh for the screens of the signed-in frame. The frame provides one instance to
  * itself and its screens; each screen registers its refresh action for its own lifetime, and
  * the frame hands the gestures of its pull-to-refresh container to `_onRefresh` and
- * `_onLoadMore`. Not provided in root: a screen outside the frame has nothing to pull.
+ * `_onLoadMore`. The frame's own instance is the one its screens see; the root instance only
+ * keeps a screen shown outside the frame working, where nothing ever pulls.
  */
-@Injectable()
+@Injectable({ providedIn: 'root' })
 export class RefreshService {
   /** Whether a pull may start a refresh now; the screen's top guard switches it as the list scrolls. */
   readonly enabled = signal(false);
