@@ -10,7 +10,7 @@ debian_packages=(
   libbrotli-dev libspdlog-dev libfmt-dev nlohmann-json3-dev liburiparser-dev
   libcurl4-openssl-dev libsodium-dev libzip-dev libsecret-1-dev
   libgtest-dev googletest
-  webkit2gtk-driver xvfb xauth dbus gnome-keyring libsecret-tools
+  webkit2gtk-driver xvfb xauth xdotool dbus gnome-keyring libsecret-tools
   chromium openssl ca-certificates
 )
 
