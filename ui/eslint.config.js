@@ -56,6 +56,33 @@ module.exports = tseslint.config(
     },
   },
   {
+    // The signed-in frame chooses among the user's organisations: it is the one part of
+    // core/ that reads the organisation list and its record.
+    files: ['core/frame/**/*.ts'],
+    rules: {
+      'no-restricted-imports': [
+        'error',
+        {
+          patterns: [
+            {
+              group: [
+                '**/operations/*',
+                '**/operations/*/**',
+                '!**/operations/organization.service',
+                '!**/operations/resources',
+                '**/journal',
+                '**/journal/**',
+                '**/directory',
+                '**/directory/**',
+              ],
+              message: 'core/ must not import from a feature folder.',
+            },
+          ],
+        },
+      ],
+    },
+  },
+  {
     files: ['**/*.html'],
     extends: [...angular.configs.templateRecommended, ...angular.configs.templateAccessibility],
   },

@@ -26,8 +26,8 @@ export const routes: Routes = [
     children: [
       { path: '', pathMatch: 'full', redirectTo: '0' },
       {
-        // The signed-in frame takes this route's place; until then its screens show bare.
         path: ':orgID',
+        loadComponent: () => import('./frame/authenticated.component').then((m) => m.AuthenticatedComponent),
         canActivate: [signedInGuard],
         canActivateChild: [signedInGuard],
         children: [{ path: '', pathMatch: 'full', redirectTo: 'dashboard' }, ...organizationScreens],

@@ -1,11 +1,17 @@
+import { provideHttpClient } from '@angular/common/http';
+import { provideHttpClientTesting } from '@angular/common/http/testing';
+import { signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { provideRouter, Router, withComponentInputBinding } from '@angular/router';
 import { RouterTestingHarness } from '@angular/router/testing';
+import { provideTanStackQuery, QueryClient } from '@tanstack/angular-query-experimental';
 
 import { routes } from '../app.routes';
 import { AuthService } from '../auth/auth.service';
 import { RbacService } from '../user/rbac.service';
+import { UserService } from '../user/user.service';
 import { organizationIdOf } from './access.guard';
+import { NavigationService } from './navigation.service';
 import { ServiceAccess } from './route-data';
 
 /**
@@ -25,6 +31,23 @@ function setUp(signedIn: boolean, deniedServices: string[] = []) {
           refreshToken: async () => false,
         },
       },
+      // The signed-in frame around the screens.
+      provideTanStackQuery(new QueryClient({ defaultOptions: { queries: { retry: false } } })),
+      {
+        provide: UserService,
+        useValue: {
+          loadUser: async () => undefined,
+          loggedInUser: signal(null),
+          userSettings: signal(null),
+          user: signal({ name: '', surname: '', email: '' }),
+          userSlug: () => '?',
+          formatDisplayName: () => '',
+        },
+      },
+      // Its organisation list stays unanswered.
+      provideHttpClient(),
+      provideHttpClientTesting(),
+      { provide: NavigationService, useValue: { routesQuery: { data: signal([]) } } },
       {
         provide: RbacService,
         useValue: {

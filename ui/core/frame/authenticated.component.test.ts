@@ -1,0 +1,256 @@
+import { ChangeDetectionStrategy, Component, computed, DestroyRef, inject, signal } from '@angular/core';
+import { TestbedHarnessEnvironment } from '@angular/cdk/testing/testbed';
+import { TestBed } from '@angular/core/testing';
+import { MatSelectHarness } from '@angular/material/select/testing';
+import { provideNoopAnimations } from '@angular/platform-browser/animations';
+import { provideRouter, Router } from '@angular/router';
+import { RouterTestingHarness } from '@angular/router/testing';
+import { provideTanStackQuery, QueryClient } from '@tanstack/angular-query-experimental';
+import { Subject } from 'rxjs';
+
+import { OrganizationService } from '../../operations/organization.service';
+import { Organization } from '../../operations/resources';
+import { AuthService } from '../auth/auth.service';
+import { NavigationItem, NavigationService } from '../routing/navigation.service';
+import { formatDisplayName, User, UserSettings, userSlug } from '../user/user';
+import { UserService } from '../user/user.service';
+import { AuthenticatedComponent } from './authenticated.component';
+import { injectFrameOutletData } from './outlet-data';
+import { RefreshService } from './refresh.service';
+import { signOutRoute } from './sign-out-address';
+
+/** A screen of the frame: shows the organisation it was handed and registers a refresh action. */
+@Component({
+  changeDetection: ChangeDetectionStrategy.OnPush,
+  template: '<p class="screen">Bildschirm {{ data().currentOrgaId }}</p>',
+})
+class ScreenComponent {
+  static refreshAction: () => Promise<unknown> = () => Promise.resolve();
+  protected readonly data = injectFrameOutletData();
+
+  constructor() {
+    inject(RefreshService).onRefresh(inject(DestroyRef), () => ScreenComponent.refreshAction());
+  }
+}
+
+interface Setup {
+  organizations?: () => Promise<Organization[]>;
+  settings?: UserSettings | null;
+  loadUser?: () => Promise<void>;
+  navigation?: NavigationItem[];
+}
+
+const lena: User = { id: 1, name: 'Lena', surname: 'Lorenz', email: 'lena@example.org' };
+const twoOrganizations: Organization[] = [
+  { id: 7, name: 'Feuerwehr' },
+  { id: 3, name: 'DRK' },
+];
+
+async function open(address: string, setup: Setup = {}) {
+  const getOrganizations = vi.fn(setup.organizations ?? (() => Promise.resolve(twoOrganizations)));
+  const loggedInUser = signal<User | null>(null);
+  const settings = signal<UserSettings | null>(null);
+  const userService = {
+    loggedInUser,
+    userSettings: settings,
+    user: computed(() => ({ name: loggedInUser()?.name ?? '', surname: loggedInUser()?.surname ?? '', email: loggedInUser()?.email ?? '' })),
+    loadUser: vi.fn(
+      setup.loadUser ??
+        (async () => {
+          loggedInUser.set(lena);
+          settings.set(setup.settings ?? null);
+        }),
+    ),
+    userSlug,
+    formatDisplayName,
+  };
+  TestBed.configureTestingModule({
+    providers: [
+      provideNoopAnimations(),
+      provideRouter([
+        {
+          path: ':orgID',
+          component: AuthenticatedComponent,
+          children: [
+            { path: 'dashboard', component: ScreenComponent },
+            { path: 'journal', component: ScreenComponent },
+          ],
+        },
+      ]),
+      provideTanStackQuery(new QueryClient({ defaultOptions: { queries: { retry: false } } })),
+      { provide: OrganizationService, useValue: { getOrganizations } },
+      { provide: UserService, useValue: userService },
+      { provide: AuthService, useValue: { logoutUrl: 'https://idp.example/sso/connect/logout', clientID: 'orvane' } },
+      { provide: NavigationService, useValue: { routesQuery: { data: signal(setup.navigation ?? []) } } },
+    ],
+  });
+  const harness = await RouterTestingHarness.create();
+  const frame = await harness.navigateByUrl(address, AuthenticatedComponent);
+  const router = TestBed.inject(Router);
+  const element = harness.routeNativeElement!;
+  const settle = async () => {
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    harness.detectChanges();
+    await harness.fixture.whenStable();
+  };
+  await settle();
+  return { frame, router, element, harness, getOrganizations, userService, settle };
+}
+
+const text = (element: HTMLElement) => element.textContent?.replace(/\s+/g, ' ') ?? '';
+
+describe('AuthenticatedComponent start', () => {
+  it.each([
+    { case: 'the default organisation of the settings', settings: { defaultOrganizationId: 5 }, expected: '/5/dashboard' },
+    { case: 'the first organisation of the list without a default', settings: null, expected: '/7/dashboard' },
+    { case: 'the first organisation when the default is 0 (none)', settings: { defaultOrganizationId: 0 }, expected: '/7/dashboard' },
+  ])('/0/dashboard opens $case', async ({ settings, expected }) => {
+    const { router, frame, element, settle } = await open('/0/dashboard', { settings });
+    await vi.waitFor(() => expect(router.url).toBe(expected));
+    await settle();
+    expect(frame.currentOrgaId()).toBe(Number(expected.split('/')[1]));
+    expect(text(element)).toContain(`Bildschirm ${expected.split('/')[1]}`);
+  });
+
+  it('keeps an organisation the address names, also one the user is not a member of', async () => {
+    const { router, frame, element, getOrganizations } = await open('/9/journal');
+    expect(router.url).toBe('/9/journal');
+    expect(frame.currentOrgaId()).toBe(9);
+    // Only the switcher's query reads the list; the start routine has nothing to choose.
+    expect(getOrganizations).toHaveBeenCalledTimes(1);
+    expect(text(element)).toContain('Bildschirm 9');
+  });
+
+  it('leaves an address whose first segment is no number without organisation', async () => {
+    const { router, frame } = await open('/abc/dashboard');
+    expect(router.url).toBe('/abc/dashboard');
+    expect(frame.currentOrgaId()).toBeNull();
+  });
+
+  it('tells a user without organisation so, stays put and offers the sign-out', async () => {
+    const { router, element, settle } = await open('/0/dashboard', { organizations: () => Promise.resolve([]) });
+    await settle();
+    expect(router.url).toBe('/0/dashboard');
+    expect(text(element)).toContain('Ihr Konto gehört keiner Organisation an.');
+    expect(element.querySelector('.screen')).toBeNull();
+    expect([...element.querySelectorAll('button')].some((b) => b.textContent?.includes('Ausloggen'))).toBe(true);
+  });
+
+  it('chooses nothing when the user cannot be loaded', async () => {
+    const { router, element, getOrganizations, settle } = await open('/0/dashboard', {
+      loadUser: () => Promise.reject(new Error('offline')),
+    });
+    await settle();
+    expect(router.url).toBe('/0/dashboard');
+    expect(text(element)).toContain('Ihr Benutzerkonto konnte nicht geladen werden.');
+    expect(getOrganizations).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('AuthenticatedComponent toolbar and drawer', () => {
+  it.each([
+    { case: 'while the list is read', organizations: () => new Promise<Organization[]>(() => undefined), pending: true, select: null },
+    {
+      case: 'after the list was read',
+      organizations: () => Promise.resolve(twoOrganizations),
+      pending: false,
+      select: { value: 'Feuerwehr', options: [['Feuerwehr', true], ['DRK', true]] },
+    },
+    {
+      case: 'with an empty list',
+      organizations: () => Promise.resolve([]),
+      pending: false,
+      select: { value: '', options: [['Keine Organisationen gefunden', false]] },
+    },
+    { case: 'after the read failed', organizations: () => Promise.reject(new Error('503')), pending: false, select: null },
+  ])('shows the organisation switcher $case', async ({ organizations, pending, select }) => {
+    const { element, harness, settle } = await open('/7/dashboard', { organizations });
+    await settle();
+    expect(element.querySelector('.switcher app-query-pending') !== null).toBe(pending);
+    const [switcher] = await TestbedHarnessEnvironment.loader(harness.fixture).getAllHarnesses(MatSelectHarness);
+    if (select === null) {
+      expect(switcher).toBeUndefined();
+      return;
+    }
+    expect(await switcher.getValueText()).toBe(select.value);
+    await switcher.open();
+    const options = await switcher.getOptions();
+    expect(await Promise.all(options.map(async (o) => [await o.getText(), !(await o.isDisabled())]))).toEqual(select.options);
+  });
+
+  it('switching the organisation keeps the screen and changes the address', async () => {
+    const { router, frame, settle } = await open('/5/journal');
+    frame.orgaChange(7);
+    await settle();
+    await vi.waitFor(() => expect(router.url).toBe('/7/journal'));
+  });
+
+  it('offers only the allowed screens, under the current organisation', async () => {
+    const item = (path: string, name: string, isAllowed: boolean): NavigationItem => ({
+      path,
+      name,
+      icon: 'home',
+      isAllowed,
+      options: { exact: false },
+    });
+    const { element } = await open('/7/dashboard', {
+      navigation: [item('dashboard', 'Übersicht', true), item('alarm', 'Einheiten alarmieren', false), item('journal', 'Einsatztagebuch', true)],
+    });
+    const entries = [...element.querySelectorAll('a.drawer-entry')].map((a) => [
+      a.querySelector('[matListItemTitle]')?.textContent?.trim(),
+      a.getAttribute('href'),
+    ]);
+    expect(entries).toEqual([
+      ['Übersicht', '/7/dashboard'],
+      ['Einsatztagebuch', '/7/journal'],
+    ]);
+    expect(element.querySelector('a.drawer-entry[href="/7/dashboard"]')?.classList).toContain('active-entry');
+  });
+
+  it('passes a pull to the screen shown and stops the spinner once its refresh is done', async () => {
+    let finish: () => void = () => undefined;
+    ScreenComponent.refreshAction = () => new Promise<void>((resolve) => (finish = resolve));
+    const { frame } = await open('/7/dashboard');
+    expect(frame.refreshEnabled()).toBe(true);
+    const done = new Subject<unknown>();
+    const signalled = vi.fn();
+    done.subscribe(signalled);
+    frame.refresh(done);
+    await Promise.resolve();
+    expect(signalled).not.toHaveBeenCalled();
+    finish();
+    await vi.waitFor(() => expect(signalled).toHaveBeenCalledTimes(1));
+  });
+});
+
+describe('signOutRoute', () => {
+  const logoutUrl = 'https://sso.example/connect/logout';
+  it.each([
+    {
+      case: 'inside the installed program: the system browser, back through the program link',
+      setting: { insideShell: true, desktopDevelopmentBuild: false, pageOrigin: 'tarnwell://localhost' },
+      expected: {
+        opensIn: 'system-browser',
+        address: `${logoutUrl}?post_logout_redirect_uri=tarnwell-orvane%3A%2F%2Flogout&client_id=orvane`,
+      },
+    },
+    {
+      case: 'inside a development build of the program: the page itself',
+      setting: { insideShell: true, desktopDevelopmentBuild: true, pageOrigin: 'http://localhost:4200' },
+      expected: {
+        opensIn: 'page',
+        address: `${logoutUrl}?post_logout_redirect_uri=http%3A%2F%2Flocalhost%3A4200%2Flogout&client_id=orvane`,
+      },
+    },
+    {
+      case: 'in a browser: the page itself',
+      setting: { insideShell: false, desktopDevelopmentBuild: false, pageOrigin: 'https://orvane.example' },
+      expected: {
+        opensIn: 'page',
+        address: `${logoutUrl}?post_logout_redirect_uri=https%3A%2F%2Forvane.example%2Flogout&client_id=orvane`,
+      },
+    },
+  ])('$case', ({ setting, expected }) => {
+    expect(signOutRoute(logoutUrl, 'orvane', setting)).toEqual(expected);
+  });
+});

@@ -1,0 +1,343 @@
+import { ChangeDetectionStrategy, Component, computed, DestroyRef, DOCUMENT, effect, inject, signal, untracked } from '@angular/core';
+import { MatIconButton } from '@angular/material/button';
+import { MatOption } from '@angular/material/core';
+import { MatFormField } from '@angular/material/form-field';
+import { MatIcon } from '@angular/material/icon';
+import { MatDivider, MatListItemIcon, MatListItemTitle, MatNavList, MatListItem } from '@angular/material/list';
+import { MatMenu, MatMenuItem, MatMenuTrigger } from '@angular/material/menu';
+import { MatSelect } from '@angular/material/select';
+import { MatSidenav, MatSidenavContainer, MatSidenavContent } from '@angular/material/sidenav';
+import { ActivatedRoute, RouterLink, RouterLinkActive, RouterOutlet } from '@angular/router';
+import { injectQuery } from '@tanstack/angular-query-experimental';
+import { NgxPullToRefreshComponent } from 'ngx-pull-to-refresh';
+import { Subject } from 'rxjs';
+
+import { OrganizationService } from '../../operations/organization.service';
+import { AuthService } from '../auth/auth.service';
+import { isDevelopmentBuild } from '../build-settings';
+import { QueryErrorComponent } from '../query-state/query-error.component';
+import { QueryPendingComponent } from '../query-state/query-pending.component';
+import { CurrentOrganizationService } from '../routing/current-organization.service';
+import { NavigationService } from '../routing/navigation.service';
+import { listen, Unsubscribe } from '../shell/bridge';
+import { isDesktopShell, platformKind } from '../shell/desktop-shell';
+import { openUrl } from '../shell/url-opener';
+import { UserService } from '../user/user.service';
+import { AvatarComponent } from './avatar.component';
+import { NoOrganizationComponent } from './no-organization.component';
+import { FrameOutletData } from './outlet-data';
+import { RefreshService } from './refresh.service';
+import { signOutRoute } from './sign-out-address';
+import { addressNeedsOrganization, chooseStartOrganization, organizationIdFromAddress } from './start-organization';
+
+/** Where the start routine stands: what the content area shows instead of the screen. */
+type StartState = 'choosing' | 'ready' | 'no-organization' | 'user-unavailable';
+
+/** The shell event that reports the program's window gaining focus. */
+const windowFocusEvent = 'window://focus';
+
+/**
+ * The frame around every screen of an organisation: navigation drawer, toolbar with the
+ * organisation switcher and the user menu, and a pull-to-refresh container around the
+ * screen. It chooses the organisation when the address names none and hands its screens the
+ * current organisation as outlet data and its own `RefreshService`.
+ */
+@Component({
+  selector: 'app-authenticated',
+  changeDetection: ChangeDetectionStrategy.OnPush,
+  providers: [RefreshService],
+  imports: [
+    RouterOutlet,
+    RouterLink,
+    RouterLinkActive,
+    MatSidenavContainer,
+    MatSidenav,
+    MatSidenavContent,
+    MatNavList,
+    MatListItem,
+    MatListItemIcon,
+    MatListItemTitle,
+    MatIcon,
+    MatIconButton,
+    MatFormField,
+    MatSelect,
+    MatOption,
+    MatMenu,
+    MatMenuItem,
+    MatMenuTrigger,
+    MatDivider,
+    NgxPullToRefreshComponent,
+    AvatarComponent,
+    QueryPendingComponent,
+    QueryErrorComponent,
+    NoOrganizationComponent,
+  ],
+  host: { class: 'block h-full w-full' },
+  styles: `
+    .drawer {
+      padding: env(safe-area-inset-top) 1rem env(safe-area-inset-bottom);
+    }
+    .drawer-entry {
+      height: 3.5rem;
+      border-radius: 9999px;
+      --mat-list-list-item-label-text-color: var(--mat-sys-on-surface-variant);
+      --mat-list-list-item-leading-icon-color: var(--mat-sys-on-surface-variant);
+      --mat-list-list-item-hover-state-layer-color: var(--mat-sys-on-surface);
+      --mat-list-list-item-hover-state-layer-opacity: 0.1;
+    }
+    .drawer-entry.active-entry {
+      background-color: var(--mat-sys-secondary-container);
+    }
+    .frame-content {
+      display: grid;
+      grid-template-rows: auto 1fr;
+      height: 100%;
+      padding-top: env(safe-area-inset-top);
+    }
+    .toolbar {
+      z-index: 2;
+      box-shadow: var(--mat-sys-level1);
+    }
+    .switcher {
+      width: 100%;
+    }
+    @media (min-width: 40rem) {
+      .switcher {
+        max-width: 16rem;
+      }
+    }
+  `,
+  template: `
+    <mat-sidenav-container class="h-full" [hasBackdrop]="true">
+      <mat-sidenav #drawer class="drawer" mode="over">
+        <div class="flex h-16 items-center">
+          <img class="h-10" src="assets/logo_long.svg" alt="Logo" />
+        </div>
+        <mat-nav-list>
+          @for (item of allowedRoutes(); track item.path) {
+            <a
+              mat-list-item
+              class="drawer-entry"
+              routerLinkActive="active-entry"
+              [routerLinkActiveOptions]="item.options"
+              [routerLink]="'/' + currentOrgaId() + '/' + item.path"
+              (click)="drawer.close()"
+            >
+              <mat-icon matListItemIcon>{{ item.icon }}</mat-icon>
+              <span matListItemTitle class="label-large">{{ item.name }}</span>
+            </a>
+          }
+        </mat-nav-list>
+      </mat-sidenav>
+
+      <mat-sidenav-content class="frame-content">
+        <header class="toolbar flex items-center gap-2 bg-surface-container px-2 py-1">
+          <button mat-icon-button type="button" aria-label="Menü" (click)="drawer.toggle()">
+            <mat-icon>menu</mat-icon>
+          </button>
+          <div class="switcher flex-1">
+            @if (orgasQuery.isPending()) {
+              <app-query-pending class="h-10 w-full" />
+            } @else if (orgasQuery.isSuccess()) {
+              <mat-form-field class="select-form-field w-full" subscriptSizing="dynamic">
+                <mat-select
+                  aria-label="Organisation"
+                  [value]="currentOrgaId()"
+                  (selectionChange)="orgaChange($event.value)"
+                >
+                  @for (organization of orgasQuery.data(); track organization.id) {
+                    <mat-option [value]="organization.id">{{ organization.name }}</mat-option>
+                  } @empty {
+                    <mat-option [value]="0" disabled>Keine Organisationen gefunden</mat-option>
+                  }
+                </mat-select>
+              </mat-form-field>
+            }
+          </div>
+          <span class="flex-1"></span>
+          <avatar
+            class="mr-2"
+            role="button"
+            tabindex="0"
+            aria-label="Benutzermenü"
+            [userSlug]="userSlug()"
+            [userAvatarURL]="avatarUrl()"
+            [showStatus]="false"
+            [matMenuTriggerFor]="userMenu"
+          />
+          <mat-menu #userMenu="matMenu" xPosition="before">
+            <button mat-menu-item type="button">
+              <mat-icon>face</mat-icon>
+              <span>{{ displayName() }}</span>
+            </button>
+            <mat-divider />
+            <button mat-menu-item type="button" (click)="logout()">
+              <mat-icon>logout</mat-icon>
+              <span>Ausloggen</span>
+            </button>
+          </mat-menu>
+        </header>
+
+        <ngx-pull-to-refresh
+          class="block min-h-0"
+          spinnerColor="#004ee8"
+          [spinnerSize]="30"
+          [distanceForRefresh]="40"
+          [isEnable]="refreshEnabled()"
+          (refresh)="refresh($event)"
+          (loadMore)="loadMore()"
+        >
+          <main class="h-full overflow-hidden bg-surface-container px-4 pt-4">
+            @switch (startState()) {
+              @case ('choosing') {
+                <app-query-pending class="h-24 w-full" />
+              }
+              @case ('no-organization') {
+                <app-no-organization (signOut)="logout()" />
+              }
+              @case ('user-unavailable') {
+                <app-query-error message="Ihr Benutzerkonto konnte nicht geladen werden. Bitte versuchen Sie es später erneut." />
+              }
+              @default {
+                <router-outlet [routerOutletData]="outletData()" />
+              }
+            }
+          </main>
+        </ngx-pull-to-refresh>
+      </mat-sidenav-content>
+    </mat-sidenav-container>
+  `,
+})
+export class AuthenticatedComponent {
+  private readonly auth = inject(AuthService);
+  private readonly userService = inject(UserService);
+  private readonly organizations = inject(OrganizationService);
+  private readonly currentOrganization = inject(CurrentOrganizationService);
+  private readonly refreshService = inject(RefreshService);
+  private readonly document = inject(DOCUMENT);
+  private readonly navigation = inject(NavigationService);
+
+  readonly currentOrgaId = this.currentOrganization.currentOrganizationID;
+  readonly routes = computed(() => this.navigation.routesQuery.data() ?? []);
+  readonly orgasQuery = injectQuery(() => ({
+    queryKey: ['organizations'],
+    queryFn: () => this.organizations.getOrganizations(),
+  }));
+  readonly avatarUrl = computed(() => this.userService.loggedInUser()?.avatarURL ?? '');
+  readonly outletData = computed<FrameOutletData>(() => ({ currentOrgaId: this.currentOrgaId() }));
+  readonly refreshEnabled = this.refreshService.enabled;
+
+  protected readonly startState = signal<StartState>('ready');
+  protected readonly allowedRoutes = computed(() => this.routes().filter((item) => item.isAllowed));
+  protected readonly userSlug = computed(() => this.userService.userSlug(this.userService.loggedInUser()));
+  protected readonly displayName = computed(() => this.userService.formatDisplayName(this.userService.user()));
+
+  private stopFocusSubscription: Unsubscribe | undefined;
+  private destroyed = false;
+
+  constructor() {
+    const destroyRef = inject(DestroyRef);
+    destroyRef.onDestroy(() => this.endFocusSubscription());
+    const orgID = inject(ActivatedRoute).snapshot.paramMap.get('orgID');
+    void this.start(orgID);
+    this.openOrganizationOnceThereIsOne();
+  }
+
+  /** Makes the organisation current; the address follows. */
+  orgaChange(organizationId: number): void {
+    this.currentOrganization.currentOrganizationID.set(organizationId);
+  }
+
+  /**
+   * Starts the sign-out at the identity provider, which ends its session and sends the user
+   * back to the logout page. Nothing is cleared here; the logout page does that.
+   */
+  logout(): void {
+    const route = signOutRoute(this.auth.logoutUrl, this.auth.clientID ?? '', {
+      insideShell: isDesktopShell(),
+      desktopDevelopmentBuild: platformKind() === 'desktop' && isDevelopmentBuild,
+      pageOrigin: this.document.location.origin,
+    });
+    if (route.opensIn === 'system-browser') {
+      // The user stays signed in until the identity provider answers; nothing to report here.
+      openUrl(route.address).catch((error: unknown) => console.error('Error opening the sign-out page:', error));
+    } else {
+      this.document.location.href = route.address;
+    }
+  }
+
+  /** The container's pull has ended: the screen refreshes, then the spinner stops. */
+  refresh(done: Subject<unknown>): void {
+    void this.refreshService._onRefresh(() => done.next(undefined));
+  }
+
+  loadMore(): void {
+    this.refreshService._onLoadMore();
+  }
+
+  /** The start routine, each step awaited before the next. */
+  private async start(orgID: string | null): Promise<void> {
+    await this.subscribeToWindowFocus();
+    this.currentOrganization.currentOrganizationID.set(organizationIdFromAddress(orgID));
+    const needsOrganization = addressNeedsOrganization(orgID);
+    if (needsOrganization) this.startState.set('choosing');
+    try {
+      await this.userService.loadUser();
+    } catch (error) {
+      console.error('Failed to load the user:', error);
+      if (needsOrganization) this.startState.set('user-unavailable');
+      return;
+    }
+    if (!needsOrganization) return;
+    let chosen: number | null;
+    try {
+      chosen = await chooseStartOrganization(this.userService.userSettings(), () =>
+        this.organizations.getOrganizations(),
+      );
+    } catch (error) {
+      console.error('Failed to read the organisations:', error);
+      this.startState.set('user-unavailable');
+      return;
+    }
+    if (chosen === null) {
+      this.startState.set('no-organization');
+      return;
+    }
+    this.orgaChange(chosen);
+    this.startState.set('ready');
+  }
+
+  /**
+   * A user without organisation who is added to one meanwhile gets it as soon as the list
+   * is read again (on every window focus, or by the cache's own schedule).
+   */
+  private openOrganizationOnceThereIsOne(): void {
+    effect(() => {
+      const [first] = this.orgasQuery.data() ?? [];
+      if (!first || this.startState() !== 'no-organization') return;
+      untracked(() => {
+        this.orgaChange(first.id);
+        this.startState.set('ready');
+      });
+    });
+  }
+
+  /** Inside the shell: re-read the organisation list whenever the window gains focus. */
+  private async subscribeToWindowFocus(): Promise<void> {
+    if (!isDesktopShell()) return;
+    try {
+      const stop = await listen(windowFocusEvent, () => void this.orgasQuery.refetch(), 'main');
+      if (this.destroyed) void stop();
+      else this.stopFocusSubscription = stop;
+    } catch (error) {
+      console.error('Failed to follow the window focus:', error);
+    }
+  }
+
+  private endFocusSubscription(): void {
+    this.destroyed = true;
+    const stop = this.stopFocusSubscription;
+    this.stopFocusSubscription = undefined;
+    stop?.().catch((error: unknown) => console.error('Failed to end the window focus subscription:', error));
+  }
+}
