@@ -54,7 +54,7 @@ describe('signing in inside the desktop program', () => {
 
   const browserLog = () => fs.readFile(environment.ORVANE_TEST_BROWSER_LOG, 'utf8').catch(() => '');
 
-  test('the sign-in button goes through the system browser and back to a signed-in screen', async () => {
+  test('the sign-in button goes through the system browser and back to the overview of the organisation', async () => {
     const { driver } = app;
     await waitFor(async () => (await pagePath(driver)) === '/login', { timeoutMs: 20000, what: 'the sign-in page' });
     await waitFor(() => clickButton(driver, 'Mit Tarnwell anmelden'), { what: 'the sign-in button' });
@@ -65,9 +65,10 @@ describe('signing in inside the desktop program', () => {
     await waitFor(
       async () => {
         const current = await pagePath(driver);
-        return /^\/\d+/.test(current) ? current : false;
+        // The frame opens the account's organisation at /0 and changes the address to it.
+        return current === '/1/dashboard';
       },
-      { timeoutMs: 30000, what: 'a signed-in screen' },
+      { timeoutMs: 30000, what: "the overview of the account's organisation" },
     ).catch(async (error) => {
       error.message += `\nbrowser:\n${await browserLog()}\nprogram:\n${app.driverOutput().slice(-4000)}`;
       throw error;

@@ -1,0 +1,166 @@
+import assert from 'node:assert/strict';
+import fs from 'node:fs/promises';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, afterEach, before, describe, test } from 'node:test';
+import { startSandbox } from '../../sandbox/harness.mjs';
+import { launchDesktop, makeUserHome, programPath, startSessionBus } from '../lib/desktop.mjs';
+import { waitFor } from '../lib/processes.mjs';
+import { seedSignIn, storeFilePath } from '../lib/signed-in-home.mjs';
+import { installStandInHandler } from '../lib/stand-in-handler.mjs';
+import { findProgramWindow, refocusWindow } from '../lib/window-focus.mjs';
+
+const standInBrowser = fileURLToPath(new URL('../lib/stand-in-browser.mjs', import.meta.url));
+
+const pagePath = (driver) => driver.executeScript('return location.pathname', []);
+
+const waitForPath = (app, expected, what = expected) =>
+  waitFor(async () => (await pagePath(app.driver)) === expected, { timeoutMs: 30000, what }).catch(async (error) => {
+    error.message += `\nat ${await pagePath(app.driver).catch(() => '?')}\nprogram:\n${app.driverOutput().slice(-3000)}`;
+    throw error;
+  });
+
+// What the overview shows: the titles of its cards and whether the no-permission card is there.
+const overview = (driver) =>
+  driver.executeScript(
+    `const screen = document.querySelector('app-dashboard');
+     if (!screen) return null;
+     return {
+       cards: [...screen.querySelectorAll('a mat-card-title')].map((title) => title.textContent.trim()),
+       noPermission: screen.textContent.includes('Sie haben keine Berechtigung für ein Modul.'),
+     };`,
+    [],
+  );
+
+// WebKit's driver cannot click elements; the page gets a real mouse click event instead.
+const click = (driver, selector, text = '') =>
+  driver.executeScript(
+    `const [selector, text] = arguments;
+     const element = [...document.querySelectorAll(selector)].find((e) => e.textContent.includes(text));
+     if (!element) return false;
+     element.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, view: window }));
+     return true;`,
+    [selector, text],
+  );
+
+const organizationReads = async (sandbox) =>
+  (await sandbox.recorded()).requests.filter((r) => r.method === 'GET' && r.path === '/api/v1/organizations').length;
+
+describe('the signed-in frame in the desktop program', () => {
+  let sandbox;
+  let bus;
+  let app;
+  let dirs;
+  before(async () => {
+    // The program's sandbox build signs in at https://localhost:8443.
+    sandbox = await startSandbox({ port: 8443 });
+    bus = await startSessionBus();
+  });
+  afterEach(async () => {
+    await app?.stop();
+    app = undefined;
+    if (dirs) await fs.rm(dirs.home, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+    dirs = undefined;
+  });
+  after(async () => {
+    await bus?.stop();
+    await sandbox?.stop();
+  });
+
+  /** Starts the program signed in as `account`, at `/` (which the frame turns into an organisation). */
+  async function startAs(account, env = {}) {
+    dirs = await makeUserHome();
+    await seedSignIn({ sandbox, dirs, account });
+    app = await launchDesktop({ bus, dirs, env: { CURL_CA_BUNDLE: sandbox.caFile, ...env } });
+    return app;
+  }
+
+  const landings = [
+    // thw's settings name organisation 3, although 1 comes first in the list.
+    { account: 'thw', path: '/3/dashboard', cards: ['Quick-Actions', 'Einheiten alarmieren', 'Einheiten', 'Teilnehmer', 'Einsatztagebuch'] },
+    // alarmierer's default is 0 (none): the first organisation of the list opens.
+    { account: 'alarmierer', path: '/1/dashboard', cards: ['Quick-Actions', 'Einheiten alarmieren'] },
+    { account: 'lesend', path: '/1/dashboard', cards: [], noPermission: true },
+  ];
+  for (const { account, path: landing, cards, noPermission = false } of landings) {
+    test(`${account} lands on ${landing} with the cards of the account's roles`, async () => {
+      await startAs(account);
+      await waitForPath(app, landing);
+      const shown = await waitFor(
+        async () => {
+          const seen = await overview(app.driver);
+          return seen && (seen.cards.length > 0 || seen.noPermission) ? seen : false;
+        },
+        { what: 'the overview cards' },
+      );
+      assert.deepEqual(shown, { cards, noPermission });
+    });
+  }
+
+  test('a user of no organisation is told so and stays in the frame', async () => {
+    await startAs('ohnezugriff');
+    await waitFor(
+      () => app.driver.executeScript('return document.body.textContent.includes("Ihr Konto gehört keiner Organisation an.")', []),
+      { what: 'the notice for a user without organisation' },
+    );
+    assert.equal(await pagePath(app.driver), '/0/dashboard');
+  });
+
+  test('switching the organisation keeps the screen, and its guard decides again', async () => {
+    // verwalter manages the units of 1 but may only read in 2.
+    await startAs('verwalter');
+    await waitForPath(app, '/1/dashboard');
+    assert.ok(await waitFor(() => click(app.driver, 'app-dashboard a', 'Einheiten'), { what: 'the units card' }));
+    await waitForPath(app, '/1/units');
+    assert.ok(await click(app.driver, 'mat-select'), 'no organisation switcher');
+    assert.ok(await waitFor(() => click(app.driver, 'mat-option', 'DRK Kreisverband Musterkreis'), { what: 'the option' }));
+    await waitForPath(app, '/2/dashboard', 'the guard of /2/units to send the user to the overview');
+  });
+
+  test('switching the organisation on the journal leads to the journal of the other one', async () => {
+    await startAs('leitstelle');
+    await waitForPath(app, '/1/dashboard');
+    assert.ok(await waitFor(() => click(app.driver, 'app-dashboard a', 'Einsatztagebuch'), { what: 'the journal card' }));
+    await waitForPath(app, '/1/journal');
+    assert.ok(await click(app.driver, 'mat-select'), 'no organisation switcher');
+    assert.ok(await waitFor(() => click(app.driver, 'mat-option', 'DRK Kreisverband Musterkreis'), { what: 'the option' }));
+    await waitForPath(app, '/2/journal');
+  });
+
+  test('the window regaining focus reads the organisation list again', async () => {
+    await startAs('leitstelle');
+    await waitForPath(app, '/1/dashboard');
+    await waitFor(async () => (await organizationReads(sandbox)) > 0, { what: 'the first read of the list' });
+    const window = await findProgramWindow(app);
+    const before = await organizationReads(sandbox);
+    await refocusWindow(window);
+    await waitFor(async () => (await organizationReads(sandbox)) > before, { what: 'a new read of the list' });
+  });
+
+  test('sign-out goes through the identity provider and comes back to the sign-in page', async () => {
+    const home = await makeUserHome();
+    await installStandInHandler(home, { schemes: ['http', 'https'], exec: standInBrowser });
+    // The stand-in browser belongs to this home; the program gets the same folders.
+    dirs = home;
+    await seedSignIn({ sandbox, dirs, account: 'leitstelle' });
+    const browserLog = path.join(dirs.home, 'browser.log');
+    app = await launchDesktop({
+      bus,
+      dirs,
+      env: { CURL_CA_BUNDLE: sandbox.caFile, ORVANE_TEST_PROGRAM: programPath, ORVANE_TEST_BROWSER_LOG: browserLog },
+    });
+    await waitForPath(app, '/1/dashboard');
+    assert.ok(await click(app.driver, 'avatar'), 'no avatar in the toolbar');
+    assert.ok(await waitFor(() => click(app.driver, 'button[mat-menu-item]', 'Ausloggen'), { what: 'the sign-out item' }));
+    await waitForPath(app, '/login', 'the sign-in page after the sign-out').catch(async (error) => {
+      error.message += `\nbrowser:\n${await fs.readFile(browserLog, 'utf8').catch(() => '')}`;
+      throw error;
+    });
+    const log = await fs.readFile(browserLog, 'utf8');
+    assert.match(log, /visit https:\/\/localhost:8443\/sso\/connect\/logout\?post_logout_redirect_uri=tarnwell-orvane%3A%2F%2Flogout&client_id=orvane/);
+    assert.match(log, /open tarnwell-orvane:\/\/logout/);
+    const stored = JSON.parse(await fs.readFile(storeFilePath(dirs), 'utf8'));
+    assert.equal(stored['oidc.access_token'], undefined, 'the access token is still stored');
+    assert.equal(stored['oidc.refresh_token'], undefined, 'the refresh token is still stored');
+  });
+});
