@@ -16,7 +16,7 @@ describe('signing in with the browser flavour', () => {
   let profile;
   before(async () => {
     sandbox = await startSandbox({ port: 8443 });
-    ui = await serveUi();
+    ui = await serveUi({ api: { url: sandbox.serviceUrl, ca: sandbox.ca } });
     profile = await fs.mkdtemp(path.join(os.tmpdir(), 'orvane-chromium-'));
     browser = await chromium.launch({
       executablePath: '/usr/bin/chromium',
@@ -54,7 +54,10 @@ describe('signing in with the browser flavour', () => {
     const stored = await page.evaluate(() => Object.keys(localStorage).filter((key) => key.startsWith('oidc.')));
     assert.ok(stored.includes('oidc.access_token'), stored.join());
 
-    await page.goto(`${ui.origin}/logout`);
+    // The frame opens the account's organisation and changes the address to it.
+    await page.waitForFunction(() => location.pathname === '/1/dashboard', null, { timeout: 20000 });
+    await page.locator('avatar').click();
+    await page.getByRole('menuitem', { name: 'Ausloggen' }).click();
     await page.waitForURL(`${sandbox.issuer}/**`, { timeout: 20000 });
     await page.getByRole('button', { name: 'Abmelden' }).click();
     await page.waitForURL(`${ui.origin}/login`, { timeout: 20000 });

@@ -1,18 +1,43 @@
-// Serves the built user interface the way its web host does: files as they are, every
-// other path the document, so the page's router decides.
+// Serves the built user interface the way its development host does: files as they are,
+// every other path the document, so the page's router decides, and API paths forwarded to
+// the service (the browser flavour on a localhost origin sends its API requests to its
+// own origin).
 import http from 'node:http';
+import https from 'node:https';
 import { once } from 'node:events';
 import path from 'node:path';
 import sirv from 'sirv';
 import { repositoryRoot } from './desktop.mjs';
 
-export async function serveUi({ port = 4200, root = path.join(repositoryRoot, 'ui/dist/browser') } = {}) {
+/**
+ * Starts the server on 127.0.0.1:`port`. With `api` ({ url, ca }: the service's origin and
+ * the certificate authority to trust for it), requests under /api/ go to that service.
+ */
+export async function serveUi({ port = 4200, root = path.join(repositoryRoot, 'ui/dist/browser'), api } = {}) {
   const files = sirv(root, { single: true, dev: true });
-  const server = http.createServer((request, response) => files(request, response));
+  const server = http.createServer((request, response) => {
+    if (api && request.url.startsWith('/api/')) forward(request, response, api);
+    else files(request, response);
+  });
   server.listen(port, '127.0.0.1');
   await once(server, 'listening');
   return {
     origin: `http://localhost:${port}`,
     stop: () => new Promise((resolve) => server.close(resolve)),
   };
+}
+
+function forward(request, response, { url, ca }) {
+  const target = new URL(request.url, url);
+  const headers = { ...request.headers, host: target.host };
+  delete headers.origin;
+  const upstream = https.request(target, { method: request.method, headers, ca }, (answer) => {
+    response.writeHead(answer.statusCode, answer.headers);
+    answer.pipe(response);
+  });
+  upstream.on('error', (error) => {
+    response.writeHead(502, { 'content-type': 'text/plain' });
+    response.end(`service not reachable: ${error.message}`);
+  });
+  request.pipe(upstream);
 }
