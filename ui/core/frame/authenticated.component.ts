@@ -80,6 +80,8 @@ const windowFocusEvent = 'window://focus';
     .drawer-entry {
       height: 3.5rem;
       border-radius: 9999px;
+      --mat-list-list-item-container-shape: 9999px;
+      --mat-list-active-indicator-shape: 9999px;
       --mat-list-list-item-label-text-color: var(--mat-sys-on-surface-variant);
       --mat-list-list-item-leading-icon-color: var(--mat-sys-on-surface-variant);
       --mat-list-list-item-hover-state-layer-color: var(--mat-sys-on-surface);
