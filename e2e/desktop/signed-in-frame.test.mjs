@@ -106,26 +106,23 @@ describe('the signed-in frame in the desktop program', () => {
     assert.equal(await pagePath(app.driver), '/0/dashboard');
   });
 
-  test('switching the organisation keeps the screen, and its guard decides again', async () => {
-    // verwalter manages the units of 1 but may only read in 2.
-    await startAs('verwalter');
-    await waitForPath(app, '/1/dashboard');
-    assert.ok(await waitFor(() => click(app.driver, 'app-dashboard a', 'Einheiten'), { what: 'the units card' }));
-    await waitForPath(app, '/1/units');
-    assert.ok(await click(app.driver, 'mat-select'), 'no organisation switcher');
-    assert.ok(await waitFor(() => click(app.driver, 'mat-option', 'DRK Kreisverband Musterkreis'), { what: 'the option' }));
-    await waitForPath(app, '/2/dashboard', 'the guard of /2/units to send the user to the overview');
-  });
-
-  test('switching the organisation on the journal leads to the journal of the other one', async () => {
-    await startAs('leitstelle');
-    await waitForPath(app, '/1/dashboard');
-    assert.ok(await waitFor(() => click(app.driver, 'app-dashboard a', 'Einsatztagebuch'), { what: 'the journal card' }));
-    await waitForPath(app, '/1/journal');
-    assert.ok(await click(app.driver, 'mat-select'), 'no organisation switcher');
-    assert.ok(await waitFor(() => click(app.driver, 'mat-option', 'DRK Kreisverband Musterkreis'), { what: 'the option' }));
-    await waitForPath(app, '/2/journal');
-  });
+  const switches = [
+    // leitstelle keeps the journal in the other organisation.
+    { account: 'leitstelle', card: 'Einsatztagebuch', from: '/1/journal', expected: '/2/journal' },
+    // verwalter manages the units of 1 but may only read in 2: the guard of /2/units refuses.
+    { account: 'verwalter', card: 'Einheiten', from: '/1/units', expected: '/2/dashboard' },
+  ];
+  for (const { account, card, from, expected } of switches) {
+    test(`switching the organisation on ${from} as ${account} leads to ${expected}`, async () => {
+      await startAs(account);
+      await waitForPath(app, '/1/dashboard');
+      assert.ok(await waitFor(() => click(app.driver, 'app-dashboard a', card), { what: `the card ${card}` }));
+      await waitForPath(app, from);
+      assert.ok(await click(app.driver, 'mat-select'), 'no organisation switcher');
+      assert.ok(await waitFor(() => click(app.driver, 'mat-option', 'DRK Kreisverband Musterkreis'), { what: 'the option' }));
+      await waitForPath(app, expected);
+    });
+  }
 
   test('the window regaining focus reads the organisation list again', async () => {
     await startAs('leitstelle');
