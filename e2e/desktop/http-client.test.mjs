@@ -1,7 +1,11 @@
 import assert from 'node:assert/strict';
+import { once } from 'node:events';
+import fs from 'node:fs/promises';
+import net from 'node:net';
 import { after, before, describe, test } from 'node:test';
 import { startSandbox } from '../../sandbox/harness.mjs';
 import { launchDesktop } from '../lib/desktop.mjs';
+import { waitFor } from '../lib/processes.mjs';
 
 // One request through the shell's HTTP client, the way the page's fetch does it:
 // prepare, send, then the body over a channel (pieces end in 0, the end is a lone 1).
@@ -54,5 +58,65 @@ describe("the page's requests through the shell's HTTP client", () => {
   test('get a 401 from the API without a token, as data and not as a failure', async () => {
     const answer = await shellRequest(app.driver, `${sandbox.apiUrl}/user`);
     assert.equal(answer.status, 401);
+  });
+});
+
+// The processes WebKitWebDriver started: the program.
+async function driverChildren(driverPid) {
+  const tasks = await fs.readdir(`/proc/${driverPid}/task`);
+  const lists = await Promise.all(
+    tasks.map((task) => fs.readFile(`/proc/${driverPid}/task/${task}/children`, 'utf8').catch(() => '')),
+  );
+  return lists.flatMap((list) => list.split(/\s+/).filter(Boolean).map(Number));
+}
+
+// Gone, or a zombie that its parent has not collected yet.
+const hasEnded = async (pid) => {
+  const stat = await fs.readFile(`/proc/${pid}/stat`, 'utf8').catch(() => null);
+  return stat === null || /\) Z /.test(stat);
+};
+
+describe('quitting the program while a page request waits for its server', () => {
+  let silent;
+  let app;
+  const peers = [];
+  before(async () => {
+    // Accepts connections and never answers: libcurl alone would wait minutes for it.
+    silent = net.createServer((peer) => peers.push(peer));
+    silent.listen(0, '127.0.0.1');
+    await once(silent, 'listening');
+    app = await launchDesktop();
+  });
+  after(async () => {
+    await app?.stop();
+    for (const peer of peers) peer.destroy();
+    silent?.close();
+  });
+
+  test('ends the request and lets the program exit', async () => {
+    const { driver } = app;
+    const contacted = once(silent, 'connection');
+    const prepared = await driver.executeAsyncScript(
+      `const [url, done] = arguments;
+       const ipc = window.__TARNWELL_IPC__;
+       ipc.invoke('http:prepare', { clientConfig: { method: 'GET', url, headers: [], data: null } }).then(
+         (rid) => { window.__waitingSend = ipc.invoke('http:send', { rid }); done({ value: rid }); },
+         (failure) => done({ failure: String(failure) }));`,
+      [`https://127.0.0.1:${silent.address().port}/`],
+    );
+    assert.equal(prepared.failure, undefined);
+    await contacted;
+
+    // The end of the session closes the window, and the program ends as a user's close ends
+    // it. The program leaves the session bus before it joins its workers, so what counts
+    // here is the end of its process.
+    const programs = await driverChildren(app.driverPid());
+    assert.notEqual(programs.length, 0);
+    const closing = driver.deleteSession().catch(() => {});
+    await waitFor(async () => (await Promise.all(programs.map(hasEnded))).every(Boolean), {
+      timeoutMs: 15000,
+      what: 'the program to end',
+    });
+    await closing;
   });
 });

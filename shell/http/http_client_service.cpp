@@ -119,8 +119,12 @@ Result<void> HttpClientService::start(ServiceHost& host)
     return {};
 }
 
+// Runs before the workers are joined: a send still waiting for its server ends now instead
+// of holding the program's exit until libcurl gives up.
 void HttpClientService::on_exit()
 {
+    if (engine_)
+        engine_->stop();
     save_cookies();
 }
 

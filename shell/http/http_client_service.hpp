@@ -38,7 +38,8 @@
 //     has arrived. statusText is the standard reason phrase of the status ("" if it has
 //     none); url is the final address; headers are the final response's, in order. The
 //     request handle is gone afterwards, whatever the outcome. Fails with libcurl's message
-//     for network and TLS errors, with "Request canceled" after a cancel.
+//     for network and TLS errors, with "Request canceled" after a cancel, and with "the HTTP
+//     client has stopped" when the program exits meanwhile.
 //
 // "http:read_body" {rid: response handle, streamChannel: channel id (number)}
 //                 → null, once the whole body went to the channel as raw bytes: each piece as
@@ -86,7 +87,7 @@ class HttpClientService final : public Service {
     std::string_view name() const override { return "http client"; }
     // Main loop only. Reads the cookie file and starts the transfer thread.
     Result<void> start(ServiceHost& host) override;
-    // Main loop only. Writes the cookie store back to its file.
+    // Main loop only. Stops every open transfer, then writes the cookie store back to its file.
     void on_exit() override;
 
   private:

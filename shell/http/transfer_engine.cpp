@@ -246,24 +246,42 @@ Result<std::shared_ptr<TransferEngine>> TransferEngine::start()
     return engine;
 }
 
+namespace {
+
+constexpr std::string_view engine_stopped = "the HTTP client has stopped";
+
+} // namespace
+
 TransferEngine::~TransferEngine()
 {
-    if (thread_.joinable()) {
-        thread_.request_stop();
-        curl_multi_wakeup(multi_);
-        thread_.join();
-    }
+    stop();
     if (multi_)
         curl_multi_cleanup(multi_);
 }
 
+void TransferEngine::stop()
+{
+    if (!thread_.joinable())
+        return;
+    thread_.request_stop();
+    curl_multi_wakeup(multi_);
+    thread_.join();
+}
+
 void TransferEngine::give(Command command)
 {
+    bool taken = false;
     {
         std::lock_guard lock(mutex_);
-        commands_.push_back(std::move(command));
+        if (!stopped_) {
+            commands_.push_back(std::move(command));
+            taken = true;
+        }
     }
-    curl_multi_wakeup(multi_);
+    if (taken)
+        curl_multi_wakeup(multi_);
+    else
+        command.transfer->stream()->fail(std::string(engine_stopped));
 }
 
 void TransferEngine::run(std::shared_ptr<Transfer> transfer)
@@ -303,12 +321,13 @@ void TransferEngine::loop(std::stop_token stop)
     }
 
     std::lock_guard lock(mutex_);
+    stopped_ = true;
     for (auto& command : commands_)
-        command.transfer->stream()->fail("the HTTP client has stopped");
+        command.transfer->stream()->fail(std::string(engine_stopped));
     commands_.clear();
     for (auto& [easy, transfer] : running_) {
         curl_multi_remove_handle(multi_, easy);
-        transfer->stream()->fail("the HTTP client has stopped");
+        transfer->stream()->fail(std::string(engine_stopped));
     }
     running_.clear();
 }

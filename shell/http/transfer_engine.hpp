@@ -66,7 +66,7 @@ class Transfer {
 class TransferEngine : public std::enable_shared_from_this<TransferEngine> {
   public:
     static Result<std::shared_ptr<TransferEngine>> start();
-    // Stops the thread; transfers still running fail.
+    // Stops the thread unless stop() did.
     ~TransferEngine();
     TransferEngine(const TransferEngine&) = delete;
     TransferEngine& operator=(const TransferEngine&) = delete;
@@ -75,6 +75,9 @@ class TransferEngine : public std::enable_shared_from_this<TransferEngine> {
     void run(std::shared_ptr<Transfer> transfer);
     // Stops the transfer; a response that has not ended fails with `reason`.
     void abort(std::shared_ptr<Transfer> transfer, std::string reason);
+    // Stops the thread without waiting for the network: transfers still running, and any
+    // given later, fail with "the HTTP client has stopped". Not from the engine's thread.
+    void stop();
 
   private:
     enum class Action { run, abort, resume };
@@ -94,6 +97,7 @@ class TransferEngine : public std::enable_shared_from_this<TransferEngine> {
     CURLM* multi_ = nullptr;
     std::mutex mutex_;
     std::vector<Command> commands_;
+    bool stopped_ = false; // the thread takes no more commands
     // Engine thread only.
     std::unordered_map<CURL*, std::shared_ptr<Transfer>> running_;
     std::jthread thread_;

@@ -528,6 +528,23 @@ TEST_F(HttpClientTest, CancelStopsASendThatIsWaitingForTheServer)
     EXPECT_EQ(error_of(client.finish(sending)), "Request canceled");
 }
 
+TEST_F(HttpClientTest, ExitEndsTheSendsThatAreStillWaiting)
+{
+    // A peer that never answers the TLS handshake: libcurl alone would wait out its
+    // five-minute connect timeout, far beyond finish()'s bound.
+    Listener silent;
+    auto waiting = client.prepare(request("https://127.0.0.1:" + std::to_string(silent.port()) + "/"));
+    auto queued = client.prepare(request(url("/echo")));
+    ASSERT_TRUE(waiting && queued);
+    auto sending = client.start("http:send", {{"rid", json_of(waiting)}});
+    ASSERT_TRUE(silent.was_contacted(60'000)) << "the send never reached the server";
+
+    client.exit();
+    EXPECT_EQ(error_of(client.finish(sending)), "the HTTP client has stopped");
+    // A send that the workers run only after the exit fails at once as well.
+    EXPECT_EQ(error_of(client.call("http:send", {{"rid", json_of(queued)}})), "the HTTP client has stopped");
+}
+
 TEST_F(HttpClientTest, KeepsCookiesAcrossRequestsAndRestarts)
 {
     auto options = options_with_cookies("restart");
