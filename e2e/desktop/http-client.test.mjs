@@ -1,10 +1,9 @@
 import assert from 'node:assert/strict';
 import { once } from 'node:events';
-import fs from 'node:fs/promises';
 import net from 'node:net';
 import { after, before, describe, test } from 'node:test';
 import { startSandbox } from '../../sandbox/harness.mjs';
-import { launchDesktop } from '../lib/desktop.mjs';
+import { closeProgram, launchDesktop } from '../lib/desktop.mjs';
 import { waitFor } from '../lib/processes.mjs';
 
 // One request through the shell's HTTP client, the way the page's fetch does it:
@@ -61,21 +60,6 @@ describe("the page's requests through the shell's HTTP client", () => {
   });
 });
 
-// The processes WebKitWebDriver started: the program.
-async function driverChildren(driverPid) {
-  const tasks = await fs.readdir(`/proc/${driverPid}/task`);
-  const lists = await Promise.all(
-    tasks.map((task) => fs.readFile(`/proc/${driverPid}/task/${task}/children`, 'utf8').catch(() => '')),
-  );
-  return lists.flatMap((list) => list.split(/\s+/).filter(Boolean).map(Number));
-}
-
-// Gone, or a zombie that its parent has not collected yet.
-const hasEnded = async (pid) => {
-  const stat = await fs.readFile(`/proc/${pid}/stat`, 'utf8').catch(() => null);
-  return stat === null || /\) Z /.test(stat);
-};
-
 describe('quitting the program while a page request waits for its server', () => {
   let silent;
   let app;
@@ -107,16 +91,7 @@ describe('quitting the program while a page request waits for its server', () =>
     assert.equal(prepared.failure, undefined);
     await contacted;
 
-    // The end of the session closes the window, and the program ends as a user's close ends
-    // it. The program leaves the session bus before it joins its workers, so what counts
-    // here is the end of its process.
-    const programs = await driverChildren(app.driverPid());
-    assert.notEqual(programs.length, 0);
-    const closing = driver.deleteSession().catch(() => {});
-    await waitFor(async () => (await Promise.all(programs.map(hasEnded))).every(Boolean), {
-      timeoutMs: 15000,
-      what: 'the program to end',
-    });
-    await closing;
+    // The end of the session closes the window, and the program ends as a user's close ends it.
+    await closeProgram(app);
   });
 });

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { launchDesktop, shellOrigin, waitForAppReady } from '../lib/desktop.mjs';
+import { closeProgram, launchDesktop, shellOrigin, waitForAppReady } from '../lib/desktop.mjs';
 import { waitFor } from '../lib/processes.mjs';
 
 describe('the desktop program shows its embedded user interface', () => {
@@ -65,5 +65,14 @@ describe('the desktop program shows its embedded user interface', () => {
     await waitFor(async () => (await driver.executeScript('return location.pathname', [])) === '/login', {
       what: 'the sign-in page',
     });
+  });
+
+  test('closing the window ends the program without GLib warnings', async () => {
+    await closeProgram(app);
+    const complaints = app
+      .driverOutput()
+      .split('\n')
+      .filter((line) => /(GLib|GLib-GObject|Gtk|WebKit)-(WARNING|CRITICAL)/.test(line));
+    assert.deepEqual(complaints, []);
   });
 });

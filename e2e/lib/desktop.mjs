@@ -111,6 +111,37 @@ export async function launchDesktop({ args = [], env = {}, bus: sharedBus, dirs:
   }
 }
 
+/** The processes that `pid` started (read from /proc): for WebKitWebDriver, the program. */
+export async function childProcesses(pid) {
+  const tasks = await fs.readdir(`/proc/${pid}/task`);
+  const lists = await Promise.all(
+    tasks.map((task) => fs.readFile(`/proc/${pid}/task/${task}/children`, 'utf8').catch(() => '')),
+  );
+  return lists.flatMap((list) => list.split(/\s+/).filter(Boolean).map(Number));
+}
+
+/** Gone, or a zombie that its parent has not collected yet. */
+export async function processHasEnded(pid) {
+  const stat = await fs.readFile(`/proc/${pid}/stat`, 'utf8').catch(() => null);
+  return stat === null || /\) Z /.test(stat);
+}
+
+/**
+ * Closes the program's window the way a user does (the end of the WebDriver session) and
+ * waits until its process has ended. The program leaves the session bus before it joins its
+ * workers and releases its objects, so what counts is the end of the process.
+ */
+export async function closeProgram(app, timeoutMs = 15000) {
+  const programs = await childProcesses(app.driverPid());
+  if (programs.length === 0) throw new Error('WebKitWebDriver has no program running');
+  const closing = app.driver.deleteSession().catch(() => {});
+  await waitFor(async () => (await Promise.all(programs.map(processHasEnded))).every(Boolean), {
+    timeoutMs,
+    what: 'the program to end',
+  });
+  await closing;
+}
+
 export function waitForAppReady(driver, timeoutMs = 20000) {
   return waitFor(
     () => driver.executeScript('return document.documentElement.dataset.appReady === "true"', []),

@@ -2,8 +2,8 @@
 // tests run on (xvfb-run, no window manager), through xdotool. GTK notices the change of
 // focus and the shell reports it to the page as "window://blur" and "window://focus".
 import { execFile } from 'node:child_process';
-import fs from 'node:fs/promises';
 import { promisify } from 'node:util';
+import { childProcesses } from './desktop.mjs';
 import { waitFor } from './processes.mjs';
 
 const run = promisify(execFile);
@@ -13,15 +13,6 @@ async function xdotool(args, { display } = {}) {
   const env = display === undefined ? process.env : { ...process.env, DISPLAY: display };
   const { stdout } = await run('xdotool', args, { env, timeout: 10000 });
   return stdout.trim();
-}
-
-/** The process ids that `pid` started, read from /proc. */
-async function childProcesses(pid) {
-  const tasks = await fs.readdir(`/proc/${pid}/task`);
-  const lists = await Promise.all(
-    tasks.map((task) => fs.readFile(`/proc/${pid}/task/${task}/children`, 'utf8').catch(() => '')),
-  );
-  return lists.flatMap((list) => list.split(/\s+/).filter(Boolean).map(Number));
 }
 
 /**

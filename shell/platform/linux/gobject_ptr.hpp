@@ -26,11 +26,13 @@ GObjectPtr<T> adopt(T* object)
     return GObjectPtr<T>(object);
 }
 
-// A signal connection that is disconnected when its owner goes away.
+// A signal connection that is disconnected when its owner goes away. It does not keep the
+// instance alive: a weak pointer learns when the instance is finalized first, and the
+// connection then has nothing left to disconnect.
 class SignalConnection {
 public:
     SignalConnection() = default;
-    SignalConnection(gpointer instance, gulong id) : instance_(instance), id_(id) {}
+    SignalConnection(gpointer instance, gulong id) : instance_(instance), id_(id) { watch(); }
     SignalConnection(const SignalConnection&) = delete;
     SignalConnection& operator=(const SignalConnection&) = delete;
     SignalConnection(SignalConnection&& other) noexcept { *this = std::move(other); }
@@ -38,8 +40,10 @@ public:
     {
         if (this != &other) {
             disconnect();
+            other.unwatch();
             instance_ = std::exchange(other.instance_, nullptr);
             id_ = std::exchange(other.id_, 0);
+            watch();
         }
         return *this;
     }
@@ -47,13 +51,28 @@ public:
 
     void disconnect()
     {
-        if (instance_ && id_ && g_signal_handler_is_connected(instance_, id_))
-            g_signal_handler_disconnect(instance_, id_);
+        if (instance_) {
+            unwatch();
+            if (id_ && g_signal_handler_is_connected(instance_, id_))
+                g_signal_handler_disconnect(instance_, id_);
+        }
         instance_ = nullptr;
         id_ = 0;
     }
 
 private:
+    // The weak pointer is the member itself, so it has to move along with the connection.
+    void watch()
+    {
+        if (instance_)
+            g_object_add_weak_pointer(G_OBJECT(instance_), &instance_);
+    }
+    void unwatch()
+    {
+        if (instance_)
+            g_object_remove_weak_pointer(G_OBJECT(instance_), &instance_);
+    }
+
     gpointer instance_ = nullptr;
     gulong id_ = 0;
 };
