@@ -136,6 +136,17 @@ describe('AuthenticatedComponent start', () => {
     expect([...element.querySelectorAll('button')].some((b) => b.textContent?.includes('Ausloggen'))).toBe(true);
   });
 
+  it('says so when the organisations cannot be read, and opens the first once a new read has one', async () => {
+    let answer: () => Promise<Organization[]> = () => Promise.reject(new Error('503'));
+    const { router, element, frame, settle } = await open('/0/dashboard', { organizations: () => answer() });
+    await settle();
+    expect(router.url).toBe('/0/dashboard');
+    expect(text(element)).toContain('Ihre Organisationen konnten nicht geladen werden.');
+    answer = () => Promise.resolve(twoOrganizations);
+    await frame.orgasQuery.refetch();
+    await vi.waitFor(() => expect(router.url).toBe('/7/dashboard'));
+  });
+
   it('chooses nothing when the user cannot be loaded', async () => {
     const { router, element, getOrganizations, settle } = await open('/0/dashboard', {
       loadUser: () => Promise.reject(new Error('offline')),

@@ -31,7 +31,7 @@ import { signOutRoute } from './sign-out-address';
 import { addressNeedsOrganization, chooseStartOrganization, organizationIdFromAddress } from './start-organization';
 
 /** Where the start routine stands: what the content area shows instead of the screen. */
-type StartState = 'choosing' | 'ready' | 'no-organization' | 'user-unavailable';
+type StartState = 'choosing' | 'ready' | 'no-organization' | 'user-unavailable' | 'organizations-unavailable';
 
 /** The shell event that reports the program's window gaining focus. */
 const windowFocusEvent = 'window://focus';
@@ -200,6 +200,9 @@ const windowFocusEvent = 'window://focus';
               @case ('user-unavailable') {
                 <app-query-error message="Ihr Benutzerkonto konnte nicht geladen werden. Bitte versuchen Sie es später erneut." />
               }
+              @case ('organizations-unavailable') {
+                <app-query-error message="Ihre Organisationen konnten nicht geladen werden. Bitte versuchen Sie es später erneut." />
+              }
               @default {
                 <router-outlet [routerOutletData]="outletData()" />
               }
@@ -298,7 +301,7 @@ export class AuthenticatedComponent {
       );
     } catch (error) {
       console.error('Failed to read the organisations:', error);
-      this.startState.set('user-unavailable');
+      this.startState.set('organizations-unavailable');
       return;
     }
     if (chosen === null) {
@@ -310,13 +313,15 @@ export class AuthenticatedComponent {
   }
 
   /**
-   * A user without organisation who is added to one meanwhile gets it as soon as the list
-   * is read again (on every window focus, or by the cache's own schedule).
+   * When the start found no organisation (none yet, or the list could not be read), the first
+   * one opens as soon as the list is read again with one in it (on every window focus, or by
+   * the cache's own schedule).
    */
   private openOrganizationOnceThereIsOne(): void {
     effect(() => {
       const [first] = this.orgasQuery.data() ?? [];
-      if (!first || this.startState() !== 'no-organization') return;
+      const waiting = this.startState() === 'no-organization' || this.startState() === 'organizations-unavailable';
+      if (!first || !waiting) return;
       untracked(() => {
         this.orgaChange(first.id);
         this.startState.set('ready');
