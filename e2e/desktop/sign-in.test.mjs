@@ -5,7 +5,7 @@ import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { startSandbox } from '../../sandbox/harness.mjs';
-import { launchDesktop, makeUserHome, programPath, startSessionBus } from '../lib/desktop.mjs';
+import { launchDesktop, makeUserHome, pagePath, programPath, startSessionBus } from '../lib/desktop.mjs';
 import { startKeyring } from '../lib/keyring.mjs';
 import { waitFor } from '../lib/processes.mjs';
 import { installStandInHandler } from '../lib/stand-in-handler.mjs';
@@ -13,7 +13,6 @@ import { installStandInHandler } from '../lib/stand-in-handler.mjs';
 const standInBrowser = fileURLToPath(new URL('../lib/stand-in-browser.mjs', import.meta.url));
 const accessTokenTtl = 8;
 
-const pagePath = (driver) => driver.executeScript('return location.pathname', []);
 const clickButton = (driver, text) =>
   driver.executeScript(
     `const button = [...document.querySelectorAll('button, a')].find((b) => b.textContent.includes(arguments[0]));

@@ -4,15 +4,13 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, afterEach, before, describe, test } from 'node:test';
 import { startSandbox } from '../../sandbox/harness.mjs';
-import { launchDesktop, makeUserHome, programPath, startSessionBus } from '../lib/desktop.mjs';
+import { launchDesktop, makeUserHome, pagePath, programPath, startSessionBus } from '../lib/desktop.mjs';
 import { waitFor } from '../lib/processes.mjs';
 import { seedSignIn, storeFilePath } from '../lib/signed-in-home.mjs';
 import { installStandInHandler } from '../lib/stand-in-handler.mjs';
 import { findProgramWindow, refocusWindow } from '../lib/window-focus.mjs';
 
 const standInBrowser = fileURLToPath(new URL('../lib/stand-in-browser.mjs', import.meta.url));
-
-const pagePath = (driver) => driver.executeScript('return location.pathname', []);
 
 const waitForPath = (app, expected, what = expected) =>
   waitFor(async () => (await pagePath(app.driver)) === expected, { timeoutMs: 30000, what }).catch(async (error) => {

@@ -1,13 +1,11 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { startSandbox } from '../../sandbox/harness.mjs';
-import { launchDesktop, makeUserHome, startSessionBus } from '../lib/desktop.mjs';
+import { launchDesktop, makeUserHome, pagePath, startSessionBus } from '../lib/desktop.mjs';
 import { startKeyring } from '../lib/keyring.mjs';
 import { waitFor } from '../lib/processes.mjs';
 import { seedSignIn } from '../lib/signed-in-home.mjs';
 import { findProgramWindow, focusedWindow, refocusWindow } from '../lib/window-focus.mjs';
-
-const pagePath = (driver) => driver.executeScript('return location.pathname', []);
 
 // Collects the named shell events in window.__heardEvents; answers { value } or { failure }.
 const listenInPage = (driver, events) =>

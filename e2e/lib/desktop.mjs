@@ -142,6 +142,9 @@ export async function closeProgram(app, timeoutMs = 15000) {
   await closing;
 }
 
+/** The path of the page the program shows. */
+export const pagePath = (driver) => driver.executeScript('return location.pathname', []);
+
 export function waitForAppReady(driver, timeoutMs = 20000) {
   return waitFor(
     () => driver.executeScript('return document.documentElement.dataset.appReady === "true"', []),

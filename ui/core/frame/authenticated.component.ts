@@ -17,6 +17,7 @@ import { AuthService } from '../auth/auth.service';
 import { isDevelopmentBuild } from '../build-settings';
 import { QueryErrorComponent } from '../query-state/query-error.component';
 import { QueryPendingComponent } from '../query-state/query-pending.component';
+import { organizationIdOfSegment } from '../routing/access.guard';
 import { CurrentOrganizationService } from '../routing/current-organization.service';
 import { NavigationService } from '../routing/navigation.service';
 import { listen, Unsubscribe } from '../shell/bridge';
@@ -28,7 +29,7 @@ import { NoOrganizationComponent } from './no-organization.component';
 import { FrameOutletData } from './outlet-data';
 import { RefreshService } from './refresh.service';
 import { signOutRoute } from './sign-out-address';
-import { addressNeedsOrganization, chooseStartOrganization, organizationIdFromAddress } from './start-organization';
+import { addressNeedsOrganization, chooseStartOrganization } from './start-organization';
 
 /** Where the start routine stands: what the content area shows instead of the screen. */
 type StartState = 'choosing' | 'ready' | 'no-organization' | 'user-unavailable' | 'organizations-unavailable';
@@ -283,7 +284,7 @@ export class AuthenticatedComponent {
   /** The start routine, each step awaited before the next. */
   private async start(orgID: string | null): Promise<void> {
     await this.subscribeToWindowFocus();
-    this.currentOrganization.currentOrganizationID.set(organizationIdFromAddress(orgID));
+    this.currentOrganization.currentOrganizationID.set(organizationIdOfSegment(orgID));
     const needsOrganization = addressNeedsOrganization(orgID);
     if (needsOrganization) this.startState.set('choosing');
     try {

@@ -1,16 +1,6 @@
 import { Organization } from '../../operations/resources';
 import { UserSettings } from '../user/user';
 
-/**
- * The organisation an address names: the leading digits of its first segment, read the way
- * the access guard reads them, or null when the segment is absent or does not start with a
- * digit (such an address leaves the frame without organisation).
- */
-export function organizationIdFromAddress(segment: string | null | undefined): number | null {
-  const digits = /^\d+/.exec(segment ?? '');
-  return digits ? Number(digits[0]) : null;
-}
-
 /** Whether the address leaves the choice of the organisation to the frame ("/" or "/0/…"). */
 export function addressNeedsOrganization(segment: string | null | undefined): boolean {
   return !segment || segment === '0';

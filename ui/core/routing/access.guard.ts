@@ -27,7 +27,11 @@ export const accessGuard: CanActivateFn = async (route, state) => {
 
 /** The organisation id of an address: the leading digits of its first path segment, or null. */
 export function organizationIdOf(address: UrlTree): number | null {
-  const segment = address.root.children['primary']?.segments[0]?.path ?? '';
-  const digits = /^\d+/.exec(segment);
+  return organizationIdOfSegment(address.root.children['primary']?.segments[0]?.path);
+}
+
+/** The leading digits of an address's first path segment as a number, or null without any. */
+export function organizationIdOfSegment(segment: string | null | undefined): number | null {
+  const digits = /^\d+/.exec(segment ?? '');
   return digits ? Number(digits[0]) : null;
 }
