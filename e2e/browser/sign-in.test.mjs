@@ -1,4 +1,3 @@
-import assert from 'node:assert/strict';
 import fs from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
@@ -51,8 +50,7 @@ describe('signing in with the browser flavour', () => {
     await page.getByRole('button', { name: 'Anmelden', exact: true }).click();
 
     await page.waitForURL((url) => url.origin === ui.origin && /^\/\d+/.test(url.pathname), { timeout: 30000 });
-    const stored = await page.evaluate(() => Object.keys(localStorage).filter((key) => key.startsWith('oidc.')));
-    assert.ok(stored.includes('oidc.access_token'), stored.join());
+    await page.waitForFunction(() => localStorage.getItem('oidc.access_token') !== null, null, { timeout: 10000 });
 
     // The frame opens the account's organisation and changes the address to it.
     await page.waitForFunction(() => location.pathname === '/1/dashboard', null, { timeout: 20000 });
@@ -61,7 +59,6 @@ describe('signing in with the browser flavour', () => {
     await page.waitForURL(`${sandbox.issuer}/**`, { timeout: 20000 });
     await page.getByRole('button', { name: 'Abmelden' }).click();
     await page.waitForURL(`${ui.origin}/login`, { timeout: 20000 });
-    const left = await page.evaluate(() => localStorage.getItem('oidc.access_token'));
-    assert.equal(left, null);
+    await page.waitForFunction(() => localStorage.getItem('oidc.access_token') === null, null, { timeout: 10000 });
   });
 });

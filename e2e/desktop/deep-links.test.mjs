@@ -10,8 +10,10 @@ import {
   waitForAppReady,
 } from '../lib/desktop.mjs';
 import { startProcess, waitFor } from '../lib/processes.mjs';
+import { bridgeCall, heardEvents, listenInPage } from '../lib/bridge.mjs';
 
 const scheme = 'tarnwell-orvane';
+const linkEvent = 'deep-link://new-url';
 
 async function secondStart(app, args) {
   const start = startProcess(programPath, args, { env: programEnvironment({ bus: app.bus, dirs: app.dirs }) });
@@ -67,14 +69,18 @@ describe('a second start hands its link to the running program', () => {
     ];
     for (const { args, address } of cases) {
       await driver.executeScript('window.__beforeSecondStart = true', []);
+      assert.ok((await listenInPage(driver, [linkEvent])).value, 'the page could not listen for links');
       const before = await pageAddress(driver);
       const started = await secondStart(app, args);
       assert.equal(started.code, 0, `${args}: ${started.output}`);
       if (address) {
         await waitForAddress(driver, address);
       } else {
-        // Nothing may happen: give a wrongly emitted link time to reload the page.
-        await sleep(1500);
+        // The second start ends only after the program has handled it, and the shell delivers
+        // events and answers to the page in order: once a call made now is answered, a wrongly
+        // emitted link would have reached the page.
+        assert.equal((await bridgeCall(driver, 'app:name')).value, 'Orvane');
+        assert.deepEqual(await heardEvents(driver), [], `${args} emitted a link`);
         assert.equal(await driver.executeScript('return window.__beforeSecondStart === true', []), true, `${args} reloaded the page`);
         assert.equal(await pageAddress(driver), before);
       }

@@ -1,6 +1,5 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { setTimeout as sleep } from 'node:timers/promises';
 import { launchDesktop, makeUserHome, shellOrigin, startSessionBus, waitForAppReady } from '../lib/desktop.mjs';
 import { waitFor } from '../lib/processes.mjs';
 import { bridgeCall } from '../lib/bridge.mjs';
@@ -65,9 +64,11 @@ describe('the shell services the page can reach', () => {
          '<a id="external" href="https://example.org/neu" target="_blank">neu</a>' +
          '<a id="modified" href="mailto:leitstelle@example.org">mail</a>' +
          '<a id="plain" href="https://example.org/plain">plain</a>');
-       // Keep the plain link from leaving the page: only the shell's choice is under test.
-       document.querySelector('#plain').addEventListener('click', (event) => {
-         window.__plainDefaultPrevented = event.defaultPrevented;
+       // Runs after the shell's own click listener (added before the page's scripts): it
+       // notes whether the shell took the link over, and keeps the view on the page.
+       window.__takenOver = {};
+       window.addEventListener('click', (event) => {
+         window.__takenOver[event.target.id] = event.defaultPrevented;
          event.preventDefault();
        });`,
       [],
@@ -75,6 +76,11 @@ describe('the shell services the page can reach', () => {
     await click(driver, '#plain');
     await click(driver, '#external');
     await click(driver, '#modified', { ctrlKey: true });
+    assert.deepEqual(await driver.executeScript('return window.__takenOver', []), {
+      plain: false,
+      external: true,
+      modified: true,
+    });
     await waitFor(
       async () => {
         const opened = await handler.opened();
@@ -82,9 +88,7 @@ describe('the shell services the page can reach', () => {
       },
       { what: 'the links to open in the default programs' },
     );
-    await sleep(500);
     assert.equal((await handler.opened()).includes('https://example.org/plain'), false);
-    assert.equal(await driver.executeScript('return window.__plainDefaultPrevented', []), false);
   });
 
   test('operations outside the permission set are refused by name', async () => {

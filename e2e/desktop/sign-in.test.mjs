@@ -79,12 +79,12 @@ describe('signing in inside the desktop program', () => {
     const stored = await waitFor(
       async () => {
         const entries = JSON.parse(await fs.readFile(file, 'utf8'));
-        return entries['oidc.refresh_token'] ? entries : false;
+        const written = Object.keys(entries).filter((key) => key.startsWith('oidc.'));
+        return entries['oidc.refresh_token'] && written.length >= 3 ? entries : false;
       },
       { what: 'the tokens in store.json' },
     );
     const oidcEntries = Object.entries(stored).filter(([key]) => key.startsWith('oidc.'));
-    assert.ok(oidcEntries.length >= 3);
     for (const [key, value] of oidcEntries) {
       assert.match(String(value), /^orvane-protected:v1:/, `${key} is stored in the clear`);
     }

@@ -84,14 +84,14 @@ describe('the signed-in frame in the desktop program', () => {
     test(`${account} lands on ${landing} with the cards of the account's roles`, async () => {
       await startAs(account);
       await waitForPath(app, landing);
-      const shown = await waitFor(
+      // The cards follow the roles as they arrive: wait for the account's set, and report the last one seen.
+      await waitFor(
         async () => {
-          const seen = await overview(app.driver);
-          return seen && (seen.cards.length > 0 || seen.noPermission) ? seen : false;
+          assert.deepEqual(await overview(app.driver), { cards, noPermission });
+          return true;
         },
         { what: 'the overview cards' },
       );
-      assert.deepEqual(shown, { cards, noPermission });
     });
   }
 
@@ -114,10 +114,10 @@ describe('the signed-in frame in the desktop program', () => {
     test(`switching the organisation on ${from} as ${account} leads to ${expected}`, async () => {
       await startAs(account);
       await waitForPath(app, '/1/dashboard');
-      assert.ok(await waitFor(() => click(app.driver, 'app-dashboard a', card), { what: `the card ${card}` }));
+      await waitFor(() => click(app.driver, 'app-dashboard a', card), { what: `the card ${card}` });
       await waitForPath(app, from);
-      assert.ok(await click(app.driver, 'mat-select'), 'no organisation switcher');
-      assert.ok(await waitFor(() => click(app.driver, 'mat-option', 'DRK Kreisverband Musterkreis'), { what: 'the option' }));
+      await waitFor(() => click(app.driver, 'mat-select'), { what: 'the organisation switcher' });
+      await waitFor(() => click(app.driver, 'mat-option', 'DRK Kreisverband Musterkreis'), { what: 'the option' });
       await waitForPath(app, expected);
     });
   }
@@ -145,8 +145,8 @@ describe('the signed-in frame in the desktop program', () => {
       env: { CURL_CA_BUNDLE: sandbox.caFile, ORVANE_TEST_PROGRAM: programPath, ORVANE_TEST_BROWSER_LOG: browserLog },
     });
     await waitForPath(app, '/1/dashboard');
-    assert.ok(await click(app.driver, 'avatar'), 'no avatar in the toolbar');
-    assert.ok(await waitFor(() => click(app.driver, 'button[mat-menu-item]', 'Ausloggen'), { what: 'the sign-out item' }));
+    await waitFor(() => click(app.driver, 'avatar'), { what: 'the avatar in the toolbar' });
+    await waitFor(() => click(app.driver, 'button[mat-menu-item]', 'Ausloggen'), { what: 'the sign-out item' });
     await waitForPath(app, '/login', 'the sign-in page after the sign-out').catch(async (error) => {
       error.message += `\nbrowser:\n${await fs.readFile(browserLog, 'utf8').catch(() => '')}`;
       throw error;
@@ -154,8 +154,13 @@ describe('the signed-in frame in the desktop program', () => {
     const log = await fs.readFile(browserLog, 'utf8');
     assert.match(log, /visit https:\/\/localhost:8443\/sso\/connect\/logout\?post_logout_redirect_uri=tarnwell-orvane%3A%2F%2Flogout&client_id=orvane/);
     assert.match(log, /open tarnwell-orvane:\/\/logout/);
-    const stored = JSON.parse(await fs.readFile(storeFilePath(dirs), 'utf8'));
-    assert.equal(stored['oidc.access_token'], undefined, 'the access token is still stored');
-    assert.equal(stored['oidc.refresh_token'], undefined, 'the refresh token is still stored');
+    // The store writes its file shortly after a change: wait for the write that drops the tokens.
+    await waitFor(
+      async () => {
+        const stored = JSON.parse(await fs.readFile(storeFilePath(dirs), 'utf8'));
+        return stored['oidc.access_token'] === undefined && stored['oidc.refresh_token'] === undefined;
+      },
+      { what: 'store.json without the tokens' },
+    );
   });
 });

@@ -5,23 +5,8 @@ import { launchDesktop, makeUserHome, pagePath, startSessionBus } from '../lib/d
 import { startKeyring } from '../lib/keyring.mjs';
 import { waitFor } from '../lib/processes.mjs';
 import { seedSignIn } from '../lib/signed-in-home.mjs';
+import { heardEvents, listenInPage } from '../lib/bridge.mjs';
 import { findProgramWindow, focusedWindow, refocusWindow } from '../lib/window-focus.mjs';
-
-// Collects the named shell events in window.__heardEvents; answers { value } or { failure }.
-const listenInPage = (driver, events) =>
-  driver.executeAsyncScript(
-    `const [events, done] = arguments;
-     const ipc = window.__TARNWELL_IPC__;
-     window.__heardEvents = [];
-     Promise.all(events.map((event) => {
-       const handler = ipc.registerCallback((message) => window.__heardEvents.push(message.event));
-       return ipc.invoke('event:listen', { event, target: 'any', handler });
-     })).then(
-       (ids) => done({ value: ids }),
-       (failure) => done({ failure: String(failure?.message ?? failure) }));`,
-    [events],
-  );
-const heardEvents = (driver) => driver.executeScript('return window.__heardEvents', []);
 
 describe('a home seeded with a sign-in', () => {
   let sandbox;

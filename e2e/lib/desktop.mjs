@@ -19,17 +19,20 @@ export async function startSessionBus() {
   return { address: address.trim(), stop: () => bus.stop() };
 }
 
-// Whether a program holds the application's name on the session bus.
-export async function programIsRunning(bus) {
+// Whether some process holds `name` on the session bus.
+export async function busNameHasOwner(bus, name) {
   const query = startProcess(
     'dbus-send',
     ['--session', '--print-reply', '--dest=org.freedesktop.DBus', '/org/freedesktop/DBus',
-      'org.freedesktop.DBus.NameHasOwner', 'string:com.tarnwell.quickactions'],
+      'org.freedesktop.DBus.NameHasOwner', `string:${name}`],
     { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address } },
   );
   await query.exited;
   return /boolean true/.test(query.output());
 }
+
+// Whether a program holds the application's name on the session bus.
+export const programIsRunning = (bus) => busNameHasOwner(bus, 'com.tarnwell.quickactions');
 
 export function waitForProgramExit(bus, timeoutMs = 15000) {
   return waitFor(async () => !(await programIsRunning(bus)), { timeoutMs, what: 'the program to exit' });

@@ -2,7 +2,8 @@
 // keyring in the test's own data folder.
 import fs from 'node:fs/promises';
 import path from 'node:path';
-import { startProcess } from './processes.mjs';
+import { busNameHasOwner } from './desktop.mjs';
+import { startProcess, waitFor } from './processes.mjs';
 
 export async function startKeyring({ bus, dirs }) {
   const runtime = path.join(dirs.home, 'runtime');
@@ -18,5 +19,7 @@ export async function startKeyring({ bus, dirs }) {
   await login.exited;
   const start = startProcess('gnome-keyring-daemon', ['--start', '--components=secrets'], { env });
   await start.exited;
+  // The program asks for the Secret Service once at start: it must be on the bus by then.
+  await waitFor(() => busNameHasOwner(bus, 'org.freedesktop.secrets'), { what: 'the Secret Service on the bus' });
   return { env: { XDG_RUNTIME_DIR: runtime } };
 }
