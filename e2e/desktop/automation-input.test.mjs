@@ -4,22 +4,30 @@ import { launchDesktop, pagePath } from '../lib/desktop.mjs';
 import { Key, clickElement, keyStrokes, pressKeys, sendKeys } from '../lib/input.mjs';
 import { waitFor } from '../lib/processes.mjs';
 
-// What the sign-in page shows of the custom-server form, and where the keyboard focus is.
+// What the sign-in page shows of the custom-server form, and where the keyboard focus is: on
+// the field labelled "URL", on a button (named by its text without the icon) or elsewhere.
 const signInPage = (driver) =>
   driver.executeScript(
     `const field = [...document.querySelectorAll('input')]
        .find((input) => [...(input.labels ?? [])].some((label) => label.textContent.trim() === 'URL'));
-     const button = (name) => [...document.querySelectorAll('button')].find((b) => b.textContent.includes(name));
+     const name = (button) => [...button.querySelectorAll('mat-icon')]
+       .reduce((text, icon) => text.replace(icon.textContent, ''), button.textContent).trim();
+     const button = (text) => [...document.querySelectorAll('button')].find((candidate) => name(candidate) === text);
      const focused = document.activeElement;
      return {
        formOpen: Boolean(field),
        value: field?.value ?? null,
        saveEnabled: button('Speichern') ? !button('Speichern').disabled : null,
        customServerOffered: Boolean(button('Eigenen Server verwenden')),
-       focus: focused === field ? 'URL' : focused?.tagName === 'BUTTON' ? focused.textContent.trim() : focused?.tagName,
+       focus: focused === field ? 'URL' : focused?.tagName === 'BUTTON' ? name(focused) : focused?.tagName,
      };`,
     [],
   );
+
+// The form opens with the build's default address, whose port a user may not choose; it is
+// filled in after the form opens, so typing waits for it.
+const defaultAddress = 'https://localhost:8443';
+const showsDefault = (page) => page.formOpen && page.value === defaultAddress && page.saveEnabled === false;
 
 const waitForPage = (driver, check, what) =>
   waitFor(async () => check(await signInPage(driver)), { what }).catch(async (error) => {
@@ -29,9 +37,9 @@ const waitForPage = (driver, check, what) =>
 
 const button = (driver, name) => driver.findElement('xpath', `//button[contains(normalize-space(.), '${name}')]`);
 
-/** Presses Tab until the focus is on `target` ("URL" or a button's text), at most `limit` times. */
+/** Presses Tab until the focus is on `target` ("URL" or a button's name), at most `limit` times. */
 async function tabTo(app, target, limit = 10) {
-  const reached = (page) => page.focus === target || page.focus?.endsWith(` ${target}`) || page.focus?.startsWith(target);
+  const reached = (page) => page.focus === target;
   for (let presses = 0; presses < limit; presses += 1) {
     if (reached(await signInPage(app.driver))) return;
     await pressKeys(app, Key.Tab);
@@ -56,21 +64,23 @@ describe('real mouse and keyboard input in the program', () => {
   let app;
   before(async () => {
     app = await launchDesktop();
-    await waitFor(async () => (await pagePath(app.driver)) === '/login', { timeoutMs: 20000, what: 'the sign-in page' });
+    await waitFor(async () => (await pagePath(app.driver)) === '/login', {
+      timeoutMs: 20000,
+      what: 'the sign-in page',
+    });
   });
   after(async () => {
     await app?.stop();
   });
 
-  test('a click opens the custom-server form, typed keys fill its URL field, a click on "Zurück" closes it', async () => {
+  test('a click opens the custom-server form, sent keys fill its URL field, a click on "Zurück" closes it', async () => {
     const { driver } = app;
     await clickElement(app, await button(driver, 'Eigenen Server verwenden'));
-    await waitForPage(driver, (page) => page.formOpen, 'the field labelled URL');
+    await waitForPage(driver, showsDefault, 'the field labelled URL with the default address');
 
-    // The field starts with the default address (with its port, which a user may not choose).
     const field = await driver.findElement('css selector', 'input[type="url"]');
     await sendKeys(app, field, Key.Control, 'a', Key.Null, 'https://localhost');
-    await waitForPage(driver, (page) => page.value === 'https://localhost' && page.saveEnabled, 'the address and "Speichern" enabled');
+    await waitForPage(driver, (page) => page.value === 'https://localhost' && page.saveEnabled, '"Speichern" enabled');
 
     await clickElement(app, await button(driver, 'Zurück'));
     await waitForPage(driver, (page) => !page.formOpen && page.customServerOffered, 'the form to close');
@@ -80,11 +90,11 @@ describe('real mouse and keyboard input in the program', () => {
     const { driver } = app;
     await tabTo(app, 'Eigenen Server verwenden');
     await pressKeys(app, Key.Enter);
-    await waitForPage(driver, (page) => page.formOpen, 'the field labelled URL');
+    await waitForPage(driver, showsDefault, 'the field labelled URL with the default address');
 
     await tabTo(app, 'URL');
     await pressKeys(app, Key.Control, 'a', Key.Null, 'https://localhst');
-    await waitForPage(driver, (page) => page.value === 'https://localhst' && page.saveEnabled === false, 'a refused address');
+    await waitForPage(driver, (page) => page.value === 'https://localhst' && !page.saveEnabled, 'a refused address');
     // The caret goes back two characters for the missing letter.
     await pressKeys(app, Key.ArrowLeft, Key.ArrowLeft, 'o');
     await waitForPage(driver, (page) => page.value === 'https://localhost' && page.saveEnabled, '"Speichern" enabled');

@@ -71,7 +71,8 @@ const modifierKeys = new Map([
 function keyName(value) {
   if (namedKeys.has(value)) return namedKeys.get(value);
   const codePoint = value.codePointAt(0);
-  if (codePoint >= 0xe000 && codePoint <= 0xf8ff) throw new Error(`WebDriver key U+${codePoint.toString(16)} has no X key here`);
+  if (codePoint >= 0xe000 && codePoint <= 0xf8ff)
+    throw new Error(`WebDriver key U+${codePoint.toString(16)} has no X key here`);
   // Latin-1 key symbols are their code points; every other character has a Unicode key symbol.
   return codePoint <= 0xff ? `0x${codePoint.toString(16)}` : `U${codePoint.toString(16).toUpperCase()}`;
 }
@@ -87,7 +88,8 @@ export function keyStrokes(text) {
   const strokes = [];
   for (const value of text) {
     if (value === Key.Null) held.clear();
-    else if (!modifierKeys.has(value)) strokes.push([...[...held].map((key) => modifierKeys.get(key)), keyName(value)].join('+'));
+    else if (!modifierKeys.has(value))
+      strokes.push([...[...held].map((key) => modifierKeys.get(key)), keyName(value)].join('+'));
     else if (held.has(value)) held.delete(value);
     else held.add(value);
   }
@@ -95,10 +97,10 @@ export function keyStrokes(text) {
 }
 
 // Counts, in the page, the input events that reached it (and where the pointer last was).
-// Installed once per document; a new document starts from zero.
+// Installed once per document; a new document starts from zero with a new name.
 const seenEventsScript = `
   if (!window.__inputSeen) {
-    const seen = { mousemove: 0, mousedown: 0, mouseup: 0, keyup: 0, pointer: null };
+    const seen = { document: Math.random().toString(36).slice(2), mousemove: 0, mousedown: 0, mouseup: 0, keyup: 0, pointer: null };
     for (const type of ['mousemove', 'mousedown', 'mouseup', 'keyup'])
       addEventListener(type, (event) => {
         seen[type] += 1;
@@ -110,14 +112,17 @@ const seenEventsScript = `
 
 const seenEvents = (driver) => driver.executeScript(seenEventsScript, []);
 
-/** Runs one xdotool step, then waits (bounded) until the page has seen what the step makes. */
+/**
+ * Runs one xdotool step, then waits (bounded) until the page has seen what the step makes, or
+ * until another document has replaced the page (whose events can no longer be counted).
+ */
 async function stepAndWait(driver, args, arrived, what) {
   const before = await seenEvents(driver);
   await xdotool(args);
   return waitFor(
     async () => {
       const after = await seenEvents(driver);
-      return arrived(after, before) ? after : false;
+      return after.document !== before.document || arrived(after, before) ? after : false;
     },
     { what: `the page to receive ${what}` },
   );
@@ -165,7 +170,11 @@ function viewportOffset(app) {
       (after, before) => after.mousemove > before.mousemove,
       'a first pointer move',
     );
-    const offset = { x: spot[0] - Math.round(seen.pointer[0] * ratio), y: spot[1] - Math.round(seen.pointer[1] * ratio) };
+    if (!seen.pointer) throw new Error('the page was replaced while the pointer moved for the first time');
+    const offset = {
+      x: spot[0] - Math.round(seen.pointer[0] * ratio),
+      y: spot[1] - Math.round(seen.pointer[1] * ratio),
+    };
     if (![offset.x, offset.y].every((value) => value >= 0 && value < 100))
       throw new Error(`the page saw the pointer at ${seen.pointer} after a move to ${spot} of the window`);
     return offset;
@@ -184,7 +193,8 @@ async function movePointer(app, { x, y, ratio }) {
   const spot = [offset.x + target[0], offset.y + target[1]];
   // Without a move there is no event to wait for: the pointer is already there.
   if (await pointerIsAt(windowId, spot)) return;
-  const landed = (pointer) => pointer && Math.round(pointer[0] * ratio) === target[0] && Math.round(pointer[1] * ratio) === target[1];
+  const landed = (pointer) =>
+    pointer && Math.round(pointer[0] * ratio) === target[0] && Math.round(pointer[1] * ratio) === target[1];
   await stepAndWait(
     app.driver,
     ['mousemove', '--window', windowId, String(spot[0]), String(spot[1])],
@@ -283,7 +293,8 @@ async function focusProgram(app) {
 /**
  * Types keys into the program's window in the way of WebDriver's key input and returns when
  * the page has received them: each argument is text with WebDriver key codes (see Key), e.g.
- * pressKeys(app, Key.Tab, 'https://localhost', Key.Enter).
+ * pressKeys(app, Key.Tab, 'https://localhost', Key.Enter). When a key replaces the document
+ * (a reload, a full navigation), the keys after it may get lost: end the call there.
  */
 export async function pressKeys(app, ...texts) {
   const strokes = keyStrokes(texts.join(''));
@@ -291,7 +302,8 @@ export async function pressKeys(app, ...texts) {
   await focusProgram(app);
   // Every key of a stroke ("ctrl+0x61" is two) comes up once the page has handled it.
   const keys = strokes.reduce((sum, stroke) => sum + stroke.split('+').length, 0);
-  await stepAndWait(app.driver, ['key', '--delay', '15', ...strokes], (a, b) => a.keyup - b.keyup >= keys, `${keys} key(s)`);
+  const arrived = (after, before) => after.keyup - before.keyup >= keys;
+  await stepAndWait(app.driver, ['key', '--delay', '15', ...strokes], arrived, `${keys} key(s)`);
 }
 
 /**
