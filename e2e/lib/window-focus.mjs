@@ -9,7 +9,8 @@ import { waitFor } from './processes.mjs';
 const run = promisify(execFile);
 const windowIdPattern = /^\d+$/;
 
-async function xdotool(args, { display } = {}) {
+/** Runs xdotool on the display of the tests (or `display`) and answers its output. */
+export async function xdotool(args, { display } = {}) {
   const env = display === undefined ? process.env : { ...process.env, DISPLAY: display };
   const { stdout } = await run('xdotool', args, { env, timeout: 10000 });
   return stdout.trim();

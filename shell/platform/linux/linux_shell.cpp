@@ -257,6 +257,9 @@ void LinuxShell::open_main_window()
         main_window_->present();
 }
 
+// WebDriver's input commands (Element Click, Element Send Keys, Perform Actions) answer
+// "unsupported operation" whatever is set up here: WebKitGTK's GTK 4 library is built without
+// their input simulation. The end-to-end tests make real X input instead (e2e/lib/input.mjs).
 void LinuxShell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self)
 {
     auto* shell = static_cast<LinuxShell*>(self);
