@@ -20,6 +20,7 @@
 
 #include "http/http_client_service.hpp"
 #include "http/http_exchange.hpp"
+#include "http/request_plan.hpp"
 #include "http/response_stream.hpp"
 #include "support/fakes.hpp"
 
@@ -661,6 +662,27 @@ TEST_F(HttpClientTest, KeepsCertificateChecksOn)
     ASSERT_TRUE(rid) << rid.error();
     auto sent = untrusting.call("http:send", {{"rid", json_of(rid)}});
     EXPECT_NE(error_of(sent).find("certificate"), std::string::npos) << error_of(sent);
+}
+
+TEST(PrepareRequest, NamesARefusedAddressAsThePageGaveIt)
+{
+    // libcurl's normalised form ("http://x/") would not be found in the page's code.
+    const UrlScope scope{{"https://*"}};
+    const PrepareContext context{scope, "tarnwell://localhost", "orvane-http/test"};
+    struct Case {
+        std::string url;
+        std::string error;
+    };
+    for (const auto& [address, error] : {
+             Case{"http://x", "url not allowed on the configured scope: http://x"},
+             Case{"http://x/a?b", "url not allowed on the configured scope: http://x/a?b"},
+             Case{"HTTP://Example.org:80", "url not allowed on the configured scope: HTTP://Example.org:80"},
+             Case{"ftp://host", "scheme ftp not supported"},
+         }) {
+        auto prepared = prepare_request(Json{{"url", address}, {"method", "GET"}}, context);
+        ASSERT_FALSE(prepared) << address;
+        EXPECT_EQ(prepared.error(), error);
+    }
 }
 
 TEST(ResponseStream, PausesAProducerFarAheadAndResumesItOnceTheReaderCatchesUp)
