@@ -568,8 +568,15 @@ TEST_F(HttpClientTest, KeepsCookiesAcrossRequestsAndRestarts)
     EXPECT_TRUE(contents.str().starts_with("# Netscape HTTP Cookie File\n")) << contents.str();
     EXPECT_NE(contents.str().find("session\tabc123"), std::string::npos) << contents.str();
 
+    // A save cut off by a crash left its temporary file; the next start removes it.
+    const auto stale = options.cookie_file.parent_path() / "..cookies.Ab12Cd";
+    const auto unrelated = options.cookie_file.parent_path() / ".cookies.bak";
+    std::ofstream(stale) << "# Netscape HTTP Cookie File\n";
+    std::ofstream(unrelated) << "kept";
     {
         Client second(options);
+        EXPECT_FALSE(fs::exists(stale));
+        EXPECT_TRUE(fs::exists(unrelated));
         auto echo = fetch(second, request(url("/echo")));
         ASSERT_TRUE(echo);
         EXPECT_EQ(header_values(Json::parse(echo->body), "cookie"),
