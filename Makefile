@@ -6,7 +6,7 @@ BUILD_DIR := build/shell
 UI_BUILD := ui/dist/browser/index.html
 UI_SOURCES := $(shell find ui -path ui/node_modules -prune -o -path ui/dist -prune -o -path ui/.angular -prune -o -type f -print 2>/dev/null)
 
-.PHONY: all deps ui shell build test run sandbox install package clean
+.PHONY: all deps ui shell build test run sandbox trust-sandbox untrust-sandbox install package clean
 
 all: build
 
@@ -35,6 +35,14 @@ run: build
 
 sandbox: deps
 	cd sandbox && npm start
+
+# The system store and the browsers' certificate databases trust the sandbox's local CA
+# only through these two explicit steps (sudo for the system store when not root).
+trust-sandbox: deps
+	@tools/sandbox-trust.sh trust
+
+untrust-sandbox:
+	@tools/sandbox-trust.sh untrust
 
 install: build
 	cmake --install $(BUILD_DIR)

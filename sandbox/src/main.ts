@@ -6,6 +6,11 @@ import { startServer } from './server.ts';
 async function main(): Promise<void> {
   const settings = readSettings(process.argv.slice(2), process.env);
   const state = await loadOrCreateState(settings.stateDir);
+  if (settings.prepareStateOnly) {
+    // For tools that need the local CA (to trust it) without a running sandbox.
+    process.stdout.write(`${state.caFile}\n`);
+    return;
+  }
   const fixture = await readFixtureFile(settings.fixture);
   const sandbox = await startServer(settings, state, fixture);
 

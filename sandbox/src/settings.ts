@@ -30,6 +30,8 @@ export interface Settings {
   logRequests: boolean;
   /** Stop when standard input closes, so that a sandbox never outlives the test run that started it. */
   stopWhenInputCloses: boolean;
+  /** Create what is missing in the state folder (CA, certificate, keys), print the CA file's path and exit. */
+  prepareStateOnly: boolean;
 }
 
 export const defaultRedirectOrigins = ['http://localhost:4200', 'https://localhost:4200'];
@@ -52,6 +54,7 @@ const options = {
   'demo-password': { type: 'string', env: 'SANDBOX_DEMO_PASSWORD' },
   'log-requests': { type: 'boolean', env: 'SANDBOX_LOG_REQUESTS' },
   'stop-when-stdin-closes': { type: 'boolean', env: 'SANDBOX_STOP_WHEN_STDIN_CLOSES' },
+  'prepare-state': { type: 'boolean', env: 'SANDBOX_PREPARE_STATE' },
 } as const;
 
 type OptionName = keyof typeof options;
@@ -137,6 +140,7 @@ export function readSettings(argv: string[], env: NodeJS.ProcessEnv): Settings {
     demoPassword,
     logRequests: (get('log-requests') as boolean | undefined) ?? false,
     stopWhenInputCloses: (get('stop-when-stdin-closes') as boolean | undefined) ?? false,
+    prepareStateOnly: (get('prepare-state') as boolean | undefined) ?? false,
   };
 }
 

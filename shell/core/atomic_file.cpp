@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -84,7 +86,59 @@ int sync_folder(const fs::path& folder)
     return fd.close();
 }
 
+// mkstemp replaces the six X with letters and digits.
+constexpr std::string_view temporary_suffix = "XXXXXX";
+
+std::string temporary_prefix(std::string_view target_name)
+{
+    return "." + std::string(target_name) + ".";
+}
+
 } // namespace
+
+bool is_temporary_name_of(std::string_view file_name, std::string_view target_name)
+{
+    const std::string prefix = temporary_prefix(target_name);
+    if (target_name.empty() || file_name.size() != prefix.size() + temporary_suffix.size() ||
+        !file_name.starts_with(prefix))
+        return false;
+    return std::ranges::all_of(file_name.substr(prefix.size()), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+Result<std::size_t> remove_stale_temporaries(const fs::path& target)
+{
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    const std::string target_name = target.filename().string();
+    std::error_code error;
+    fs::directory_iterator entries(folder, error);
+    if (error == std::errc::no_such_file_or_directory)
+        return 0;
+    if (error)
+        return fail(ErrorKind::io, "cannot read folder " + folder.string() + ": " + error.message());
+
+    std::size_t removed = 0;
+    std::optional<Error> first_failure;
+    for (; entries != fs::directory_iterator(); entries.increment(error)) {
+        const fs::path& path = entries->path();
+        if (!is_temporary_name_of(path.filename().string(), target_name))
+            continue;
+        // A link or a folder of that name is none of the writer's files.
+        std::error_code kind_error;
+        if (entries->symlink_status(kind_error).type() != fs::file_type::regular)
+            continue;
+        if (::unlink(path.c_str()) == 0)
+            ++removed;
+        else if (!first_failure)
+            first_failure = io_failure("cannot remove", path, errno).error();
+    }
+    if (error && !first_failure)
+        first_failure = Error{ErrorKind::io, "cannot read folder " + folder.string() + ": " + error.message()};
+    if (first_failure)
+        return std::unexpected(*first_failure);
+    return removed;
+}
 
 Result<void> write_file_atomically(const fs::path& target, std::string_view bytes, const WriteStepProbe& probe)
 {
@@ -101,7 +155,7 @@ Result<void> write_file_atomically(const fs::path& target, std::string_view byte
     if (auto ready = step(WriteStep::create_temp); !ready)
         return ready;
     // mkstemp creates the file exclusively with mode 0600: the settings hold sign-in tokens.
-    std::string name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string name = (folder / (temporary_prefix(target.filename().string()) + std::string(temporary_suffix))).string();
     FileDescriptor fd(::mkostemp(name.data(), O_CLOEXEC));
     if (fd.get() < 0)
         return io_failure("cannot create a temporary file in", folder, errno);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string_view>
@@ -35,5 +36,17 @@ using WriteStepProbe = std::function<Result<void>(WriteStep)>;
 // and leaves the target untouched. Creates missing folders. Any thread.
 Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                    const WriteStepProbe& probe = {});
+
+// Removes what writes of the target that died before their rename left behind: the
+// regular files beside it named exactly like write_file_atomically's temporary files
+// (".<name>.XXXXXX", six letters or digits). Never the target or any other file. Only for
+// a program that is the one writer of the target, at its start, since a temporary file
+// of a write running at the same time looks the same. A missing folder removes nothing.
+// Yields how many files were removed; fails when one could not be, after trying the rest.
+// Any thread.
+Result<std::size_t> remove_stale_temporaries(const std::filesystem::path& target);
+
+// Whether a file name is one of write_file_atomically's temporary names for the target's name.
+bool is_temporary_name_of(std::string_view file_name, std::string_view target_name);
 
 } // namespace orvane

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/log.hpp"
+#include "core/atomic_file.hpp"
 #include "http/cookie_jar.hpp"
 #include "http/http_exchange.hpp"
 #include "http/http_syntax.hpp"
@@ -100,6 +101,10 @@ Result<void> HttpClientService::start(ServiceHost& host)
         std::filesystem::create_directories(file.parent_path(), error);
         if (error)
             log::warn("cannot create {}: {}", file.parent_path().string(), error.message());
+        // Services start in the first instance only, before any cookie is saved: temporary
+        // files beside the cookie file are what saves cut off by a crash left behind.
+        if (auto removed = remove_stale_temporaries(file); !removed)
+            log::warn("stale temporary files of {} not removed: {}", file.string(), removed.error().message);
     }
     auto jar = CookieJar::open(file);
     if (!jar)

@@ -254,8 +254,10 @@ std::expected<PreparedRequest, std::string> prepare_request(const Json& config, 
     auto url = parse_web_address(address);
     if (!url)
         return failure(url.error());
+    // The scope is checked on the normalised address, but the refusal names the address as
+    // the page gave it, so that the page's author finds it in their own code.
     if (!context.scope.allows(*url))
-        return failure("url not allowed on the configured scope: " + *url);
+        return failure("url not allowed on the configured scope: " + address);
 
     auto body = read_body(config);
     if (!body)

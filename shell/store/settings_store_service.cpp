@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/atomic_file.hpp"
 #include "core/build_settings.hpp"
 #include "core/log.hpp"
 #include "store/data_folder.hpp"
@@ -283,6 +284,22 @@ void SettingsStoreService::add_operations(bridge::Bridge& bridge)
 
 // --- the setup hook's store ------------------------------------------------------------
 
+namespace {
+
+constexpr std::string_view startup_store_name = "store.json";
+
+void remove_stale_temporaries_of(const fs::path& file)
+{
+    auto removed = remove_stale_temporaries(file);
+    if (!removed)
+        log::warn("stale temporary files of {} not removed: {}", file.string(), removed.error().message);
+    else if (*removed > 0)
+        log::info("removed {} temporary file(s) that an interrupted write of {} left behind", *removed,
+                  file.string());
+}
+
+} // namespace
+
 Result<bridge::Handle> open_startup_store(SettingsStoreService& service)
 {
     OpenOptions options{
@@ -290,7 +307,11 @@ Result<bridge::Handle> open_startup_store(SettingsStoreService& service)
                      .auto_save = default_auto_save_delay},
         .create_new = false,
     };
-    auto handle = service.open("store.json", options);
+    // The setup hook runs in the first instance only, before anything writes the store:
+    // temporary files beside it are what writes cut off by a crash left behind.
+    if (auto file = service.resolve(startup_store_name))
+        remove_stale_temporaries_of(*file);
+    auto handle = service.open(startup_store_name, options);
     if (!handle)
         return handle;
     // Writes the file on the first start; the program goes on without it when it fails.

@@ -70,7 +70,8 @@ private:
 };
 
 // The setup hook's store: "store.json" with the default service address under "baseURL",
-// saved at once (a failure of that save is logged and otherwise ignored). Fails when the
+// after removing the temporary files that writes cut off by a crash left beside it; saved
+// at once (a failure of that save is logged and otherwise ignored). Fails when the
 // store cannot be created.
 Result<bridge::Handle> open_startup_store(SettingsStoreService& service);
 

@@ -115,5 +115,81 @@ TEST(AtomicFile, ReportsAFolderThatCannotBeCreated)
     EXPECT_NE(written.error().message.find("occupied"), std::string::npos) << written.error().message;
 }
 
+TEST(StaleTemporaries, OnlyTheWritersTemporaryNamesOfTheTargetAreRemoved)
+{
+    TempFolder folder;
+    auto target = folder / "store.json";
+    write_text(target, old_text);
+    write_text(folder / "elsewhere/kept.json", "a file a link points to");
+    struct Case {
+        const char* name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".store.json.a1B2c3", true},
+        {".store.json.XXXXXX", true},
+        {".store.json.000000", true},
+        {".store.json", false},          // no suffix
+        {".store.json.abc", false},      // a shorter suffix than the writer's
+        {".store.json.abcdefg", false},  // a longer one
+        {".store.json.a1-2c3", false},   // not letters and digits only
+        {"store.json.a1B2c3", false},    // no leading dot
+        {".other.json.a1B2c3", false},   // another file's temporary
+        {"..cookies.a1B2c3", false},
+        {"other.json.tmp", false},
+        {"notes.txt", false},
+    };
+    for (const auto& c : cases)
+        write_text(folder / c.name, "left over");
+    // Entries of the right name that the writer never makes.
+    fs::create_directory(folder / ".store.json.folder");
+    fs::create_symlink(folder / "elsewhere/kept.json", folder / ".store.json.link12");
+
+    auto removed = remove_stale_temporaries(target);
+    ASSERT_TRUE(removed) << removed.error().message;
+    EXPECT_EQ(*removed, 3u);
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::exists(folder / c.name), !c.removed) << c.name;
+    EXPECT_EQ(read_text(target), old_text);
+    EXPECT_TRUE(fs::is_directory(folder / ".store.json.folder"));
+    EXPECT_TRUE(fs::is_symlink(folder / ".store.json.link12"));
+    EXPECT_EQ(read_text(folder / "elsewhere/kept.json"), "a file a link points to");
+}
+
+TEST(StaleTemporaries, TheTemporaryFileOfAWriteCutOffByACrashIsRemoved)
+{
+    TempFolder folder;
+    auto target = folder / "store.json";
+    write_text(target, old_text);
+
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        (void)write_file_atomically(target, new_text, [](WriteStep step) -> Result<void> {
+            if (step == WriteStep::rename)
+                ::_exit(42);
+            return {};
+        });
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(files_in(folder.path()), 2u) << "the crash left its temporary file";
+
+    auto removed = remove_stale_temporaries(target);
+    ASSERT_TRUE(removed) << removed.error().message;
+    EXPECT_EQ(*removed, 1u);
+    EXPECT_EQ(files_in(folder.path()), 1u);
+    EXPECT_EQ(read_text(target), old_text);
+}
+
+TEST(StaleTemporaries, AMissingFolderHasNothingToRemove)
+{
+    TempFolder folder;
+    auto removed = remove_stale_temporaries(folder / "not-yet/store.json");
+    ASSERT_TRUE(removed) << removed.error().message;
+    EXPECT_EQ(*removed, 0u);
+}
+
 } // namespace
 } // namespace orvane::store

@@ -20,6 +20,7 @@
 
 #include "http/http_client_service.hpp"
 #include "http/http_exchange.hpp"
+#include "http/request_plan.hpp"
 #include "http/response_stream.hpp"
 #include "support/fakes.hpp"
 
@@ -567,8 +568,15 @@ TEST_F(HttpClientTest, KeepsCookiesAcrossRequestsAndRestarts)
     EXPECT_TRUE(contents.str().starts_with("# Netscape HTTP Cookie File\n")) << contents.str();
     EXPECT_NE(contents.str().find("session\tabc123"), std::string::npos) << contents.str();
 
+    // A save cut off by a crash left its temporary file; the next start removes it.
+    const auto stale = options.cookie_file.parent_path() / "..cookies.Ab12Cd";
+    const auto unrelated = options.cookie_file.parent_path() / ".cookies.bak";
+    std::ofstream(stale) << "# Netscape HTTP Cookie File\n";
+    std::ofstream(unrelated) << "kept";
     {
         Client second(options);
+        EXPECT_FALSE(fs::exists(stale));
+        EXPECT_TRUE(fs::exists(unrelated));
         auto echo = fetch(second, request(url("/echo")));
         ASSERT_TRUE(echo);
         EXPECT_EQ(header_values(Json::parse(echo->body), "cookie"),
@@ -661,6 +669,27 @@ TEST_F(HttpClientTest, KeepsCertificateChecksOn)
     ASSERT_TRUE(rid) << rid.error();
     auto sent = untrusting.call("http:send", {{"rid", json_of(rid)}});
     EXPECT_NE(error_of(sent).find("certificate"), std::string::npos) << error_of(sent);
+}
+
+TEST(PrepareRequest, NamesARefusedAddressAsThePageGaveIt)
+{
+    // libcurl's normalised form ("http://x/") would not be found in the page's code.
+    const UrlScope scope{{"https://*"}};
+    const PrepareContext context{scope, "tarnwell://localhost", "orvane-http/test"};
+    struct Case {
+        std::string url;
+        std::string error;
+    };
+    for (const auto& [address, error] : {
+             Case{"http://x", "url not allowed on the configured scope: http://x"},
+             Case{"http://x/a?b", "url not allowed on the configured scope: http://x/a?b"},
+             Case{"HTTP://Example.org:80", "url not allowed on the configured scope: HTTP://Example.org:80"},
+             Case{"ftp://host", "scheme ftp not supported"},
+         }) {
+        auto prepared = prepare_request(Json{{"url", address}, {"method", "GET"}}, context);
+        ASSERT_FALSE(prepared) << address;
+        EXPECT_EQ(prepared.error(), error);
+    }
 }
 
 TEST(ResponseStream, PausesAProducerFarAheadAndResumesItOnceTheReaderCatchesUp)

@@ -341,6 +341,18 @@ TEST_F(SettingsStoreServiceTest, TheStartupStoreAddsTheDefaultToTheSignInEntries
     EXPECT_EQ(service.find((folder / "store.json").string()), handle) << "paths are compared after resolution";
 }
 
+TEST_F(SettingsStoreServiceTest, TheStartupStoreRemovesTemporaryFilesThatACrashLeftBesideIt)
+{
+    write_text(folder / "store.json", R"({"oidc.access_token": "t"})");
+    write_text(folder / ".store.json.Ab12Cd", R"({"oidc.access_token": "half writ)");
+    write_text(folder / ".other.json.Ab12Cd", "another store's");
+    auto handle = open_startup_store(service);
+    ASSERT_TRUE(handle);
+    EXPECT_FALSE(fs::exists(folder / ".store.json.Ab12Cd"));
+    EXPECT_TRUE(fs::exists(folder / ".other.json.Ab12Cd"));
+    EXPECT_EQ(service.store(*handle)->get("oidc.access_token"), Json("t"));
+}
+
 TEST_F(SettingsStoreServiceTest, TheStartupStoreFailsWithoutADataFolder)
 {
     SettingsStoreService homeless([] { return user_settings_folder("com.tarnwell.quickactions", [](const char*) {
