@@ -11,7 +11,12 @@ Bridge::Bridge(const PermissionSet& permissions, Executor& main_loop, Executor& 
 
 void Bridge::add(std::string command, RunOn where, Operation operation)
 {
-    operations_.insert_or_assign(std::move(command), Registered{where, std::move(operation)});
+    operations_.insert_or_assign(std::move(command), Registered{where, std::move(operation), {}});
+}
+
+void Bridge::add_deferred(std::string command, DeferredOperation operation)
+{
+    operations_.insert_or_assign(std::move(command), Registered{RunOn::main_loop, {}, std::move(operation)});
 }
 
 bool Bridge::has(std::string_view command) const
@@ -37,9 +42,29 @@ Answer run_guarded(const Operation& operation, const CallContext& context, const
     }
 }
 
+// An operation that throws before it has answered is answered with the failure; one that
+// throws after answering is only logged, so the page never gets two answers.
+void run_deferred_guarded(const DeferredOperation& operation, const CallContext& context, const std::string& command,
+                          Reply reply)
+{
+    auto answered = std::make_shared<bool>(false);
+    Reply once = [answered, reply = std::move(reply)](Answer answer) {
+        if (*answered)
+            return;
+        *answered = true;
+        reply(std::move(answer));
+    };
+    try {
+        operation(context, once);
+    } catch (const std::exception& error) {
+        log::error("{} failed: {}", command, error.what());
+        once(refuse(command + " failed: " + error.what()));
+    }
+}
+
 } // namespace
 
-void Bridge::call(Call call, std::shared_ptr<Page> page, std::function<void(Answer)> reply)
+void Bridge::call(Call call, std::shared_ptr<Page> page, Reply reply)
 {
     const std::string& command = call.command;
     // Both checks come first: a page that is not the shell's own gets nothing at all.
@@ -58,6 +83,11 @@ void Bridge::call(Call call, std::shared_ptr<Page> page, std::function<void(Answ
         call.args = Json::object();
 
     const Registered& registered = found->second;
+    if (registered.deferred) {
+        CallContext context{*page, page, app_handles_, call.args};
+        run_deferred_guarded(registered.deferred, context, command, std::move(reply));
+        return;
+    }
     if (registered.where == RunOn::main_loop) {
         CallContext context{*page, page, app_handles_, call.args};
         reply(run_guarded(registered.operation, context, command));

@@ -27,6 +27,15 @@ struct CallContext {
 
 using Operation = std::function<Answer(const CallContext&)>;
 
+// Gives a call its answer; main loop only, exactly once.
+using Reply = std::function<void(Answer)>;
+
+// An operation whose outcome comes later from the main loop (a program the desktop starts,
+// a D-Bus answer) and that must not hold the loop up while it waits. It runs on the main
+// loop and answers through `reply`, now or later. `CallContext::args` lives only for the
+// call of the operation itself: copy what the answer needs.
+using DeferredOperation = std::function<void(const CallContext&, Reply)>;
+
 struct Call {
     std::string command;      // "<service>:<operation>"
     Json args;                // always an object
@@ -40,10 +49,11 @@ public:
 
     // Main loop only, before the first call.
     void add(std::string command, RunOn where, Operation operation);
+    void add_deferred(std::string command, DeferredOperation operation);
     bool has(std::string_view command) const;
 
     // Main loop only. `reply` runs on the main loop exactly once.
-    void call(Call call, std::shared_ptr<Page> page, std::function<void(Answer)> reply);
+    void call(Call call, std::shared_ptr<Page> page, Reply reply);
 
     HandleTable& app_handles() { return app_handles_; }
 
@@ -54,6 +64,7 @@ private:
     struct Registered {
         RunOn where;
         Operation operation;
+        DeferredOperation deferred; // set instead of `operation` for deferred operations
     };
 
     const PermissionSet& permissions_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,8 +29,10 @@ public:
     // Any thread.
     virtual Executor& main_loop() = 0;
     virtual Executor& workers() = 0;
-    // Main loop only. Hands an address to the desktop's default program for its scheme.
-    virtual Result<void> open_with_default_handler(const std::string& url) = 0;
+    // Main loop only. Hands an address to the desktop's default program for its scheme,
+    // without waiting for it: `done` runs on the main loop once the program has been started
+    // or could not be (no program for the scheme, a program that fails to start).
+    virtual void open_with_default_handler(const std::string& url, std::function<void(Result<void>)> done) = 0;
     // Main loop only. Ends the program as usual and starts it again with the same arguments.
     virtual void request_restart() = 0;
 };

@@ -169,22 +169,40 @@ void LinuxShell::on_shutdown(GApplication*, gpointer self)
     shell->main_window_.reset();
 }
 
-Result<void> LinuxShell::open_with_default_handler(const std::string& url)
+namespace {
+
+struct PendingLaunch {
+    std::string url;
+    std::function<void(Result<void>)> done;
+};
+
+void on_launched(GObject*, GAsyncResult* result, gpointer data)
 {
+    std::unique_ptr<PendingLaunch> launch(static_cast<PendingLaunch*>(data));
     GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
+        std::string message = error ? error->message : "no program handles this address";
+        g_clear_error(&error);
+        log::warn("cannot open {}: {}", launch->url, message);
+        launch->done(fail(ErrorKind::platform, message));
+        return;
+    }
+    launch->done({});
+}
+
+} // namespace
+
+void LinuxShell::open_with_default_handler(const std::string& url, std::function<void(Result<void>)> done)
+{
     GAppLaunchContext* context = nullptr;
     if (main_window_ && main_window_->alive())
         context = G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(gtk_widget_get_display(GTK_WIDGET(main_window_->window()))));
-    gboolean launched = g_app_info_launch_default_for_uri(url.c_str(), context, &error);
+    // The launch's outcome arrives on the main loop; the callback needs nothing of the shell,
+    // so a launch that finishes while the program ends touches no freed object.
+    g_app_info_launch_default_for_uri_async(url.c_str(), context, nullptr, on_launched,
+                                            new PendingLaunch{url, std::move(done)});
     if (context)
         g_object_unref(context);
-    if (!launched) {
-        std::string message = error ? error->message : "no program handles this address";
-        g_clear_error(&error);
-        log::warn("cannot open {}: {}", url, message);
-        return fail(ErrorKind::platform, message);
-    }
-    return {};
 }
 
 void LinuxShell::request_restart()

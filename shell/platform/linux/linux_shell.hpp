@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,7 +55,7 @@ public:
     bridge::EventBus& events() override { return events_; }
     Executor& main_loop() override { return main_loop_; }
     Executor& workers() override { return workers_; }
-    Result<void> open_with_default_handler(const std::string& url) override;
+    void open_with_default_handler(const std::string& url, std::function<void(Result<void>)> done) override;
     void request_restart() override;
 
     bool restart_requested() const { return restart_requested_; }

@@ -3,6 +3,7 @@
 // Stand-ins for the platform side, so the core runs in unit tests without a display.
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -90,15 +91,25 @@ public:
     bridge::EventBus& events() override { return events_; }
     Executor& main_loop() override { return main_loop_; }
     Executor& workers() override { return workers_; }
-    Result<void> open_with_default_handler(const std::string& url) override
+    // Launches are held until the test finishes them with finish_launches(), the way the
+    // desktop reports them later from the main loop.
+    void open_with_default_handler(const std::string& url, std::function<void(Result<void>)> done) override
     {
         opened.push_back(url);
-        return {};
+        pending_launches.push_back(std::move(done));
+    }
+    void finish_launches(const Result<void>& outcome)
+    {
+        auto launches = std::move(pending_launches);
+        pending_launches.clear();
+        for (auto& done : launches)
+            done(outcome);
     }
     void request_restart() override { ++restarts; }
 
     ShellConfig config_;
     std::vector<std::string> opened;
+    std::vector<std::function<void(Result<void>)>> pending_launches;
     int restarts = 0;
     std::vector<std::string> arguments_{"/usr/bin/tarnwell-orvane"};
     std::vector<std::string> scripts;

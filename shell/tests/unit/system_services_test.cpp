@@ -19,6 +19,16 @@ std::optional<bridge::Answer> call(testing::TestHost& host, std::string command,
     return result;
 }
 
+// Calls the opener and lets the desktop report a started program.
+std::optional<bridge::Answer> call_and_launch(testing::TestHost& host, const std::string& url)
+{
+    std::optional<bridge::Answer> result;
+    host.bridge().call({"opener:open_url", {{"url", url}}, "tarnwell://localhost/"}, std::make_shared<testing::FakePage>(),
+                       [&](bridge::Answer answer) { result = std::move(answer); });
+    host.finish_launches({});
+    return result;
+}
+
 TEST(UrlScope, MatchesWholeAddressesAgainstAllowedAndDeniedPatterns)
 {
     UrlScope https_only({"https://*"});
@@ -46,7 +56,7 @@ TEST(UrlOpener, OpensOnlyWebMailAndPhoneAddresses)
 
     for (std::string url : {"https://example.org/hilfe", "http://example.org/", "mailto:leitstelle@example.org",
                             "tel:+49301234567"}) {
-        auto got = call(host, "opener:open_url", {{"url", url}});
+        auto got = call_and_launch(host, url);
         ASSERT_TRUE(got && *got) << url;
     }
     EXPECT_EQ(host.opened.size(), 4U);
@@ -58,7 +68,41 @@ TEST(UrlOpener, OpensOnlyWebMailAndPhoneAddresses)
     }
     auto named = call(host, "opener:open_url", {{"url", "https://example.org/"}, {"with", "/bin/sh"}});
     ASSERT_TRUE(named && !*named);
+    EXPECT_EQ(named->error(), "opening with a named program is not supported");
     EXPECT_EQ(host.opened.size(), 4U);
+}
+
+TEST(UrlOpener, AnswersWithTheOutcomeOfTheLaunch)
+{
+    struct Case {
+        const char* what;
+        Result<void> launch;
+        std::optional<std::string> refusal;
+    };
+    const Case cases[] = {
+        {"a started browser", {}, std::nullopt},
+        {"no browser for the scheme", fail(ErrorKind::platform, "Operation not supported"), "Operation not supported"},
+        {"a browser that fails to start", fail(ErrorKind::platform, "Failed to execute child process"),
+         "Failed to execute child process"},
+    };
+    for (const auto& [what, launch, refusal] : cases) {
+        testing::TestHost host;
+        UrlOpenerService service;
+        ASSERT_TRUE(service.start(host));
+        auto answer = std::make_shared<std::optional<bridge::Answer>>();
+        host.bridge().call({"opener:open_url", {{"url", "https://localhost:8443/connect/authorize?state=s"}},
+                            "tarnwell://localhost/login"},
+                           std::make_shared<testing::FakePage>(), [answer](bridge::Answer got) { *answer = std::move(got); });
+        EXPECT_FALSE(*answer) << what << ": answered before the launch's outcome was known";
+        ASSERT_EQ(host.pending_launches.size(), 1U) << what;
+
+        host.finish_launches(launch);
+        ASSERT_TRUE(*answer) << what;
+        if (refusal)
+            EXPECT_EQ((*answer)->error(), *refusal) << what;
+        else
+            EXPECT_TRUE(**answer) << what;
+    }
 }
 
 TEST(OsInfo, PutsReadOnlyValuesOnThePageAndAnswersTheQueries)

@@ -141,33 +141,39 @@ describe('ApiBackend in a browser on localhost', () => {
   });
 });
 
+/** The shell's HTTP client behind a fake bridge: records every request it is asked to send. */
+function fakeShellHttp(): Record<string, unknown>[] {
+  (globalThis as Record<string, unknown>)['__TARNWELL_SHELL__'] = true;
+  const sent: Record<string, unknown>[] = [];
+  const channels = new Map<number, (message: unknown) => void>();
+  let nextChannel = 1;
+  (globalThis as Record<string, unknown>)['__TARNWELL_IPC__'] = {
+    registerCallback: (callback: (message: unknown) => void) => {
+      channels.set(nextChannel, callback);
+      return nextChannel++;
+    },
+    unregisterCallback: (id: number) => channels.delete(id),
+    invoke: async (command: string, args: Record<string, unknown>) => {
+      switch (command) {
+        case 'http:prepare':
+          sent.push(args['clientConfig'] as Record<string, unknown>);
+          return 1;
+        case 'http:send':
+          return { status: 200, statusText: 'OK', url: 'final', headers: [['content-type', 'text/plain']], rid: 2 };
+        case 'http:read_body':
+          channels.get(JSON.parse(JSON.stringify(args['streamChannel'])))?.(new Uint8Array([111, 107, 1]));
+          return null;
+        default:
+          throw `${command} not allowed`;
+      }
+    },
+  };
+  return sent;
+}
+
 describe('ApiBackend in the desktop shell', () => {
   it('sends through the shell to the address stored at the moment of each request', async () => {
-    (globalThis as Record<string, unknown>)['__TARNWELL_SHELL__'] = true;
-    const sent: Record<string, unknown>[] = [];
-    const channels = new Map<number, (message: unknown) => void>();
-    let nextChannel = 1;
-    (globalThis as Record<string, unknown>)['__TARNWELL_IPC__'] = {
-      registerCallback: (callback: (message: unknown) => void) => {
-        channels.set(nextChannel, callback);
-        return nextChannel++;
-      },
-      unregisterCallback: (id: number) => channels.delete(id),
-      invoke: async (command: string, args: Record<string, unknown>) => {
-        switch (command) {
-          case 'http:prepare':
-            sent.push(args['clientConfig'] as Record<string, unknown>);
-            return 1;
-          case 'http:send':
-            return { status: 200, statusText: 'OK', url: 'final', headers: [['content-type', 'text/plain']], rid: 2 };
-          case 'http:read_body':
-            channels.get(JSON.parse(JSON.stringify(args['streamChannel'])))?.(new Uint8Array([111, 107, 1]));
-            return null;
-          default:
-            throw `${command} not allowed`;
-        }
-      },
-    };
+    const sent = fakeShellHttp();
     let address = 'https://app-one.example.org';
     TestBed.overrideProvider(StorageService, { useValue: { getBaseUrl: async () => address } });
     const client = http();
@@ -181,5 +187,28 @@ describe('ApiBackend in the desktop shell', () => {
       'https://app-two.example.org/api/v1/user',
     ]);
     expect(sent[0]['headers']).toContainEqual(['Authorization', 'Bearer token-1']);
+  });
+
+  // The page's own files are answered by the program's scheme, which the shell's client does
+  // not speak: the icon registry's request for the brand mark must reach the page's fetch.
+  it.each([
+    ['assets/logo.svg', 'page'],
+    ['/assets/logo.svg', 'page'],
+    [`${location.origin}/assets/logo.svg`, 'page'],
+    ['/api/v1/user', 'shell'],
+    ['https://sso.example.org/.well-known/openid-configuration', 'shell'],
+    [`${location.protocol}//${location.hostname}:1/assets/logo.svg`, 'shell'],
+  ])('%s goes to the %s', async (url, expected) => {
+    const throughShell = fakeShellHttp();
+    const throughPage = stubFetch(() => new Response('<svg/>', { headers: { 'content-type': 'image/svg+xml' } }));
+    TestBed.overrideProvider(StorageService, { useValue: { getBaseUrl: async () => 'https://app.example.org' } });
+
+    await firstValueFrom(http().get(url, { responseType: 'text' }));
+
+    expect([throughPage.length, throughShell.length]).toEqual(expected === 'page' ? [1, 0] : [0, 1]);
+    if (expected === 'page') {
+      expect(throughPage[0].url).toBe(url);
+      expect(Object.keys(throughPage[0].headers)).not.toContain('Authorization');
+    }
   });
 });

@@ -26,7 +26,9 @@ const jsonContentType = 'application/json';
  * go to the service address with the user's bearer token; every other URL (the identity
  * provider's discovery document, key set and token endpoint) is sent as it is and never
  * carries the token. Inside the desktop shell the shell's HTTP client sends the request, in
- * a browser the page's fetch.
+ * a browser the page's fetch. The page's own files (relative addresses and any on the page's
+ * origin, such as the icons the icon registry loads) always go to the page's fetch: the
+ * shell's client speaks only HTTP(S), and the program's own scheme answers the page alone.
  *
  * A request runs to its end even when the caller stops listening.
  */
@@ -65,7 +67,8 @@ export class ApiBackend implements HttpBackend {
       headers: firstValues(headers),
       body: requestBody(request),
     };
-    const answer = inShell ? await shellFetch(url, init) : await fetch(url, init);
+    const throughShell = inShell && !isPageOwnAddress(url, this.document);
+    const answer = throughShell ? await shellFetch(url, init) : await fetch(url, init);
     const body = await decodeBody(answer);
 
     if (answer.status >= 200 && answer.status <= 299) {
@@ -88,6 +91,20 @@ export class ApiBackend implements HttpBackend {
   private serviceAddress(inShell: boolean): Promise<string> | string {
     return inShell ? this.storage.getBaseUrl() : deriveApiBaseUrl(this.document.location.hostname);
   }
+}
+
+/** Whether an address, resolved against the document, lies on the page's own origin. */
+function isPageOwnAddress(url: string, document: Document): boolean {
+  let resolved: URL;
+  try {
+    resolved = new URL(url, document.baseURI);
+  } catch {
+    return false;
+  }
+  // Compared by scheme and host: the standard origin of an address on the program's own
+  // scheme is opaque ("null") and equals nothing.
+  const page = document.location;
+  return resolved.protocol === page.protocol && resolved.host === page.host;
 }
 
 /** One value per header name: the first one given. */

@@ -45,13 +45,15 @@ describe('buildAuthConfig', () => {
 
   it('opens sign-in addresses in the system browser in a release build of the program', async () => {
     const invoke = enterShell();
-    buildAuthConfig('https://app.tarnwell.de').openUri!('https://sso.tarnwell.de/auth?x=1');
+    const unopened = vi.fn();
+    buildAuthConfig('https://app.tarnwell.de', unopened).openUri!('https://sso.tarnwell.de/auth?x=1');
     expect(invoke).toHaveBeenCalledWith('opener:open_url', { url: 'https://sso.tarnwell.de/auth?x=1' });
 
     const failure = new Error('no handler');
     invoke.mockRejectedValue(failure);
     const consoleError = vi.spyOn(console, 'error').mockImplementation(() => undefined);
-    buildAuthConfig('https://app.tarnwell.de').openUri!('https://sso.tarnwell.de/auth');
+    buildAuthConfig('https://app.tarnwell.de', unopened).openUri!('https://sso.tarnwell.de/auth');
     await vi.waitFor(() => expect(consoleError).toHaveBeenCalledWith('Error opening URI:', failure));
+    expect(unopened).toHaveBeenCalledExactlyOnceWith('https://sso.tarnwell.de/auth');
   });
 });

@@ -9,14 +9,17 @@ export const programCallbackUri = 'tarnwell-orvane://callback';
 /** Where it sends the user back after a sign-out: the logout page, which ends the local sign-in. */
 export const programLogoutUri = 'tarnwell-orvane://logout';
 
+/** Told about an address of the identity provider that the system browser could not be opened with. */
+export type UnopenedAddressHandler = (uri: string) => void;
+
 /**
  * The sign-in client's configuration for a service address. The identity provider lives on
  * the service's host with "sso" in place of "app"; development addresses (any containing
  * "localhost") use the build's identity provider and default service address instead.
  */
-export function buildAuthConfig(serviceUrl: string): AuthConfig {
+export function buildAuthConfig(serviceUrl: string, onUnopened: UnopenedAddressHandler = () => undefined): AuthConfig {
   const local = serviceUrl.includes('localhost');
-  const { redirectUri, postLogoutRedirectUri, openUri } = redirectFor(serviceUrl, local);
+  const { redirectUri, postLogoutRedirectUri, openUri } = redirectFor(serviceUrl, local, onUnopened);
   return {
     issuer: local ? buildSettings.identityProviderUrl : serviceUrl.replace('app', 'sso'),
     redirectUri,
@@ -39,7 +42,7 @@ type Redirects = Pick<AuthConfig, 'redirectUri' | 'postLogoutRedirectUri' | 'ope
  * to the logout page, the address the identity provider registers for it, rather than to
  * the callback, which would wait in vain for a code.
  */
-function redirectFor(serviceUrl: string, local: boolean): Redirects {
+function redirectFor(serviceUrl: string, local: boolean, onUnopened: UnopenedAddressHandler): Redirects {
   const inPage = (origin: string): Redirects => ({
     redirectUri: `${origin}/callback`,
     postLogoutRedirectUri: `${origin}/logout`,
@@ -47,7 +50,11 @@ function redirectFor(serviceUrl: string, local: boolean): Redirects {
   });
   if (isDesktopShell()) {
     if (platformKind() === 'desktop' && isDevelopmentBuild) return inPage(buildSettings.developmentServerOrigin);
-    return { redirectUri: programCallbackUri, postLogoutRedirectUri: programLogoutUri, openUri: openInSystemBrowser };
+    return {
+      redirectUri: programCallbackUri,
+      postLogoutRedirectUri: programLogoutUri,
+      openUri: (uri) => openInSystemBrowser(uri, onUnopened),
+    };
   }
   return inPage(local ? buildSettings.developmentServerOrigin : serviceUrl.replace('app', 'orvane'));
 }
@@ -56,6 +63,10 @@ function navigateTo(uri: string): void {
   location.href = uri;
 }
 
-function openInSystemBrowser(uri: string): void {
-  openUrl(uri).catch((error: unknown) => console.error('Error opening URI:', error));
+/** The shell answers once the desktop has started the browser, or could not. */
+function openInSystemBrowser(uri: string, onUnopened: UnopenedAddressHandler): void {
+  openUrl(uri).catch((error: unknown) => {
+    console.error('Error opening URI:', error);
+    onUnopened(uri);
+  });
 }

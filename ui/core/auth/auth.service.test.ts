@@ -20,6 +20,8 @@ class FakeOAuthService {
   idToken = '';
   getIdToken = () => this.idToken;
   configure = vi.fn();
+  loginUrl = 'https://sso.tarnwell.de/connect/authorize';
+  initCodeFlow = vi.fn();
   setupAutomaticSilentRefresh = vi.fn();
   loadDiscoveryDocumentAndTryLogin = vi.fn(() => new Promise<boolean>(() => undefined));
   logOut = vi.fn();
@@ -129,6 +131,42 @@ describe('AuthService events', () => {
     expect(userService.logout).not.toHaveBeenCalled();
     await vi.advanceTimersByTimeAsync(100);
     expect(userService.logout).toHaveBeenCalledOnce();
+  });
+});
+
+describe('AuthService without a browser', () => {
+  const globals = globalThis as Record<string, unknown>;
+  afterEach(() => {
+    delete globals['__TARNWELL_SHELL__'];
+    delete globals['__TARNWELL_IPC__'];
+  });
+
+  it.each([
+    ['the sign-in address', 'https://sso.tarnwell.de/connect/authorize?state=n-1', true],
+    ['a sign-out address', 'https://sso.tarnwell.de/connect/logout?id_token_hint=x', false],
+  ])('offers %s to be opened by hand when the shell could not start a browser: %s', async (_, uri, offered) => {
+    globals['__TARNWELL_SHELL__'] = true;
+    globals['__TARNWELL_IPC__'] = {
+      invoke: vi.fn().mockRejectedValue('Operation not supported'),
+      registerCallback: () => 1,
+      unregisterCallback: () => undefined,
+    };
+    const consoleError = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const auth = TestBed.inject(AuthService);
+    void auth.init('https://app.tarnwell.de');
+    const { openUri } = oauth.configure.mock.calls[0][0] as { openUri: (uri: string) => void };
+
+    openUri(uri);
+    await vi.waitFor(() => expect(consoleError).toHaveBeenCalledWith('Error opening URI:', 'Operation not supported'));
+    expect(auth.unopenedSignInAddress()).toBe(offered ? uri : null);
+
+    // A new attempt starts without the old address; a received token ends the offer.
+    oauth.discoveryLoaded();
+    await auth.login();
+    expect(auth.unopenedSignInAddress()).toBeNull();
+    auth.unopenedSignInAddress.set(uri);
+    oauth.events$.next(new OAuthSuccessEvent('token_received'));
+    expect(auth.unopenedSignInAddress()).toBeNull();
   });
 });
 

@@ -44,6 +44,12 @@ export class AuthService {
   readonly signInStateKnown = signal(false);
   /** True while the sign-in state is unknown and the identity provider did not answer in time. */
   readonly signInServiceUnreachable = signal(false);
+  /**
+   * The identity provider's sign-in address when the system browser could not be opened with
+   * it: the sign-in page offers it to be opened by hand. The answer comes back through the
+   * program's scheme as usual.
+   */
+  readonly unopenedSignInAddress = signal<string | null>(null);
   /** The sign-in client's events, for the sign-in pages. */
   readonly events = this.oauth.events;
 
@@ -81,7 +87,7 @@ export class AuthService {
    */
   async init(serviceUrl: string): Promise<void> {
     this.serviceUrl = serviceUrl;
-    this.oauth.configure(buildAuthConfig(serviceUrl));
+    this.oauth.configure(buildAuthConfig(serviceUrl, (uri) => this.browserNotOpened(uri)));
     this.oauth.setupAutomaticSilentRefresh();
     if (!this.signInStateKnown()) this.startUnreachableBound();
     try {
@@ -101,6 +107,7 @@ export class AuthService {
       await this.init(this.serviceUrl);
     }
     await this.loaded();
+    this.unopenedSignInAddress.set(null);
     this.oauth.initCodeFlow();
   }
 
@@ -192,6 +199,7 @@ export class AuthService {
       this.markKnown();
     } else if (event.type === 'token_received') {
       this.sharedRefresh = null;
+      this.unopenedSignInAddress.set(null);
       this.userService()
         .loadUser()
         .catch((error: unknown) => console.error('Failed to load the user:', error));
@@ -203,6 +211,15 @@ export class AuthService {
       // eslint-disable-next-line no-console -- the sign-in trace of development builds
       console.debug('OAuth Event:', event);
     }
+  }
+
+  /**
+   * Only the sign-in address is offered by hand: a sign-out whose page cannot be opened has
+   * ended the sign-in here all the same.
+   */
+  private browserNotOpened(uri: string): void {
+    const signInAddress = this.oauth.loginUrl;
+    if (signInAddress && uri.startsWith(signInAddress)) this.unopenedSignInAddress.set(uri);
   }
 
   private markKnown(): void {

@@ -1,6 +1,7 @@
 import { TestBed } from '@angular/core/testing';
+import { MatSnackBar } from '@angular/material/snack-bar';
 
-import { OidcStorage } from './oidc-storage';
+import { OidcStorage, unprotectedSignInNotice } from './oidc-storage';
 
 type Args = Record<string, unknown>;
 const globals = globalThis as Record<string, unknown>;
@@ -39,8 +40,15 @@ afterEach(() => {
   delete globals['__TARNWELL_SHELL__'];
   delete globals['__TARNWELL_IPC__'];
   localStorage.clear();
+  sessionStorage.clear();
   vi.restoreAllMocks();
 });
+
+/** A new document of the same run: a new page of the program loads its entries anew. */
+async function nextDocument(): Promise<OidcStorage> {
+  TestBed.resetTestingModule();
+  return loadedStorage();
+}
 
 describe('OidcStorage inside the shell', () => {
   it('reads protected and older plain entries, and any key that begins with "oidc"', async () => {
@@ -91,6 +99,56 @@ describe('OidcStorage inside the shell', () => {
     await vi.waitFor(() => expect(entries.size).toBe(0));
     expect(JSON.stringify([...entries])).not.toContain('secret');
     expect(warn).toHaveBeenCalledOnce();
+  });
+
+  it('without data protection keeps the sign-in for the whole run, across documents', async () => {
+    const entries = fakeShell({}, { protection: false });
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const first = await loadedStorage();
+    first.setItem('nonce', 'n-1');
+    first.setItem('PKCE_verifier', 'v-1');
+    first.setItem('state', 'gone');
+    first.removeItem('state');
+    await vi.waitFor(() => expect(sessionStorage.getItem('oidc.PKCE_verifier')).toBe('v-1'));
+
+    // The sign-in's answer arrives in a new document, which needs the nonce and verifier.
+    const second = await nextDocument();
+    expect([second.getItem('nonce'), second.getItem('PKCE_verifier'), second.getItem('state')]).toEqual([
+      'n-1',
+      'v-1',
+      null,
+    ]);
+    expect(entries.size).toBe(0);
+  });
+
+  it('tells the user once per run that an unprotected sign-in ends with the program', async () => {
+    fakeShell({}, { protection: false });
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const first = await loadedStorage();
+    const open = vi.spyOn(TestBed.inject(MatSnackBar), 'open');
+    first.setItem('nonce', 'n-1');
+    await vi.waitFor(() => expect(sessionStorage.getItem('oidc.nonce')).toBe('n-1'));
+    expect(open).not.toHaveBeenCalled();
+
+    const second = await nextDocument();
+    const openInSecond = vi.spyOn(TestBed.inject(MatSnackBar), 'open');
+    for (const name of ['access_token', 'refresh_token', 'id_token']) second.setItem(name, `${name}-1`);
+    await vi.waitFor(() => expect(sessionStorage.getItem('oidc.id_token')).toBe('id_token-1'));
+    expect(openInSecond).toHaveBeenCalledExactlyOnceWith(unprotectedSignInNotice, 'Verstanden');
+
+    const third = await nextDocument();
+    const openInThird = vi.spyOn(TestBed.inject(MatSnackBar), 'open');
+    third.setItem('access_token', 'access_token-2');
+    await vi.waitFor(() => expect(sessionStorage.getItem('oidc.access_token')).toBe('access_token-2'));
+    expect(openInThird).not.toHaveBeenCalled();
+  });
+
+  it('with data protection keeps nothing in the session', async () => {
+    const entries = fakeShell({});
+    const storage = await loadedStorage();
+    storage.setItem('refresh_token', 'r-1');
+    await vi.waitFor(() => expect(entries.get('oidc.refresh_token')).toBe('sealed(r-1)'));
+    expect(sessionStorage.length).toBe(0);
   });
 });
 

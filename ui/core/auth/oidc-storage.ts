@@ -1,8 +1,9 @@
-import { inject, Injectable } from '@angular/core';
+import { inject, Injectable, Injector } from '@angular/core';
 import { OAuthStorage } from 'angular-oauth2-oidc';
 
 import { isDesktopShell } from '../shell/desktop-shell';
 import { protectValue, unprotectValue } from '../shell/protected-values';
+import { NoticeService } from '../sign-in/notice.service';
 import { StorageService } from '../storage/storage.service';
 
 /** Prefix of every sign-in entry in the settings store. */
@@ -15,17 +16,33 @@ const keyPrefix = 'oidc.';
  */
 export const storeLoadBoundMs = 10_000;
 
+/** The entries that make up the sign-in itself, as opposed to one in progress. */
+const tokenNames = new Set(['access_token', 'refresh_token', 'id_token']);
+
+/** Marks, for the rest of the program's run, that the user has been told the sign-in is not kept. */
+const unprotectedNoticeKey = 'orvane.unprotectedSignInNoticeShown';
+
+export const unprotectedSignInNotice =
+  'Ihre Anmeldung kann auf diesem Computer nicht geschützt gespeichert werden und gilt nur, bis das Programm beendet wird.';
+
 /**
  * The sign-in client's storage: an in-memory copy of the entries, which is the truth for
  * the client, written through to the settings store without waiting. Inside the shell every
  * value is passed through the shell's data protection first; when the system offers none,
  * the entries live in memory for this run only and nothing is written in the clear.
+ *
+ * "In memory for this run" is the web view's session storage: it never reaches the disk and
+ * outlives the document, which every link of the program's scheme loads anew — the sign-in's
+ * own answer among them, which needs the nonce and verifier written before the browser opened.
  */
 @Injectable({ providedIn: 'root' })
 export class OidcStorage implements OAuthStorage {
   private readonly store = inject(StorageService);
+  private readonly injector = inject(Injector);
   private readonly memory = new Map<string, string>();
   private readonly protect = isDesktopShell();
+  /** Where unprotected entries outlive the document; only the program needs it. */
+  private readonly thisRun: Storage | null = this.protect ? sessionStorage : null;
   private protectionUnavailable = false;
   /** Store writes go out in the order they were made, even though protecting takes a while. */
   private writes: Promise<void> = Promise.resolve();
@@ -48,6 +65,7 @@ export class OidcStorage implements OAuthStorage {
           if (plain !== undefined) this.memory.set(key, plain);
         }),
     );
+    this.loadThisRun();
   }
 
   getItem(name: string): string | null {
@@ -64,15 +82,40 @@ export class OidcStorage implements OAuthStorage {
     this.inOrder(async () => {
       if (!this.protect) return this.store.set(key, value);
       const stored = await this.protectedForm(value);
-      // Without protection the store must not keep an older value that no longer holds.
-      return stored === undefined ? this.store.remove(key) : this.store.set(key, stored);
+      if (stored === undefined) {
+        // Unless a later write or removal has already replaced the value.
+        if (this.memory.get(key) === value) this.thisRun?.setItem(key, value);
+        if (tokenNames.has(name)) this.tellNotKept();
+        // Without protection the store must not keep an older value that no longer holds.
+        return this.store.remove(key);
+      }
+      this.thisRun?.removeItem(key);
+      return this.store.set(key, stored);
     });
   }
 
   removeItem(name: string): void {
     const key = keyPrefix + name;
     this.memory.delete(key);
+    this.thisRun?.removeItem(key);
     this.inOrder(() => this.store.remove(key));
+  }
+
+  /** Entries kept unprotected by an earlier document of this run; they are newer than the store's. */
+  private loadThisRun(): void {
+    if (!this.thisRun) return;
+    for (let index = 0; index < this.thisRun.length; index++) {
+      const key = this.thisRun.key(index);
+      const value = key?.startsWith('oidc') ? this.thisRun.getItem(key) : null;
+      if (key && value !== null) this.memory.set(key, value);
+    }
+  }
+
+  /** Once per run of the program, however many documents and writes follow. */
+  private tellNotKept(): void {
+    if (!this.thisRun || this.thisRun.getItem(unprotectedNoticeKey) !== null) return;
+    this.thisRun.setItem(unprotectedNoticeKey, 'true');
+    this.injector.get(NoticeService).lasting(unprotectedSignInNotice, 'Verstanden');
   }
 
   private inOrder(write: () => Promise<void>): void {

@@ -10,7 +10,11 @@ import { QueryPendingComponent, QueryPendingTone } from './query-pending.compone
   template: `
     @switch (status()) {
       @case ('pending') {
-        <app-query-pending class="h-12 w-full" [tone]="tone()" />
+        @if (tone(); as chosen) {
+          <app-query-pending class="h-12 w-full" [tone]="chosen" />
+        } @else {
+          <app-query-pending class="h-12 w-full" />
+        }
       }
       @case ('error') {
         @if (message(); as text) {
@@ -27,7 +31,7 @@ import { QueryPendingComponent, QueryPendingTone } from './query-pending.compone
 })
 class ScreenComponent {
   readonly status = signal<'pending' | 'error' | 'success'>('pending');
-  readonly tone = signal<QueryPendingTone>('surface-container');
+  readonly tone = signal<QueryPendingTone | undefined>(undefined);
   readonly message = signal('');
 }
 
@@ -41,8 +45,9 @@ describe('query states', () => {
   it('pulses in the chosen tone and keeps the size the screen gives it', () => {
     const { fixture, screen, element } = render();
     const placeholder = () => element.querySelector('app-query-pending')!;
+    // By default a level above the surface-container ground that screens stand on.
     expect([...placeholder().classList].sort()).toEqual(
-      ['animate-pulse', 'bg-surface-container', 'block', 'h-12', 'rounded-2xl', 'w-full'].sort(),
+      ['animate-pulse', 'bg-surface-container-highest', 'block', 'h-12', 'rounded-2xl', 'w-full'].sort(),
     );
     expect(placeholder().getAttribute('aria-busy')).toBe('true');
 

@@ -1,3 +1,4 @@
+import { CdkCopyToClipboard } from '@angular/cdk/clipboard';
 import { NgOptimizedImage } from '@angular/common';
 import { ChangeDetectionStrategy, Component, effect, inject, signal } from '@angular/core';
 import { FormControl, FormGroup, ReactiveFormsModule } from '@angular/forms';
@@ -19,6 +20,7 @@ import { serviceAddressValidator } from './service-address';
   imports: [
     ReactiveFormsModule,
     NgOptimizedImage,
+    CdkCopyToClipboard,
     MatButton,
     MatCard,
     MatCardActions,
@@ -62,6 +64,25 @@ import { serviceAddressValidator } from './service-address';
             <mat-icon svgIcon="tw" />
             Mit Tarnwell anmelden
           </button>
+          @if (auth.unopenedSignInAddress(); as address) {
+            <div
+              role="alert"
+              class="flex flex-col gap-2 rounded-lg bg-surface-container-highest p-4 text-sm text-on-surface"
+            >
+              <p class="m-0 font-bold">Der Browser konnte nicht geöffnet werden.</p>
+              <p class="m-0">Öffnen Sie diese Adresse in einem Browser, um sich anzumelden:</p>
+              <p class="unopened-address m-0 select-all break-all font-mono text-xs">{{ address }}</p>
+              <button
+                mat-stroked-button
+                class="self-start"
+                [cdkCopyToClipboard]="address"
+                (cdkCopyToClipboardCopied)="addressCopied($event)"
+              >
+                <mat-icon>content_copy</mat-icon>
+                Adresse kopieren
+              </button>
+            </div>
+          }
         } @else {
           <p class="m-0">Tragen Sie die URL der Instanz ein, zu welcher Sie sich verbinden möchten.</p>
           <form [formGroup]="customURLFormGroup" (ngSubmit)="saveCustomUrl()">
@@ -124,6 +145,11 @@ export class LoginComponent {
 
   oidcLogin(): void {
     this.auth.login().catch((error: unknown) => console.error('Error during OIDC login:', error));
+  }
+
+  addressCopied(copied: boolean): void {
+    if (copied) this.notice.info('Adresse kopiert', 'OK');
+    else this.notice.error('Die Adresse konnte nicht kopiert werden. Bitte markieren und kopieren Sie sie.', 'OK');
   }
 
   async saveCustomUrl(): Promise<void> {

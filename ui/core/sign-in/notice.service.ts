@@ -1,13 +1,18 @@
 import { inject, Injectable } from '@angular/core';
 import { MatSnackBar } from '@angular/material/snack-bar';
 
-/** The sign-in page's short messages at the bottom of the window. */
+/** The sign-in's short messages at the bottom of the window. */
 @Injectable({ providedIn: 'root' })
 export class NoticeService {
   private readonly snackBar = inject(MatSnackBar);
 
   info(message: string, action: string): void {
     this.snackBar.open(message, action, { duration: 3000 });
+  }
+
+  /** Stays until the user acknowledges it with the action: for what must not pass unread. */
+  lasting(message: string, action: string): void {
+    this.snackBar.open(message, action);
   }
 
   error(message: string, action: string): void {

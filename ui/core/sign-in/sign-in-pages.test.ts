@@ -1,3 +1,5 @@
+import { Clipboard } from '@angular/cdk/clipboard';
+import { signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { MatIconRegistry } from '@angular/material/icon';
 import { MatSnackBar } from '@angular/material/snack-bar';
@@ -19,6 +21,7 @@ let auth: {
   login: ReturnType<typeof vi.fn>;
   logout: ReturnType<typeof vi.fn>;
   signInServiceUnreachable: () => boolean;
+  unopenedSignInAddress: ReturnType<typeof signal<string | null>>;
 };
 
 beforeEach(() => {
@@ -28,6 +31,7 @@ beforeEach(() => {
     login: vi.fn().mockResolvedValue(undefined),
     logout: vi.fn(),
     signInServiceUnreachable: () => false,
+    unopenedSignInAddress: signal<string | null>(null),
   };
   TestBed.configureTestingModule({ providers: [{ provide: AuthService, useValue: auth }] });
   TestBed.inject(MatIconRegistry).addSvgIconLiteral(
@@ -84,6 +88,35 @@ describe('LoginComponent', () => {
     expect(open).toHaveBeenLastCalledWith('URL erfolgreich gespeichert', 'Verstanden', { duration: 3000 });
     expect(login.showCustomURLInput()).toBe(false);
     await vi.waitFor(() => expect(login.baseURL()).toBe('https://app-test.localhost'));
+  });
+});
+
+describe('LoginComponent without a browser', () => {
+  const address = 'https://localhost:8443/connect/authorize?response_type=code&client_id=orvane&state=n-1';
+
+  it('offers the sign-in address to open by hand, with a button that copies it', async () => {
+    const copy = vi.spyOn(TestBed.inject(Clipboard), 'copy').mockReturnValue(true);
+    const open = vi.spyOn(TestBed.inject(MatSnackBar), 'open');
+    const fixture = TestBed.createComponent(LoginComponent);
+    await fixture.whenStable();
+    const element = fixture.nativeElement as HTMLElement;
+    expect(element.querySelector('[role="alert"]')).toBeNull();
+
+    auth.unopenedSignInAddress.set(address);
+    await fixture.whenStable();
+    const notice = element.querySelector<HTMLElement>('[role="alert"]')!;
+    expect(text(notice)).toContain('Der Browser konnte nicht geöffnet werden.');
+    expect(text(notice)).toContain('Öffnen Sie diese Adresse in einem Browser, um sich anzumelden:');
+    expect(notice.querySelector('.unopened-address')!.textContent!.trim()).toBe(address);
+
+    const button = [...notice.querySelectorAll('button')].find((b) => text(b).includes('Adresse kopieren'))!;
+    button.click();
+    expect(copy).toHaveBeenCalledWith(address);
+    expect(open).toHaveBeenLastCalledWith('Adresse kopiert', 'OK', { duration: 3000 });
+
+    auth.unopenedSignInAddress.set(null);
+    await fixture.whenStable();
+    expect(element.querySelector('[role="alert"]')).toBeNull();
   });
 });
 
