@@ -144,7 +144,7 @@ describe('a page that stops answering', () => {
     await driver.executeScript('setTimeout(() => { for (;;) {} }, 50)', []);
     const recovered = /has not answered for \d+ ms; restarting its web process and loading tarnwell:\/\/localhost\/login again[^]*asset login not found/;
     await waitFor(() => recovered.test(app.driverOutput()), {
-      timeoutMs: 30000,
+      timeoutMs: 60000,
       intervalMs: 250,
       what: 'the web process to be restarted and the page loaded again',
     });

@@ -1,5 +1,6 @@
 #include "platform/linux/web_process_watchdog.hpp"
 
+#include <chrono>
 #include <string>
 
 #include "core/log.hpp"
@@ -7,10 +8,14 @@
 namespace orvane::gtk {
 
 struct WebProcessWatchdog::State : std::enable_shared_from_this<WebProcessWatchdog::State> {
-    State(WebKitWebView* web_view, Timing ping_timing) : view(web_view), timing(ping_timing) {}
+    State(WebKitWebView* web_view, Timing ping_timing)
+        : view(web_view), timing(ping_timing), deadline(ping_timing.deadline)
+    {
+    }
 
     WebKitWebView* view;
     Timing timing;
+    PingDeadline deadline;
     gint64 ping_sent_at = 0; // monotonic µs; 0 while no ping is outstanding
     guint64 ping_generation = 0;
     std::string reload_uri; // set while a terminated process is to be replaced
@@ -42,12 +47,14 @@ gboolean WebProcessWatchdog::on_tick(gpointer data)
         return G_SOURCE_CONTINUE; // nothing loaded yet
     gint64 now = g_get_monotonic_time();
     if (state->ping_sent_at != 0) {
-        if (now - state->ping_sent_at < gint64{state->timing.deadline_ms} * 1000)
+        auto waited = std::chrono::microseconds(now - state->ping_sent_at);
+        if (waited < state->deadline.current())
             return G_SOURCE_CONTINUE;
         const char* uri = webkit_web_view_get_uri(state->view);
         state->reload_uri = uri ? uri : "";
         log::warn("the page has not answered for {} ms; restarting its web process and loading {} again",
-                  state->timing.deadline_ms, state->reload_uri);
+                  state->deadline.current().count(), state->reload_uri);
+        state->deadline.missed();
         state->ping_sent_at = 0;
         ++state->ping_generation; // a late answer of the old process is ignored
         webkit_web_view_terminate_web_process(state->view);
@@ -68,8 +75,11 @@ void WebProcessWatchdog::on_answer(GObject* view, GAsyncResult* result, gpointer
         g_object_unref(value);
     // An error (no document yet, page navigating) is still an answer: the process is alive.
     auto state = sent->state.lock();
-    if (state && sent->generation == state->ping_generation)
+    if (state && sent->generation == state->ping_generation) {
+        auto round_trip = std::chrono::microseconds(g_get_monotonic_time() - state->ping_sent_at);
+        state->deadline.answered(std::chrono::duration_cast<PingDeadline::Duration>(round_trip));
         state->ping_sent_at = 0;
+    }
 }
 
 void WebProcessWatchdog::on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data)
