@@ -119,19 +119,20 @@ void WebKitBridge::handle(JSCValue* value, WebKitScriptMessageReply* raw_reply)
 
     bridge::Call call;
     call.document_url = current_uri(view_);
-    std::string secret;
-    if (jsc_value_is_object(value)) {
-        secret = string_property(value, "secret");
+    const bool is_object = jsc_value_is_object(value);
+    if (is_object)
         call.command = string_property(value, "command");
-        auto args = string_property(value, "args");
-        call.args = args.empty() ? Json::object() : Json::parse(args, nullptr, false);
-    }
-    // Nothing of a message from anything but the current document's bridge runs, not even
-    // the reading of its arguments.
-    if (auto admitted = gate_.admit(secret); !admitted) {
+    // Nothing of a message from anything but the current document's bridge is used, not
+    // even its arguments.
+    if (auto admitted = gate_.admit(is_object ? string_property(value, "secret") : std::string());
+        !admitted) {
         log::warn("refused {} from {}: {}", call.command, call.document_url, admitted.error().message);
         finish(reply.get(), context.get(), bridge::refuse(call.command + " refused: " + admitted.error().message));
         return;
+    }
+    if (is_object) {
+        auto args = string_property(value, "args");
+        call.args = args.empty() ? Json::object() : Json::parse(args, nullptr, false);
     }
     if (call.command.empty() || call.args.is_discarded()) {
         finish(reply.get(), context.get(), bridge::refuse("malformed bridge call"));
