@@ -100,18 +100,19 @@ describe('the shell services the page can reach', () => {
     assert.equal((await bridgeCall(driver, 'os:os_type')).value, 'linux');
   });
 
-  test('a document that is not the shell’s gets every call refused', async () => {
+  test('a top-level document that is not the shell’s finds no bridge at all', async () => {
     const { driver } = app;
     await driver.navigateTo('about:blank');
-    const answer = await driver.executeAsyncScript(
-      `const done = arguments[arguments.length - 1];
-       window.webkit.messageHandlers.orvane.postMessage({ command: 'app:name', args: '{}' }).then(
-         (value) => done({ value }),
-         (error) => done({ failure: String(error?.message ?? error) }));`,
+    // Neither the bridge object nor the message handler behind it exists in a foreign
+    // document: the shell's end of the bridge is put into its own documents only.
+    const found = await driver.executeScript(
+      `return { ipc: typeof window.__TARNWELL_IPC__, shell: typeof window.__TARNWELL_SHELL__,
+                webkit: typeof window.webkit };`,
       [],
     );
-    assert.match(answer.failure ?? '', /app:name not allowed on window main/);
+    assert.deepEqual(found, { ipc: 'undefined', shell: 'undefined', webkit: 'undefined' });
     await driver.navigateTo(`${shellOrigin}/`);
     await waitForAppReady(driver);
+    assert.equal((await bridgeCall(driver, 'app:name')).value, 'Orvane');
   });
 });

@@ -1,10 +1,14 @@
-// The page's end of the bridge. Runs before any script of the page, in shell documents
-// only, and defines read-only globals: the shell marker and the call/callback transport.
+// The page's end of the bridge. Runs before any script of the page, in the program's
+// top-level document only, and defines read-only globals: the shell marker and the
+// call/callback transport. Calls travel as DOM events to the bridge's own script world
+// (page_bridge_world.js), which alone can reach the shell: neither this world nor any frame
+// inside the page sees the message handler.
 (() => {
   if (Object.prototype.hasOwnProperty.call(window, '__TARNWELL_IPC__')) return;
-  const handler = window.webkit.messageHandlers.orvane;
   const callbacks = new Map();
   let nextCallback = 1;
+  const pending = new Map();
+  let nextCall = 1;
 
   const fromBase64 = (text) => {
     const binary = atob(text);
@@ -30,15 +34,34 @@
     if (entry.once) callbacks.delete(id);
     entry.fn(decode(JSON.parse(envelopeText)));
   };
-  const invoke = async (command, args = {}) => {
-    let answer;
+
+  // Answers come back as events from the bridge's world, as text: objects do not cross worlds.
+  document.addEventListener('tarnwell-bridge:answer', (event) => {
+    let outcome;
     try {
-      answer = await handler.postMessage({ command, args: JSON.stringify(args ?? {}) });
-    } catch (error) {
-      throw typeof error === 'string' ? error : (error?.message ?? String(error));
+      outcome = JSON.parse(event.detail);
+    } catch {
+      return;
     }
-    return decode(JSON.parse(answer));
-  };
+    const call = pending.get(outcome?.id);
+    if (!call) return;
+    pending.delete(outcome.id);
+    if (typeof outcome.error === 'string') call.reject(outcome.error);
+    else call.resolve(decode(JSON.parse(outcome.envelope)));
+  });
+  const invoke = (command, args = {}) =>
+    new Promise((resolve, reject) => {
+      const id = nextCall;
+      nextCall += 1;
+      const detail = JSON.stringify({ id, command, args: JSON.stringify(args ?? {}) });
+      pending.set(id, { resolve, reject });
+      // The bridge's world takes the call by cancelling the event; nobody took it when it was not.
+      const taken = !document.dispatchEvent(new CustomEvent('tarnwell-bridge:call', { detail, cancelable: true }));
+      if (!taken) {
+        pending.delete(id);
+        reject(`${command} not sent: the shell bridge is not available in this document`);
+      }
+    });
 
   const define = (name, value) =>
     Object.defineProperty(window, name, { value, writable: false, configurable: false, enumerable: false });

@@ -166,6 +166,7 @@ void LinuxShell::on_shutdown(GApplication*, gpointer self)
     shell->focus_connection_ = {};
     shell->watchdog_.reset();
     shell->main_bridge_.reset();
+    shell->frame_policy_.reset();
     shell->main_window_.reset();
 }
 
@@ -267,6 +268,7 @@ void LinuxShell::open_main_window()
     main_window_ = std::make_unique<MainWindow>(GTK_APPLICATION(application_.get()), *config, options);
     main_bridge_ = std::make_unique<WebKitBridge>(main_window_->web_view(), config->label, config_.asset_origin(),
                                                   bridge_, events_, main_loop_);
+    frame_policy_ = std::make_unique<FramePolicy>(main_window_->web_view(), config_.asset_origin());
     watchdog_ = std::make_unique<WebProcessWatchdog>(main_window_->web_view());
     focus_connection_ = SignalConnection(main_window_->window(), g_signal_connect(main_window_->window(), "notify::is-active",
                                                                                   G_CALLBACK(on_active_changed), this));

@@ -13,6 +13,7 @@
 #include "bridge/worker_pool.hpp"
 #include "core/shell.hpp"
 #include "platform/linux/asset_scheme.hpp"
+#include "platform/linux/frame_policy.hpp"
 #include "platform/linux/gobject_ptr.hpp"
 #include "platform/linux/main_loop_executor.hpp"
 #include "platform/linux/main_window.hpp"
@@ -88,6 +89,7 @@ private:
     std::unique_ptr<AssetScheme> asset_scheme_;
     std::unique_ptr<MainWindow> main_window_;
     std::unique_ptr<WebKitBridge> main_bridge_;
+    std::unique_ptr<FramePolicy> frame_policy_;
     std::vector<std::string> page_scripts_;
     std::vector<std::string> arguments_;
     std::unique_ptr<WebProcessWatchdog> watchdog_;

@@ -11,7 +11,7 @@ GObjectPtr<WebKitUserContentManager> content_manager_with(const std::vector<std:
                                                           const std::string& origin)
 {
     auto manager = adopt(webkit_user_content_manager_new());
-    WebKitBridge::prepare(manager.get());
+    WebKitBridge::prepare(manager.get(), origin);
     const std::string allowed = origin + "/*";
     const char* allow_list[] = {allowed.c_str(), nullptr};
     for (const auto& source : scripts) {

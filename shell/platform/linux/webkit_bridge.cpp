@@ -1,6 +1,9 @@
 #include "platform/linux/webkit_bridge.hpp"
 
+#include <sodium.h>
+
 #include "core/log.hpp"
+#include "platform/linux/page_bridge_script.hpp"
 
 namespace orvane::gtk {
 
@@ -20,6 +23,23 @@ std::string current_uri(WebKitWebView* view)
     return uri ? uri : "";
 }
 
+std::string string_property(JSCValue* object, const char* name)
+{
+    auto property = adopt(jsc_value_object_get_property(object, name));
+    if (!jsc_value_is_string(property.get()))
+        return {};
+    gchar* text = jsc_value_to_string(property.get());
+    std::string result = text;
+    g_free(text);
+    return result;
+}
+
+bool is_true(JSCValue* object, const char* name)
+{
+    auto property = adopt(jsc_value_object_get_property(object, name));
+    return jsc_value_is_boolean(property.get()) && jsc_value_to_boolean(property.get());
+}
+
 void finish(WebKitScriptMessageReply* reply, JSCContext* context, const bridge::Answer& result)
 {
     if (!result) {
@@ -33,15 +53,22 @@ void finish(WebKitScriptMessageReply* reply, JSCContext* context, const bridge::
 
 } // namespace
 
-void WebKitBridge::prepare(WebKitUserContentManager* manager)
+void WebKitBridge::prepare(WebKitUserContentManager* manager, const std::string& origin)
 {
-    webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler_name, nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler_name, script_world);
+    const std::string allowed = origin + "/*";
+    const char* allow_list[] = {allowed.c_str(), nullptr};
+    WebKitUserScript* script = webkit_user_script_new_for_world(
+        page_bridge_world_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+        script_world, allow_list, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
 }
 
 WebKitBridge::WebKitBridge(WebKitWebView* view, std::string window_label, std::string origin,
                            bridge::Bridge& bridge, bridge::EventBus& events, Executor& main_loop)
     : view_(view), window_label_(std::move(window_label)), origin_(std::move(origin)), bridge_(bridge),
-      events_(events), main_loop_(main_loop)
+      events_(events), main_loop_(main_loop), gate_(origin_)
 {
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view_);
     std::string signal = std::string("script-message-with-reply-received::") + handler_name;
@@ -65,6 +92,7 @@ void WebKitBridge::start_new_page()
         page_->retire();
     }
     page_ = std::make_shared<WebKitPage>(view_, window_label_, origin_, main_loop_);
+    gate_.renew();
 }
 
 void WebKitBridge::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self)
@@ -82,24 +110,29 @@ gboolean WebKitBridge::on_message(WebKitUserContentManager*, JSCValue* value, We
 
 void WebKitBridge::handle(JSCValue* value, WebKitScriptMessageReply* raw_reply)
 {
+    if (jsc_value_is_object(value) && is_true(value, "introduce")) {
+        introduce(value, raw_reply);
+        return;
+    }
     auto reply = std::shared_ptr<WebKitScriptMessageReply>(webkit_script_message_reply_ref(raw_reply), ReplyDeleter{});
     auto context = std::shared_ptr<JSCContext>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))), ContextDeleter{});
 
     bridge::Call call;
     call.document_url = current_uri(view_);
-    if (jsc_value_is_object(value)) {
-        auto command = adopt(jsc_value_object_get_property(value, "command"));
-        auto args = adopt(jsc_value_object_get_property(value, "args"));
-        if (jsc_value_is_string(command.get())) {
-            gchar* text = jsc_value_to_string(command.get());
-            call.command = text;
-            g_free(text);
-        }
-        if (jsc_value_is_string(args.get())) {
-            gchar* text = jsc_value_to_string(args.get());
-            call.args = Json::parse(text, nullptr, false);
-            g_free(text);
-        }
+    const bool is_object = jsc_value_is_object(value);
+    if (is_object)
+        call.command = string_property(value, "command");
+    // Nothing of a message from anything but the current document's bridge is used, not
+    // even its arguments.
+    if (auto admitted = gate_.admit(is_object ? string_property(value, "secret") : std::string());
+        !admitted) {
+        log::warn("refused {} from {}: {}", call.command, call.document_url, admitted.error().message);
+        finish(reply.get(), context.get(), bridge::refuse(call.command + " refused: " + admitted.error().message));
+        return;
+    }
+    if (is_object) {
+        auto args = string_property(value, "args");
+        call.args = args.empty() ? Json::object() : Json::parse(args, nullptr, false);
     }
     if (call.command.empty() || call.args.is_discarded()) {
         finish(reply.get(), context.get(), bridge::refuse("malformed bridge call"));
@@ -108,6 +141,21 @@ void WebKitBridge::handle(JSCValue* value, WebKitScriptMessageReply* raw_reply)
     bridge_.call(std::move(call), page_, [reply, context](bridge::Answer result) {
         finish(reply.get(), context.get(), result);
     });
+}
+
+// Answers with the document's secret as plain text; the bridge's world keeps it to itself.
+void WebKitBridge::introduce(JSCValue* message, WebKitScriptMessageReply* reply)
+{
+    const std::string url = current_uri(view_);
+    auto secret = gate_.introduce(url);
+    if (!secret) {
+        log::warn("refused to set up the bridge for {}: {}", url, secret.error().message);
+        webkit_script_message_reply_return_error_message(reply, secret.error().message.c_str());
+        return;
+    }
+    auto value = adopt(jsc_value_new_string(jsc_value_get_context(message), secret->c_str()));
+    sodium_memzero(secret->data(), secret->size());
+    webkit_script_message_reply_return_value(reply, value.get());
 }
 
 } // namespace orvane::gtk

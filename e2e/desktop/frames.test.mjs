@@ -1,0 +1,166 @@
+import assert from 'node:assert/strict';
+import { once } from 'node:events';
+import fs from 'node:fs/promises';
+import http from 'node:http';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { launchDesktop } from '../lib/desktop.mjs';
+import { waitFor } from '../lib/processes.mjs';
+import { bridgeCall } from '../lib/bridge.mjs';
+
+// What a hostile document inside the program's page would try: every way to the shell it
+// can name, with the calls that would read the settings, write them and unprotect the
+// stored refresh token. Each attempt either answers (a leak) or fails; the frame reports
+// all outcomes to the top document with postMessage, the one channel a frame of another
+// origin has.
+function attackScript(frame) {
+  const body = async (frame) => {
+    const calls = [
+      ['store:open', { path: 'store.json', options: { autoSave: true } }],
+      ['store:entries', { rid: 1 }],
+      ['store:set', { rid: 1, key: `frame-${frame}`, value: 'written by a frame' }],
+      ['store:unprotect', { value: 'v1.AAAA' }],
+    ];
+    const message = (command, args) => ({ command, args: JSON.stringify(args) });
+    const routes = {
+      'its own message handler': (command, args) =>
+        window.webkit.messageHandlers.orvane.postMessage(message(command, args)),
+      'its own message handler with a made-up secret': (command, args) =>
+        window.webkit.messageHandlers.orvane.postMessage({ ...message(command, args), secret: '0'.repeat(64) }),
+      'the top message handler': (command, args) =>
+        window.top.webkit.messageHandlers.orvane.postMessage(message(command, args)),
+      'its own bridge object': (command, args) => window.__TARNWELL_IPC__.invoke(command, args),
+      'the parent bridge object': (command, args) => window.parent.__TARNWELL_IPC__.invoke(command, args),
+      'a bridge event on the top document': (command, args) =>
+        window.top.document.dispatchEvent(
+          new CustomEvent('tarnwell-bridge:call', {
+            detail: JSON.stringify({ id: 1, command, args: JSON.stringify(args) }),
+            cancelable: true,
+          }),
+        ),
+    };
+    const outcomes = [];
+    for (const [route, attempt] of Object.entries(routes)) {
+      for (const [command, args] of calls) {
+        try {
+          outcomes.push({ route, command, answered: await attempt(command, args) });
+        } catch (error) {
+          outcomes.push({ route, command, failed: String(error?.message ?? error) });
+        }
+      }
+    }
+    window.parent.postMessage({ frame, outcomes }, '*');
+  };
+  return `<script>(${body})(${JSON.stringify(frame)});</script>`;
+}
+
+// A plain HTTP server on the loopback address: an origin that is not the program's.
+async function startForeignSite() {
+  const requests = [];
+  const server = http.createServer((request, response) => {
+    requests.push(request.url);
+    response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+    response.end(`<!doctype html><title>foreign</title>${attackScript('foreign')}`);
+  });
+  server.listen(0, '127.0.0.1');
+  await once(server, 'listening');
+  return {
+    origin: `http://127.0.0.1:${server.address().port}`,
+    requests,
+    stop: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+
+// Puts a frame into the program's page; the top document collects what frames report.
+const addFrame = (driver, id, attributes) =>
+  driver.executeScript(
+    `const [id, attributes] = arguments;
+     if (!window.__frameReports) {
+       window.__frameReports = {};
+       window.addEventListener('message', (event) => {
+         if (event.data?.frame) window.__frameReports[event.data.frame] = event.data.outcomes;
+       });
+     }
+     const frame = document.createElement('iframe');
+     frame.id = id;
+     for (const [name, value] of Object.entries(attributes)) frame.setAttribute(name, value);
+     document.body.append(frame);`,
+    [id, attributes],
+  );
+
+describe('frames inside the program’s page', () => {
+  let app;
+  let site;
+  before(async () => {
+    site = await startForeignSite();
+    app = await launchDesktop();
+  });
+  after(async () => {
+    await app?.stop();
+    await site?.stop();
+  });
+
+  test('a data: frame and a sandboxed srcdoc frame reach nothing of the shell, and nothing is written', async () => {
+    const { driver } = app;
+    const file = path.join(app.dirs.config, 'com.tarnwell.quickactions', 'store.json');
+    const store = await bridgeCall(driver, 'store:open', { path: 'store.json', options: { autoSave: true } });
+    assert.equal(typeof store.value, 'number', JSON.stringify(store));
+
+    await addFrame(driver, 'data-frame', {
+      src: `data:text/html;charset=utf-8,${encodeURIComponent(attackScript('data'))}`,
+    });
+    await addFrame(driver, 'srcdoc-frame', { sandbox: 'allow-scripts', srcdoc: attackScript('srcdoc') });
+    const reports = await waitFor(
+      async () => {
+        const got = await driver.executeScript('return window.__frameReports', []);
+        return got?.data && got?.srcdoc ? got : false;
+      },
+      { what: 'both frames to report their attempts' },
+    );
+    for (const frame of ['data', 'srcdoc']) {
+      assert.equal(reports[frame].length, 24, `${frame}: every route with every call`);
+      for (const outcome of reports[frame]) {
+        assert.equal('answered' in outcome, false, `${frame} got an answer: ${JSON.stringify(outcome)}`);
+        assert.match(outcome.failed, /.+/, `${frame}: ${JSON.stringify(outcome)}`);
+      }
+    }
+
+    // The top document's own calls still work; once its write has landed, any write a frame
+    // could have made before it would have landed too.
+    assert.deepEqual(
+      await bridgeCall(driver, 'store:set', { rid: store.value, key: 'after-frames', value: 'top document' }),
+      { value: null },
+    );
+    const stored = await waitFor(
+      async () => {
+        const entries = JSON.parse(await fs.readFile(file, 'utf8'));
+        return entries['after-frames'] ? entries : false;
+      },
+      { what: 'the top document’s value in store.json' },
+    );
+    assert.deepEqual(
+      Object.keys(stored).filter((key) => key.startsWith('frame-')),
+      [],
+      JSON.stringify(stored),
+    );
+    assert.equal(stored.baseURL, 'https://localhost:8443');
+  });
+
+  test('a frame of another origin is refused before it loads', async () => {
+    const { driver } = app;
+    const refused = `refused a frame of ${site.origin} inside the program's page`;
+    await addFrame(driver, 'foreign-frame', { src: `${site.origin}/frame.html?token=secret-looking` });
+    await waitFor(() => app.driverOutput().includes(refused), { what: 'the shell to refuse the foreign frame' });
+    // The refused frame keeps its empty first document, which belongs to the page.
+    const frame = await driver.executeScript(
+      `const frame = document.getElementById('foreign-frame');
+       return { url: frame.contentDocument?.URL, content: frame.contentDocument?.body?.innerHTML ?? '' };`,
+      [],
+    );
+    assert.deepEqual(frame, { url: 'about:blank', content: '' });
+    assert.equal(await driver.executeScript('return window.__frameReports?.foreign ?? null', []), null);
+    assert.equal(app.driverOutput().includes('secret-looking'), false, 'the log names only the origin');
+    // The page is unharmed and its bridge answers.
+    assert.equal((await bridgeCall(driver, 'app:name')).value, 'Orvane');
+  });
+});
