@@ -18,12 +18,14 @@ void Bridge::add(std::string command, RunOn where, Operation operation)
 
 void Bridge::add_deferred(std::string command, DeferredOperation operation)
 {
-    operations_.insert_or_assign(std::move(command), Registered{RunOn::main_loop, {}, std::move(operation), {}});
+    operations_.insert_or_assign(std::move(command),
+                                 Registered{RunOn::main_loop, {}, std::move(operation), {}});
 }
 
 void Bridge::add_async(std::string command, AsyncOperation operation)
 {
-    operations_.insert_or_assign(std::move(command), Registered{RunOn::workers, {}, {}, std::move(operation)});
+    operations_.insert_or_assign(std::move(command),
+                                 Registered{RunOn::workers, {}, {}, std::move(operation)});
 }
 
 bool Bridge::has(std::string_view command) const

@@ -120,8 +120,9 @@ Result<void> HttpClientService::start(ServiceHost& host)
     auto& bridge = host.bridge();
     using bridge::RunOn;
     bridge.add("http:prepare", RunOn::workers, [this](const CallContext& call) { return prepare(call); });
-    bridge.add_async("http:send",
-                     [this](const CallContext& call, bridge::AnyThreadReply reply) { send(call, std::move(reply)); });
+    bridge.add_async("http:send", [this](const CallContext& call, bridge::AnyThreadReply reply) {
+        send(call, std::move(reply));
+    });
     bridge.add_async("http:read_body", [this](const CallContext& call, bridge::AnyThreadReply reply) {
         read_body(call, std::move(reply));
     });
@@ -215,18 +216,17 @@ void HttpClientService::read_body(const CallContext& call, bridge::AnyThreadRepl
         return reply(invalid_handle(call.args));
 
     // The sink holds the response, whose end would stop the transfer, until the body ends.
-    response->body().deliver_to(
-        [response, page = call.page_ref, channel = *channel, reply](BodyPiece piece) {
-            if (!piece)
-                return reply(refuse(piece.error()));
-            if (!*piece) {
-                page->send(channel, bridge::RawBytes{{1}});
-                return reply(bridge::answer());
-            }
-            auto bytes = std::move(**piece);
-            bytes.push_back(0);
-            page->send(channel, bridge::RawBytes{std::move(bytes)});
-        });
+    response->body().deliver_to([response, page = call.page_ref, channel = *channel, reply](BodyPiece piece) {
+        if (!piece)
+            return reply(refuse(piece.error()));
+        if (!*piece) {
+            page->send(channel, bridge::RawBytes{{1}});
+            return reply(bridge::answer());
+        }
+        auto bytes = std::move(**piece);
+        bytes.push_back(0);
+        page->send(channel, bridge::RawBytes{std::move(bytes)});
+    });
 }
 
 Answer HttpClientService::cancel(const CallContext& call)

@@ -37,7 +37,8 @@ std::optional<HttpRequest::Outcome> HttpRequest::start(const TlsTrust& trust, Ht
     engine = engine_.lock();
     if (!engine)
         return std::unexpected(std::string("the HTTP client has stopped"));
-    auto created = Transfer::create(std::get<NetworkRequest>(std::move(prepared_)), trust, limits, std::move(jar));
+    auto created =
+        Transfer::create(std::get<NetworkRequest>(std::move(prepared_)), trust, limits, std::move(jar));
     if (!created)
         return std::unexpected(created.error().message);
     transfer = transfer_ = std::move(*created);
@@ -67,12 +68,12 @@ void HttpRequest::send(const TlsTrust& trust, HttpLimits limits, std::shared_ptr
 
     // The callback holds the transfer only until the head is there; from then on the
     // response does. The engine is held weakly: a response must not keep it from stopping.
-    transfer->stream()->when_head([transfer, engine = engine_,
-                                   done = std::move(done)](std::expected<ResponseHead, std::string> head) {
-        if (!head)
-            return done(std::unexpected(std::move(head.error())));
-        done(std::make_shared<HttpResponse>(std::move(*head), transfer->stream(), transfer, engine));
-    });
+    transfer->stream()->when_head(
+        [transfer, engine = engine_, done = std::move(done)](std::expected<ResponseHead, std::string> head) {
+            if (!head)
+                return done(std::unexpected(std::move(head.error())));
+            done(std::make_shared<HttpResponse>(std::move(*head), transfer->stream(), transfer, engine));
+        });
     // A cancel that comes before this start is no problem: the engine marks the transfer
     // aborted and never starts it.
     engine->run(std::move(transfer));

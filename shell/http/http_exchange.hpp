@@ -59,7 +59,8 @@ class HttpRequest {
     // Under the lock. Answers a local response or a failure at once; for a network request
     // it creates the transfer and the caller starts it.
     std::optional<Outcome> start(const TlsTrust& trust, HttpLimits limits, std::shared_ptr<CookieJar> jar,
-                                 std::shared_ptr<Transfer>& transfer, std::shared_ptr<TransferEngine>& engine);
+                                 std::shared_ptr<Transfer>& transfer,
+                                 std::shared_ptr<TransferEngine>& engine);
 
     std::mutex mutex_;
     PreparedRequest prepared_;

@@ -683,7 +683,8 @@ TEST_F(HttpClientTest, EndsATransferThatStallsOrRunsTooLongWithASentenceForThePa
         if (stalls_in_body) {
             ASSERT_TRUE(sent) << path << ": " << sent.error();
             auto messages = limited.read_body(json_of(sent)["rid"], &outcome);
-            EXPECT_TRUE(messages.empty() || messages.back() != Bytes{1}) << path << ": the body ended as if complete";
+            EXPECT_TRUE(messages.empty() || messages.back() != Bytes{1})
+                << path << ": the body ended as if complete";
         }
         // The sentence first, libcurl's own text after it for the log.
         EXPECT_TRUE(error_of(outcome).starts_with(error + " (")) << path << ": " << error_of(outcome);

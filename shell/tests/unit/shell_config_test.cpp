@@ -57,13 +57,8 @@ TEST(ShellConfig, TakesAShorterHttpStallLimitFromTheTestHookOnly)
         seconds expected_stall;
     };
     for (const auto& [value, expected_stall] : {
-             Case{nullptr, stall},
-             Case{"3", seconds(3)},
-             Case{"", stall},
-             Case{"0", stall},
-             Case{"-2", stall},
-             Case{"3s", stall},
-             Case{"ten", stall},
+             Case{nullptr, stall}, Case{"3", seconds(3)}, Case{"", stall}, Case{"0", stall},
+             Case{"-2", stall}, Case{"3s", stall}, Case{"ten", stall},
              Case{"100000", stall}, // beyond the total limit
          }) {
         value ? setenv("ORVANE_HTTP_STALL_SECONDS", value, 1) : unsetenv("ORVANE_HTTP_STALL_SECONDS");
