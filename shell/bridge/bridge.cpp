@@ -1,5 +1,7 @@
 #include "bridge/bridge.hpp"
 
+#include <atomic>
+
 #include "core/log.hpp"
 
 namespace orvane::bridge {
@@ -11,12 +13,19 @@ Bridge::Bridge(const PermissionSet& permissions, Executor& main_loop, Executor& 
 
 void Bridge::add(std::string command, RunOn where, Operation operation)
 {
-    operations_.insert_or_assign(std::move(command), Registered{where, std::move(operation), {}});
+    operations_.insert_or_assign(std::move(command), Registered{where, std::move(operation), {}, {}});
 }
 
 void Bridge::add_deferred(std::string command, DeferredOperation operation)
 {
-    operations_.insert_or_assign(std::move(command), Registered{RunOn::main_loop, {}, std::move(operation)});
+    operations_.insert_or_assign(std::move(command),
+                                 Registered{RunOn::main_loop, {}, std::move(operation), {}});
+}
+
+void Bridge::add_async(std::string command, AsyncOperation operation)
+{
+    operations_.insert_or_assign(std::move(command),
+                                 Registered{RunOn::workers, {}, {}, std::move(operation)});
 }
 
 bool Bridge::has(std::string_view command) const
@@ -64,6 +73,24 @@ void run_deferred_guarded(const DeferredOperation& operation, const CallContext&
 
 } // namespace
 
+void Bridge::run_async(const AsyncOperation& operation, Call call, std::shared_ptr<Page> page, Reply reply)
+{
+    // The first answer wins, from whichever thread; it reaches `reply` on the main loop.
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    AnyThreadReply once = [answered, &main_loop = main_loop_, reply = std::move(reply)](Answer answer) {
+        if (answered->exchange(true))
+            return;
+        main_loop.post([reply, answer = std::move(answer)]() mutable { reply(std::move(answer)); });
+    };
+    CallContext context{*page, page, app_handles_, call.args};
+    try {
+        operation(context, once);
+    } catch (const std::exception& error) {
+        log::error("{} failed: {}", call.command, error.what());
+        once(refuse(call.command + " failed: " + error.what()));
+    }
+}
+
 void Bridge::call(Call call, std::shared_ptr<Page> page, Reply reply)
 {
     const std::string& command = call.command;
@@ -86,6 +113,13 @@ void Bridge::call(Call call, std::shared_ptr<Page> page, Reply reply)
     if (registered.deferred) {
         CallContext context{*page, page, app_handles_, call.args};
         run_deferred_guarded(registered.deferred, context, command, std::move(reply));
+        return;
+    }
+    if (registered.async) {
+        workers_.post([this, operation = registered.async, call = std::move(call), page = std::move(page),
+                       reply = std::move(reply)]() mutable {
+            run_async(operation, std::move(call), std::move(page), std::move(reply));
+        });
         return;
     }
     if (registered.where == RunOn::main_loop) {

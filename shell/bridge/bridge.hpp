@@ -36,6 +36,16 @@ using Reply = std::function<void(Answer)>;
 // call of the operation itself: copy what the answer needs.
 using DeferredOperation = std::function<void(const CallContext&, Reply)>;
 
+// Gives a call its answer from any thread, once; the page gets it through the main loop.
+using AnyThreadReply = std::function<void(Answer)>;
+
+// An operation that starts work which ends elsewhere (a transfer on the HTTP client's own
+// thread) and answers when it ends, without holding a worker while it waits: a worker is
+// a shared thread that the settings store and every other operation need. It runs on the
+// workers, must not block, and answers through `reply`, now or later, from any thread.
+// `CallContext::args` lives only for the call of the operation itself.
+using AsyncOperation = std::function<void(const CallContext&, AnyThreadReply)>;
+
 struct Call {
     std::string command;      // "<service>:<operation>"
     Json args;                // always an object
@@ -50,6 +60,7 @@ public:
     // Main loop only, before the first call.
     void add(std::string command, RunOn where, Operation operation);
     void add_deferred(std::string command, DeferredOperation operation);
+    void add_async(std::string command, AsyncOperation operation);
     bool has(std::string_view command) const;
 
     // Main loop only. `reply` runs on the main loop exactly once.
@@ -65,7 +76,10 @@ private:
         RunOn where;
         Operation operation;
         DeferredOperation deferred; // set instead of `operation` for deferred operations
+        AsyncOperation async;       // set instead of `operation` for asynchronous ones
     };
+
+    void run_async(const AsyncOperation& operation, Call call, std::shared_ptr<Page> page, Reply reply);
 
     const PermissionSet& permissions_;
     Executor& main_loop_;

@@ -1,6 +1,7 @@
 #include "core/shell_config.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include "core/build_settings.hpp"
@@ -11,6 +12,20 @@ const WindowConfig* ShellConfig::window(std::string_view label) const
 {
     auto it = std::ranges::find(windows, label, &WindowConfig::label);
     return it == windows.end() ? nullptr : &*it;
+}
+
+HttpLimits http_limits_from_environment()
+{
+    HttpLimits limits{std::chrono::seconds(build_settings::http_stall_seconds),
+                      std::chrono::seconds(build_settings::http_total_seconds)};
+    const char* stall = std::getenv("ORVANE_HTTP_STALL_SECONDS");
+    if (!stall || !*stall)
+        return limits;
+    char* end = nullptr;
+    const long seconds = std::strtol(stall, &end, 10);
+    if (*end == '\0' && seconds >= 1 && seconds <= limits.total.count())
+        limits.stall = std::chrono::seconds(seconds);
+    return limits;
 }
 
 namespace {
@@ -43,6 +58,7 @@ Result<ShellConfig> build_shell_config(AssetLookup lookup)
         .deep_link_schemes = {"tarnwell-orvane"},
         .asset_scheme = "tarnwell",
         .asset_host = "localhost",
+        .http_limits = http_limits_from_environment(),
     };
     if (auto checked = check_windows(config, lookup); !checked)
         return std::unexpected(checked.error());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,19 @@ struct WindowConfig {
     std::optional<std::string> user_agent; // empty: the web view's own
 };
 
+// When the HTTP client gives up on a transfer that does not end by itself (a dead kept-alive
+// connection, a hung proxy): after `stall` without a received byte, or after `total` in all.
+struct HttpLimits {
+    std::chrono::seconds stall;
+    std::chrono::seconds total;
+};
+
+// The limits the program is built with. Test hook: the environment variable
+// ORVANE_HTTP_STALL_SECONDS (a whole number from 1 to the total limit) shortens the stall
+// limit, so that tests see a stalled request fail without waiting the production time.
+// Read once, when the configuration is built; no other value can be changed.
+HttpLimits http_limits_from_environment();
+
 // The shell's fixed configuration: built once at startup, read-only afterwards and
 // shared by every thread without locking.
 struct ShellConfig {
@@ -60,6 +74,7 @@ struct ShellConfig {
     // The origin under which the embedded user interface is served.
     std::string asset_scheme;
     std::string asset_host;
+    HttpLimits http_limits = http_limits_from_environment();
 
     const WindowConfig* window(std::string_view label) const;
     std::string asset_origin() const { return asset_scheme + "://" + asset_host; }

@@ -110,6 +110,8 @@ Result<void> HttpClientService::start(ServiceHost& host)
     if (!jar)
         return std::unexpected(jar.error());
     jar_ = std::move(*jar);
+    limits_ = options_.limits.value_or(host.config().http_limits);
+    workers_ = &host.workers();
     auto engine = TransferEngine::start();
     if (!engine)
         return std::unexpected(engine.error());
@@ -118,8 +120,12 @@ Result<void> HttpClientService::start(ServiceHost& host)
     auto& bridge = host.bridge();
     using bridge::RunOn;
     bridge.add("http:prepare", RunOn::workers, [this](const CallContext& call) { return prepare(call); });
-    bridge.add("http:send", RunOn::workers, [this](const CallContext& call) { return send(call); });
-    bridge.add("http:read_body", RunOn::workers, [this](const CallContext& call) { return read_body(call); });
+    bridge.add_async("http:send", [this](const CallContext& call, bridge::AnyThreadReply reply) {
+        send(call, std::move(reply));
+    });
+    bridge.add_async("http:read_body", [this](const CallContext& call, bridge::AnyThreadReply reply) {
+        read_body(call, std::move(reply));
+    });
     bridge.add("http:cancel", RunOn::workers, [this](const CallContext& call) { return cancel(call); });
     return {};
 }
@@ -141,6 +147,17 @@ void HttpClientService::save_cookies()
         log::warn("cookies not saved: {}", saved.error().message);
 }
 
+void HttpClientService::save_cookies_later()
+{
+    // Not on the transfer thread: a slow disk would hold up every transfer.
+    workers_->post([jar = jar_] {
+        if (jar->file().empty())
+            return;
+        if (auto saved = jar->save(); !saved)
+            log::warn("cookies not saved: {}", saved.error().message);
+    });
+}
+
 Answer HttpClientService::prepare(const CallContext& call)
 {
     auto config = call.args.find("clientConfig");
@@ -153,54 +170,63 @@ Answer HttpClientService::prepare(const CallContext& call)
     return bridge::answer(call.page.handles().add(std::move(request)));
 }
 
-Answer HttpClientService::send(const CallContext& call)
+namespace {
+
+Json head_json(const ResponseHead& head)
+{
+    Json headers = Json::array();
+    for (const auto& header : head.headers)
+        headers.push_back(Json::array({latin1_to_utf8(header.name), latin1_to_utf8(header.value)}));
+    return Json{{"status", head.status},
+                {"statusText", std::string(reason_phrase(head.status))},
+                {"url", latin1_to_utf8(head.url)},
+                {"headers", std::move(headers)}};
+}
+
+} // namespace
+
+void HttpClientService::send(const CallContext& call, bridge::AnyThreadReply reply)
 {
     auto rid = read_number(call.args, "rid");
     auto request = rid ? call.page.handles().get<HttpRequest>(*rid) : nullptr;
     if (!request)
-        return invalid_handle(call.args);
+        return reply(invalid_handle(call.args));
     // The handle stays while the request runs, so that cancel finds it; sending consumes it.
-    auto response = request->send(options_.trust, jar_);
-    call.page.handles().close(*rid);
-    if (!response)
-        return refuse(response.error());
-    if ((*response)->set_cookies())
-        save_cookies();
-
-    const ResponseHead& head = (*response)->head();
-    Json headers = Json::array();
-    for (const auto& header : head.headers)
-        headers.push_back(Json::array({latin1_to_utf8(header.name), latin1_to_utf8(header.value)}));
-    Json result{{"status", head.status},
-                {"statusText", std::string(reason_phrase(head.status))},
-                {"url", latin1_to_utf8(head.url)},
-                {"headers", std::move(headers)}};
-    result["rid"] = call.page.handles().add(std::move(*response));
-    return bridge::answer(std::move(result));
+    request->send(options_.trust, limits_, jar_,
+                  [this, page = call.page_ref, rid = *rid, reply](HttpRequest::Outcome response) {
+                      page->handles().close(rid);
+                      if (!response)
+                          return reply(refuse(response.error()));
+                      if ((*response)->set_cookies())
+                          save_cookies_later();
+                      Json result = head_json((*response)->head());
+                      result["rid"] = page->handles().add(std::move(*response));
+                      reply(bridge::answer(std::move(result)));
+                  });
 }
 
-Answer HttpClientService::read_body(const CallContext& call)
+void HttpClientService::read_body(const CallContext& call, bridge::AnyThreadReply reply)
 {
     auto channel = read_number(call.args, "streamChannel");
     if (!channel)
-        return refuse("streamChannel must be a channel");
+        return reply(refuse("streamChannel must be a channel"));
     auto rid = read_number(call.args, "rid");
     auto response = rid ? call.page.handles().take<HttpResponse>(*rid) : nullptr;
     if (!response)
-        return invalid_handle(call.args);
+        return reply(invalid_handle(call.args));
 
-    for (;;) {
-        auto piece = response->body().next();
+    // The sink holds the response, whose end would stop the transfer, until the body ends.
+    response->body().deliver_to([response, page = call.page_ref, channel = *channel, reply](BodyPiece piece) {
         if (!piece)
-            return refuse(piece.error());
-        if (!*piece)
-            break;
+            return reply(refuse(piece.error()));
+        if (!*piece) {
+            page->send(channel, bridge::RawBytes{{1}});
+            return reply(bridge::answer());
+        }
         auto bytes = std::move(**piece);
         bytes.push_back(0);
-        call.page.send(*channel, bridge::RawBytes{std::move(bytes)});
-    }
-    call.page.send(*channel, bridge::RawBytes{{1}});
-    return bridge::answer();
+        page->send(channel, bridge::RawBytes{std::move(bytes)});
+    });
 }
 
 Answer HttpClientService::cancel(const CallContext& call)

@@ -3,8 +3,14 @@
 // The shell's HTTP client: lets the page send requests outside the web view's origin rules,
 // through libcurl, under the scope of its permission set.
 //
-// Operations, as the page calls them (all run on the background workers; handles are
-// numbers in the calling page's handle table):
+// Operations, as the page calls them (handles are numbers in the calling page's handle
+// table). prepare and cancel run on the background workers; send and read_body start
+// there and are answered from the transfer thread, so that no worker waits for a server:
+// a few requests to a dead server must not take the threads that the settings store needs.
+//
+// Every transfer ends by itself: with "the server sent nothing for <stall> s (...)" when
+// no byte came for the stall limit, and "the request took longer than <total> s (...)" at
+// the total limit (HttpLimits of the shell's configuration; libcurl's text in brackets).
 //
 // "http:prepare"  {clientConfig: {
 //                     method: string,                      a token; GET, POST, ... in any case
@@ -38,7 +44,8 @@
 //     has arrived. statusText is the standard reason phrase of the status ("" if it has
 //     none); url is the final address; headers are the final response's, in order. The
 //     request handle is gone afterwards, whatever the outcome. Fails with libcurl's message
-//     for network and TLS errors, with "Request canceled" after a cancel, and with "the HTTP
+//     for network and TLS errors, with the limits' messages above, with "Request canceled"
+//     after a cancel, and with "the HTTP
 //     client has stopped" when the program exits meanwhile.
 //
 // "http:read_body" {rid: response handle, streamChannel: channel id (number)}
@@ -55,6 +62,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -73,6 +81,8 @@ struct HttpClientOptions {
     std::filesystem::path cookie_file;
     TlsTrust trust = TlsTrust::from_environment();
     UrlScope scope{{"https://*"}};
+    // Unset: the limits of the shell's configuration.
+    std::optional<HttpLimits> limits;
 };
 
 // The user's local data folder of the program: $XDG_DATA_HOME/<identifier>, else
@@ -92,12 +102,16 @@ class HttpClientService final : public Service {
 
   private:
     bridge::Answer prepare(const bridge::CallContext& call);
-    bridge::Answer send(const bridge::CallContext& call);
-    bridge::Answer read_body(const bridge::CallContext& call);
+    void send(const bridge::CallContext& call, bridge::AnyThreadReply reply);
+    void read_body(const bridge::CallContext& call, bridge::AnyThreadReply reply);
     bridge::Answer cancel(const bridge::CallContext& call);
     void save_cookies();
+    // Any thread; the file is written on a worker.
+    void save_cookies_later();
 
     HttpClientOptions options_;
+    HttpLimits limits_{};
+    Executor* workers_ = nullptr;
     std::shared_ptr<CookieJar> jar_;
     std::shared_ptr<TransferEngine> engine_;
 };

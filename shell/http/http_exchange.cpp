@@ -1,5 +1,7 @@
 #include "http/http_exchange.hpp"
 
+#include <optional>
+
 namespace orvane::http {
 
 HttpResponse::HttpResponse(ResponseHead head, std::shared_ptr<ResponseStream> body,
@@ -22,41 +24,59 @@ HttpRequest::HttpRequest(PreparedRequest prepared, std::weak_ptr<TransferEngine>
 {
 }
 
-std::expected<std::shared_ptr<HttpResponse>, std::string> HttpRequest::send(const TlsTrust& trust,
-                                                                            std::shared_ptr<CookieJar> jar)
+std::optional<HttpRequest::Outcome> HttpRequest::start(const TlsTrust& trust, HttpLimits limits,
+                                                       std::shared_ptr<CookieJar> jar,
+                                                       std::shared_ptr<Transfer>& transfer,
+                                                       std::shared_ptr<TransferEngine>& engine)
 {
+    if (auto* local = std::get_if<LocalResponse>(&prepared_)) {
+        ResponseHead head{local->status, local->url, local->headers};
+        auto body = ResponseStream::complete(head, std::move(local->body));
+        return std::make_shared<HttpResponse>(std::move(head), std::move(body), nullptr, engine_);
+    }
+    engine = engine_.lock();
+    if (!engine)
+        return std::unexpected(std::string("the HTTP client has stopped"));
+    auto created =
+        Transfer::create(std::get<NetworkRequest>(std::move(prepared_)), trust, limits, std::move(jar));
+    if (!created)
+        return std::unexpected(created.error().message);
+    transfer = transfer_ = std::move(*created);
+    return std::nullopt;
+}
+
+void HttpRequest::send(const TlsTrust& trust, HttpLimits limits, std::shared_ptr<CookieJar> jar,
+                       std::function<void(Outcome)> done)
+{
+    // An outcome known before the start is given after the lock: `done` may close this
+    // request's handle.
+    std::optional<Outcome> at_once;
     std::shared_ptr<Transfer> transfer;
+    std::shared_ptr<TransferEngine> engine;
     {
         std::lock_guard lock(mutex_);
         if (canceled_)
-            return std::unexpected(std::string(request_canceled));
-        if (sent_)
-            return std::unexpected(std::string("the request has been sent already"));
+            at_once = std::unexpected(std::string(request_canceled));
+        else if (sent_)
+            at_once = std::unexpected(std::string("the request has been sent already"));
         sent_ = true;
-
-        if (auto* local = std::get_if<LocalResponse>(&prepared_)) {
-            ResponseHead head{local->status, local->url, local->headers};
-            auto body = ResponseStream::complete(head, std::move(local->body));
-            return std::make_shared<HttpResponse>(std::move(head), std::move(body), nullptr, engine_);
-        }
-
-        auto engine = engine_.lock();
-        if (!engine)
-            return std::unexpected(std::string("the HTTP client has stopped"));
-        auto created =
-            Transfer::create(std::get<NetworkRequest>(std::move(prepared_)), trust, std::move(jar));
-        if (!created)
-            return std::unexpected(created.error().message);
-        transfer = transfer_ = std::move(*created);
-        // Under the lock: a cancel from now on finds the transfer and reaches the engine
-        // after this start.
-        engine->run(transfer);
+        if (!at_once)
+            at_once = start(trust, limits, std::move(jar), transfer, engine);
     }
+    if (at_once)
+        return done(std::move(*at_once));
 
-    auto head = transfer->stream()->wait_head();
-    if (!head)
-        return std::unexpected(head.error());
-    return std::make_shared<HttpResponse>(std::move(*head), transfer->stream(), transfer, engine_);
+    // The callback holds the transfer only until the head is there; from then on the
+    // response does. The engine is held weakly: a response must not keep it from stopping.
+    transfer->stream()->when_head(
+        [transfer, engine = engine_, done = std::move(done)](std::expected<ResponseHead, std::string> head) {
+            if (!head)
+                return done(std::unexpected(std::move(head.error())));
+            done(std::make_shared<HttpResponse>(std::move(*head), transfer->stream(), transfer, engine));
+        });
+    // A cancel that comes before this start is no problem: the engine marks the transfer
+    // aborted and never starts it.
+    engine->run(std::move(transfer));
 }
 
 void HttpRequest::cancel()

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "http/cookie_jar.hpp"
@@ -43,13 +45,23 @@ class HttpRequest {
   public:
     HttpRequest(PreparedRequest prepared, std::weak_ptr<TransferEngine> engine);
 
-    // Starts the request and blocks until the final response's head has arrived. Fails
-    // with libcurl's message, or with "Request canceled".
-    std::expected<std::shared_ptr<HttpResponse>, std::string> send(const TlsTrust& trust,
-                                                                   std::shared_ptr<CookieJar> jar);
+    using Outcome = std::expected<std::shared_ptr<HttpResponse>, std::string>;
+
+    // Starts the request and returns at once. `done` runs once when the final response's
+    // head has arrived or the request failed (libcurl's message, a limit's message, or
+    // "Request canceled"): on the calling thread when that is known before the start, else
+    // on the transfer thread, where it must not block.
+    void send(const TlsTrust& trust, HttpLimits limits, std::shared_ptr<CookieJar> jar,
+              std::function<void(Outcome)> done);
     void cancel();
 
   private:
+    // Under the lock. Answers a local response or a failure at once; for a network request
+    // it creates the transfer and the caller starts it.
+    std::optional<Outcome> start(const TlsTrust& trust, HttpLimits limits, std::shared_ptr<CookieJar> jar,
+                                 std::shared_ptr<Transfer>& transfer,
+                                 std::shared_ptr<TransferEngine>& engine);
+
     std::mutex mutex_;
     PreparedRequest prepared_;
     std::weak_ptr<TransferEngine> engine_;

@@ -21,6 +21,7 @@ void ResponseStream::publish_head(ResponseHead head)
         head_ = std::move(head);
     }
     changed_.notify_all();
+    notify();
 }
 
 bool ResponseStream::offer(std::span<const std::uint8_t> bytes)
@@ -37,6 +38,7 @@ bool ResponseStream::offer(std::span<const std::uint8_t> bytes)
         buffered_ += bytes.size();
     }
     changed_.notify_all();
+    notify();
     return true;
 }
 
@@ -49,6 +51,7 @@ void ResponseStream::finish()
         finished_ = true;
     }
     changed_.notify_all();
+    notify();
 }
 
 void ResponseStream::fail(std::string message)
@@ -60,6 +63,7 @@ void ResponseStream::fail(std::string message)
         error_ = std::move(message);
     }
     changed_.notify_all();
+    notify();
 }
 
 void ResponseStream::on_drained(std::function<void()> resume)
@@ -97,7 +101,23 @@ std::expected<ResponseHead, std::string> ResponseStream::wait_head()
     return std::unexpected(std::string("the response ended before its headers"));
 }
 
-std::expected<std::optional<std::vector<std::uint8_t>>, std::string> ResponseStream::next()
+std::vector<std::uint8_t> ResponseStream::take_piece(std::function<void()>& resume)
+{
+    std::vector<std::uint8_t> bytes = std::move(pieces_.front());
+    pieces_.pop_front();
+    while (!pieces_.empty() && bytes.size() + pieces_.front().size() <= largest_message) {
+        bytes.insert(bytes.end(), pieces_.front().begin(), pieces_.front().end());
+        pieces_.pop_front();
+    }
+    buffered_ -= bytes.size();
+    if (producer_paused_ && buffered_ < resume_below) {
+        producer_paused_ = false;
+        resume = resume_;
+    }
+    return bytes;
+}
+
+BodyPiece ResponseStream::next()
 {
     std::function<void()> resume;
     std::vector<std::uint8_t> bytes;
@@ -109,21 +129,95 @@ std::expected<std::optional<std::vector<std::uint8_t>>, std::string> ResponseStr
                 return std::unexpected(*error_);
             return std::nullopt;
         }
-        bytes = std::move(pieces_.front());
-        pieces_.pop_front();
-        while (!pieces_.empty() && bytes.size() + pieces_.front().size() <= largest_message) {
-            bytes.insert(bytes.end(), pieces_.front().begin(), pieces_.front().end());
-            pieces_.pop_front();
-        }
-        buffered_ -= bytes.size();
-        if (producer_paused_ && buffered_ < resume_below) {
-            producer_paused_ = false;
-            resume = resume_;
-        }
+        bytes = take_piece(resume);
     }
     if (resume)
         resume();
     return bytes;
+}
+
+void ResponseStream::when_head(std::function<void(std::expected<ResponseHead, std::string>)> done)
+{
+    {
+        std::lock_guard lock(mutex_);
+        head_callback_ = std::move(done);
+    }
+    deliver_head();
+}
+
+void ResponseStream::deliver_to(std::function<void(BodyPiece)> sink)
+{
+    {
+        std::lock_guard lock(mutex_);
+        sink_ = std::move(sink);
+    }
+    deliver_body();
+}
+
+void ResponseStream::notify()
+{
+    deliver_head();
+    deliver_body();
+}
+
+void ResponseStream::deliver_head()
+{
+    std::function<void(std::expected<ResponseHead, std::string>)> done;
+    std::expected<ResponseHead, std::string> outcome;
+    {
+        std::lock_guard lock(mutex_);
+        if (!head_callback_ || !(head_ || error_ || finished_))
+            return;
+        done = std::move(head_callback_);
+        head_callback_ = nullptr;
+        if (head_)
+            outcome = *head_;
+        else if (error_)
+            outcome = std::unexpected(*error_);
+        else
+            outcome = std::unexpected(std::string("the response ended before its headers"));
+    }
+    done(std::move(outcome));
+}
+
+void ResponseStream::deliver_body()
+{
+    std::unique_lock lock(mutex_);
+    if (!sink_ || delivering_)
+        return; // the thread that is delivering takes what came meanwhile too
+    delivering_ = true;
+    for (;;) {
+        std::function<void()> resume;
+        BodyPiece piece;
+        if (!pieces_.empty())
+            piece = take_piece(resume);
+        else if (error_)
+            piece = std::unexpected(*error_);
+        else if (finished_)
+            piece = std::nullopt;
+        else
+            break;
+
+        if (!piece || !*piece) {
+            // The last call. The sink may hold the last owner of this stream: nothing of
+            // the stream is touched once it has gone.
+            auto sink = std::move(sink_);
+            sink_ = nullptr;
+            delivering_ = false;
+            lock.unlock();
+            sink(std::move(piece));
+            return;
+        }
+        {
+            auto sink = sink_;
+            lock.unlock();
+            if (resume)
+                resume();
+            sink(std::move(piece));
+        }
+        lock.lock();
+    }
+    delivering_ = false;
 }
 
 std::shared_ptr<ResponseStream> ResponseStream::complete(ResponseHead head, std::vector<std::uint8_t> body)

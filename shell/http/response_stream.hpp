@@ -22,10 +22,15 @@ struct ResponseHead {
     HeaderList headers;
 };
 
-// Hands one response from the thread that receives it to the worker that sends it on to
-// the page: first the head, then the body in pieces, then the end or a failure. The
-// producer is told to pause while the reader lags far behind, so a slow page never makes
-// the shell hold a large body in memory. Any thread.
+// What a stream's body holds next: bytes, the end (nullopt) or the failure that ended it.
+using BodyPiece = std::expected<std::optional<std::vector<std::uint8_t>>, std::string>;
+
+// Hands one response from the thread that receives it to whoever passes it on to the page:
+// first the head, then the body in pieces, then the end or a failure. A reader either
+// waits for them (wait_head, next) or is called with them as they come (when_head,
+// deliver_to), so that nobody holds a thread while the network is quiet. The producer is
+// told to pause while unread bytes pile up, so a page that has not asked for the body yet
+// never makes the shell hold a large body in memory. Any thread.
 class ResponseStream {
   public:
     // --- producer ---
@@ -44,15 +49,31 @@ class ResponseStream {
     // Whether the producer is held back until the reader catches up.
     bool producer_paused() const;
 
-    // --- reader; both block until there is something to return ---
+    // --- reader that is called back; the calls run on the calling thread for what is known
+    // already, later on the producer's thread, outside the lock ---
+    // Runs `done` once: with the head, or with the failure that ended the stream before it.
+    void when_head(std::function<void(std::expected<ResponseHead, std::string>)> done);
+    // Hands every piece of the body to `sink`, in order, then the end or the failure, after
+    // which the stream lets go of `sink`. One sink per stream.
+    void deliver_to(std::function<void(BodyPiece)> sink);
+
+    // --- reader that waits; both block until there is something to return ---
     std::expected<ResponseHead, std::string> wait_head();
     // The next bytes (all that are waiting, up to a limit); nullopt at the end of the body.
-    std::expected<std::optional<std::vector<std::uint8_t>>, std::string> next();
+    BodyPiece next();
 
     // A stream that already holds its whole response.
     static std::shared_ptr<ResponseStream> complete(ResponseHead head, std::vector<std::uint8_t> body);
 
   private:
+    // Called after every change; passes on what waits to the head callback and the sink.
+    void notify();
+    void deliver_head();
+    void deliver_body();
+    // Under the lock: the next piece of at most `largest_message` bytes; wakes a paused
+    // producer through `resume` when enough has been read.
+    std::vector<std::uint8_t> take_piece(std::function<void()>& resume);
+
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::optional<ResponseHead> head_;
@@ -62,6 +83,9 @@ class ResponseStream {
     std::optional<std::string> error_;
     bool producer_paused_ = false;
     std::function<void()> resume_;
+    std::function<void(std::expected<ResponseHead, std::string>)> head_callback_;
+    std::function<void(BodyPiece)> sink_;
+    bool delivering_ = false; // one thread at a time calls the sink, so pieces stay in order
 };
 
 } // namespace orvane::http

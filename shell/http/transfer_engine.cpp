@@ -1,6 +1,9 @@
 #include "http/transfer_engine.hpp"
 
+#include <chrono>
 #include <cstdlib>
+
+#include <spdlog/fmt/fmt.h>
 
 #include "core/log.hpp"
 #include "http/http_syntax.hpp"
@@ -38,8 +41,8 @@ std::string wire_line(const HeaderField& header)
 
 } // namespace
 
-Transfer::Transfer(NetworkRequest request, std::shared_ptr<CookieJar> jar)
-    : request_(std::move(request)), jar_(std::move(jar))
+Transfer::Transfer(NetworkRequest request, HttpLimits limits, std::shared_ptr<CookieJar> jar)
+    : request_(std::move(request)), limits_(limits), jar_(std::move(jar))
 {
 }
 
@@ -51,9 +54,9 @@ Transfer::~Transfer()
 }
 
 Result<std::shared_ptr<Transfer>> Transfer::create(NetworkRequest request, const TlsTrust& trust,
-                                                   std::shared_ptr<CookieJar> jar)
+                                                   HttpLimits limits, std::shared_ptr<CookieJar> jar)
 {
-    std::shared_ptr<Transfer> transfer(new Transfer(std::move(request), std::move(jar)));
+    std::shared_ptr<Transfer> transfer(new Transfer(std::move(request), limits, std::move(jar)));
     if (auto configured = transfer->configure(trust); !configured)
         return std::unexpected(configured.error());
     return transfer;
@@ -101,6 +104,14 @@ Result<void> Transfer::configure(const TlsTrust& trust)
         set(CURLOPT_MAXREDIRS, request.redirect_limit);
     if (request.connect_timeout_ms)
         set(CURLOPT_CONNECTTIMEOUT_MS, *request.connect_timeout_ms);
+    // Every transfer ends by itself: a connection that went dead (after a suspend, a network
+    // change, a hung proxy) would otherwise wait for ever, since TCP alone never notices.
+    // Under one byte a second for the stall time is a stall. The total limit covers every
+    // transfer: the page's requests and responses are API calls whose bodies are whole
+    // byte arrays, never a stream meant to run for minutes.
+    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits_.stall.count()));
+    set(CURLOPT_TIMEOUT, static_cast<long>(limits_.total.count()));
     if (request.proxy) {
         set(CURLOPT_PROXY, request.proxy->url.c_str());
         if (request.proxy->username)
@@ -229,8 +240,29 @@ void Transfer::complete(CURLcode code)
         stream_->finish();
         return;
     }
-    std::string message = error_[0] ? std::string(error_.data()) : std::string(curl_easy_strerror(code));
-    stream_->fail(std::move(message));
+    stream_->fail(failure_message(code));
+}
+
+std::string Transfer::failure_message(CURLcode code) const
+{
+    std::string detail = error_[0] ? std::string(error_.data()) : std::string(curl_easy_strerror(code));
+    if (code != CURLE_OPERATION_TIMEDOUT)
+        return detail;
+    // libcurl reports the stall, the total limit and a connect time-out with one code; the
+    // time spent tells them apart. The page gets a sentence a user understands, libcurl's
+    // text stays behind it for whoever reads the log.
+    curl_off_t spent_us = 0;
+    curl_easy_getinfo(easy_, CURLINFO_TOTAL_TIME_T, &spent_us);
+    // libcurl's own clock starts a little before the time it reports: a total time-out
+    // shows as a hair under the limit.
+    const auto spent = std::chrono::microseconds(spent_us) + std::chrono::milliseconds(250);
+    if (spent >= limits_.total)
+        return fmt::format("the request took longer than {} s ({})", limits_.total.count(), detail);
+    // Nothing came for at least the stall time, whichever check fired (a page's own
+    // connect time-out shorter than that keeps libcurl's text).
+    if (spent >= limits_.stall)
+        return fmt::format("the server sent nothing for {} s ({})", limits_.stall.count(), detail);
+    return detail;
 }
 
 // --- TransferEngine --------------------------------------------------------------------
@@ -320,16 +352,21 @@ void TransferEngine::loop(std::stop_token stop)
         curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
     }
 
-    std::lock_guard lock(mutex_);
-    stopped_ = true;
-    for (auto& command : commands_)
+    std::vector<Command> left;
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+        left.swap(commands_);
+    }
+    // Outside the lock: a failing stream calls its readers back, and they may give commands.
+    for (auto& command : left)
         command.transfer->stream()->fail(std::string(engine_stopped));
-    commands_.clear();
-    for (auto& [easy, transfer] : running_) {
+    auto running = std::move(running_);
+    running_.clear();
+    for (auto& [easy, transfer] : running) {
         curl_multi_remove_handle(multi_, easy);
         transfer->stream()->fail(std::string(engine_stopped));
     }
-    running_.clear();
 }
 
 void TransferEngine::apply(Command& command)

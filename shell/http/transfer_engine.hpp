@@ -13,6 +13,7 @@
 #include <curl/curl.h>
 
 #include "core/error.hpp"
+#include "core/shell_config.hpp"
 #include "http/cookie_jar.hpp"
 #include "http/request_plan.hpp"
 #include "http/response_stream.hpp"
@@ -26,7 +27,7 @@ namespace orvane::http {
 class Transfer {
   public:
     static Result<std::shared_ptr<Transfer>> create(NetworkRequest request, const TlsTrust& trust,
-                                                    std::shared_ptr<CookieJar> jar);
+                                                    HttpLimits limits, std::shared_ptr<CookieJar> jar);
     ~Transfer();
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
@@ -37,8 +38,10 @@ class Transfer {
 
   private:
     friend class TransferEngine;
-    Transfer(NetworkRequest request, std::shared_ptr<CookieJar> jar);
+    Transfer(NetworkRequest request, HttpLimits limits, std::shared_ptr<CookieJar> jar);
     Result<void> configure(const TlsTrust& trust);
+    // The page's text for a failed transfer: says which limit ended it, if one did.
+    std::string failure_message(CURLcode code) const;
 
     // libcurl callbacks; engine thread.
     static std::size_t receive_header(char* data, std::size_t size, std::size_t count, void* self);
@@ -48,6 +51,7 @@ class Transfer {
     void complete(CURLcode code);
 
     NetworkRequest request_; // holds the body libcurl sends from
+    HttpLimits limits_;
     std::shared_ptr<CookieJar> jar_;
     std::shared_ptr<ResponseStream> stream_ = std::make_shared<ResponseStream>();
     CURL* easy_ = nullptr;

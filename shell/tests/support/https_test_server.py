@@ -18,6 +18,9 @@ Paths:
   /status/N        answers with status N and an empty body
   /bytes/N         N bytes, byte i being i % 251
   /truncated       promises 100 bytes, sends 10 and closes the connection
+  /stall           reads the request and never answers, until the client hangs up
+  /stall-body      answers with a head promising 100 bytes, sends 10, then nothing more
+  /trickle         answers with a head, then one body byte every 200 ms, for ever
 """
 
 import json
@@ -27,6 +30,7 @@ import ssl
 import subprocess
 import sys
 import threading
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
@@ -123,10 +127,39 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.flush()
             self.close_connection = True
             self.connection.shutdown(socket.SHUT_RDWR)
+        elif url.path == "/stall":
+            self.wait_for_hang_up()
+        elif url.path == "/stall-body":
+            self.send_response(200)
+            self.send_header("Content-Length", "100")
+            self.end_headers()
+            self.wfile.write(b"0123456789")
+            self.wfile.flush()
+            self.wait_for_hang_up()
+        elif url.path == "/trickle":
+            self.send_response(200)
+            self.send_header("Content-Length", "1000000")
+            self.end_headers()
+            try:
+                while True:
+                    self.wfile.write(b"x")
+                    self.wfile.flush()
+                    time.sleep(0.2)
+            except OSError:
+                self.close_connection = True
         elif url.path.startswith("/status/"):
             self.answer(int(url.path.rsplit("/", 1)[1]))
         else:
             self.answer(404)
+
+    def wait_for_hang_up(self):
+        """Holds the connection open and silent until the client closes it."""
+        try:
+            while self.connection.recv(1024):
+                pass
+        except OSError:
+            pass
+        self.close_connection = True
 
     do_GET = do_POST = do_PUT = do_PATCH = do_DELETE = do_HEAD = do_OPTIONS = handle_any
 

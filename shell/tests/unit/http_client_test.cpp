@@ -203,6 +203,7 @@ class Client {
 
     void exit() { service_.on_exit(); }
     RecordingPage& page() { return *page_; }
+    testing::TestHost& host() { return host_; }
 
   private:
     testing::TestHost host_;
@@ -656,6 +657,65 @@ TEST_F(HttpClientTest, RefusesInvalidRequestsAtPrepare)
         config["danger"] = danger;
         EXPECT_EQ(error_of(client.prepare(config)), error) << method << " " << headers.dump();
     }
+}
+
+TEST_F(HttpClientTest, EndsATransferThatStallsOrRunsTooLongWithASentenceForThePage)
+{
+    using std::chrono::seconds;
+    struct Case {
+        std::string path;
+        HttpLimits limits;
+        bool stalls_in_body; // the head arrives, the body does not end
+        std::string error;
+    };
+    for (const auto& [path, limits, stalls_in_body, error] : {
+             Case{"/stall", {seconds(1), seconds(60)}, false, "the server sent nothing for 1 s"},
+             Case{"/stall-body", {seconds(1), seconds(60)}, true, "the server sent nothing for 1 s"},
+             Case{"/trickle", {seconds(1), seconds(2)}, true, "the request took longer than 2 s"},
+         }) {
+        HttpClientOptions options = options_with_cookies("limits");
+        options.limits = limits;
+        Client limited(options);
+        auto rid = limited.prepare(request(url(path)));
+        ASSERT_TRUE(rid) << rid.error();
+        auto sent = limited.call("http:send", {{"rid", json_of(rid)}});
+        Answer outcome = sent;
+        if (stalls_in_body) {
+            ASSERT_TRUE(sent) << path << ": " << sent.error();
+            auto messages = limited.read_body(json_of(sent)["rid"], &outcome);
+            EXPECT_TRUE(messages.empty() || messages.back() != Bytes{1})
+                << path << ": the body ended as if complete";
+        }
+        // The sentence first, libcurl's own text after it for the log.
+        EXPECT_TRUE(error_of(outcome).starts_with(error + " (")) << path << ": " << error_of(outcome);
+    }
+}
+
+TEST_F(HttpClientTest, StalledRequestsLeaveTheWorkersToTheOtherOperations)
+{
+    // Far more stalled requests than workers, and limits that do not end them during the test.
+    HttpClientOptions options = options_with_cookies("stalled");
+    options.limits = HttpLimits{std::chrono::seconds(600), std::chrono::seconds(600)};
+    Client stalled(options);
+    std::vector<Client::Pending> sends;
+    for (int i = 0; i < 12; ++i) {
+        auto rid = stalled.prepare(request(url("/stall")));
+        ASSERT_TRUE(rid) << rid.error();
+        sends.push_back(stalled.start("http:send", {{"rid", json_of(rid)}}));
+    }
+
+    // An operation on the same workers, queued behind all of the sends: it answers while
+    // every send still waits for its server.
+    stalled.host().bridge().add("store:get", bridge::RunOn::workers,
+                                [](const bridge::CallContext&) { return bridge::answer("ran"); });
+    EXPECT_EQ(json_of(stalled.call("store:get", Json::object())), "ran");
+    for (const auto& send : sends)
+        EXPECT_FALSE(*send) << "a stalled send ended before the other operation ran";
+
+    // Exiting ends them all.
+    stalled.exit();
+    for (const auto& send : sends)
+        EXPECT_EQ(error_of(stalled.finish(send)), "the HTTP client has stopped");
 }
 
 TEST_F(HttpClientTest, KeepsCertificateChecksOn)

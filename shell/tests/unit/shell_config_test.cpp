@@ -47,5 +47,28 @@ TEST(ShellConfig, FailsWithoutTheEmbeddedDocument)
     EXPECT_EQ(config.error().kind, ErrorKind::not_found);
 }
 
+TEST(ShellConfig, TakesAShorterHttpStallLimitFromTheTestHookOnly)
+{
+    using std::chrono::seconds;
+    const seconds stall(build_settings::http_stall_seconds);
+    const seconds total(build_settings::http_total_seconds);
+    struct Case {
+        const char* value; // nullptr: the variable is not set
+        seconds expected_stall;
+    };
+    for (const auto& [value, expected_stall] : {
+             Case{nullptr, stall}, Case{"3", seconds(3)}, Case{"", stall}, Case{"0", stall},
+             Case{"-2", stall}, Case{"3s", stall}, Case{"ten", stall},
+             Case{"100000", stall}, // beyond the total limit
+         }) {
+        value ? setenv("ORVANE_HTTP_STALL_SECONDS", value, 1) : unsetenv("ORVANE_HTTP_STALL_SECONDS");
+        const HttpLimits limits = http_limits_from_environment();
+        EXPECT_EQ(limits.stall, expected_stall) << (value ? value : "(unset)");
+        EXPECT_EQ(limits.total, total) << "the total limit is fixed";
+    }
+    unsetenv("ORVANE_HTTP_STALL_SECONDS");
+    EXPECT_EQ(build_shell_config(&table_with_document)->http_limits.stall, stall);
+}
+
 } // namespace
 } // namespace orvane
