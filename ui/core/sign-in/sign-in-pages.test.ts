@@ -5,7 +5,7 @@ import { MatIconRegistry } from '@angular/material/icon';
 import { MatSnackBar } from '@angular/material/snack-bar';
 import { DomSanitizer } from '@angular/platform-browser';
 import { Router } from '@angular/router';
-import { OAuthEvent, OAuthSuccessEvent } from 'angular-oauth2-oidc';
+import { OAuthEvent } from 'angular-oauth2-oidc';
 import { Subject } from 'rxjs';
 
 import { AuthService } from '../auth/auth.service';
@@ -22,6 +22,7 @@ let auth: {
   logout: ReturnType<typeof vi.fn>;
   signInServiceUnreachable: () => boolean;
   unopenedSignInAddress: ReturnType<typeof signal<string | null>>;
+  tokenReceived: ReturnType<typeof signal<boolean>>;
 };
 
 beforeEach(() => {
@@ -32,6 +33,7 @@ beforeEach(() => {
     logout: vi.fn(),
     signInServiceUnreachable: () => false,
     unopenedSignInAddress: signal<string | null>(null),
+    tokenReceived: signal(false),
   };
   TestBed.configureTestingModule({ providers: [{ provide: AuthService, useValue: auth }] });
   TestBed.inject(MatIconRegistry).addSvgIconLiteral(
@@ -134,7 +136,25 @@ describe('CallbackComponent', () => {
     (fixture.nativeElement as HTMLElement).querySelector('a')!.click();
     expect(auth.logout).toHaveBeenCalledOnce();
 
-    auth.events.next(new OAuthSuccessEvent('token_received'));
-    expect(navigate).toHaveBeenCalledWith(['/']);
+    auth.tokenReceived.set(true);
+    TestBed.tick();
+    expect(navigate).toHaveBeenCalledExactlyOnceWith(['/']);
+  });
+
+  it.each([
+    ['before the page was created', true],
+    ['after the page was created', false],
+  ])('leaves for "/" once, for a token that arrived %s', async (_, early) => {
+    const navigate = vi.spyOn(TestBed.inject(Router), 'navigate').mockResolvedValue(true);
+    if (early) auth.tokenReceived.set(true);
+    const fixture = TestBed.createComponent(CallbackComponent);
+    await fixture.whenStable();
+    if (!early) {
+      expect(navigate).not.toHaveBeenCalled();
+      auth.tokenReceived.set(true);
+      await fixture.whenStable();
+    }
+    expect(navigate).toHaveBeenCalledExactlyOnceWith(['/']);
+    fixture.destroy();
   });
 });
