@@ -123,10 +123,10 @@ describe('AuthService events', () => {
 
   it('loads the user on every token', () => {
     const auth = TestBed.inject(AuthService);
-    expect(auth.tokenReceived()).toBe(false);
+    expect(auth.receivedTokens()).toBe(0);
     oauth.events$.next(new OAuthSuccessEvent('token_received'));
     expect(userService.loadUser).toHaveBeenCalledOnce();
-    expect(auth.tokenReceived()).toBe(true);
+    expect(auth.receivedTokens()).toBe(1);
   });
 
   it.each([

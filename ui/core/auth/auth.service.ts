@@ -68,10 +68,11 @@ export class AuthService {
   /** The sign-in client's events, for the sign-in pages. */
   readonly events = this.oauth.events;
   /**
-   * True once a token has arrived in this document: the callback page may be created only
-   * after the sign-in it waits for has completed.
+   * How many tokens have arrived in this document. A state, not only the event: the callback
+   * page may be created after the sign-in it waits for has completed, and the sign-in page
+   * learns that a retried refresh has brought the sign-in back.
    */
-  readonly tokenReceived = signal(false);
+  readonly receivedTokens = signal(0);
 
   /** The refresh started by `getAccessToken` and shared by everyone who asks meanwhile. */
   private sharedRefresh: Promise<boolean> | null = null;
@@ -288,7 +289,7 @@ export class AuthService {
       this.sharedRefresh = null;
       this.automaticRefresh = true;
       this.retries.reset();
-      this.tokenReceived.set(true);
+      this.receivedTokens.update((count) => count + 1);
       this.unopenedSignInAddress.set(null);
       this.userService()
         .loadUser()

@@ -43,7 +43,7 @@ export class CallbackComponent {
     // The sign-in may have completed before this page was created: the state, not the event.
     let left = false;
     effect(() => {
-      if (left || !this.auth.tokenReceived()) return;
+      if (left || this.auth.receivedTokens() === 0) return;
       left = true;
       clearTimeout(hintTimer);
       void this.router.navigate(['/']);

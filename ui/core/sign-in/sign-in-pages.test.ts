@@ -22,7 +22,8 @@ let auth: {
   logout: ReturnType<typeof vi.fn>;
   signInServiceUnreachable: () => boolean;
   unopenedSignInAddress: ReturnType<typeof signal<string | null>>;
-  tokenReceived: ReturnType<typeof signal<boolean>>;
+  receivedTokens: ReturnType<typeof signal<number>>;
+  hasValidAccessToken: () => boolean;
 };
 
 beforeEach(() => {
@@ -33,7 +34,8 @@ beforeEach(() => {
     logout: vi.fn(),
     signInServiceUnreachable: () => false,
     unopenedSignInAddress: signal<string | null>(null),
-    tokenReceived: signal(false),
+    receivedTokens: signal(0),
+    hasValidAccessToken: () => false,
   };
   TestBed.configureTestingModule({ providers: [{ provide: AuthService, useValue: auth }] });
   TestBed.inject(MatIconRegistry).addSvgIconLiteral(
@@ -61,6 +63,18 @@ describe('LoginComponent', () => {
     const shell = TestBed.createComponent(LoginComponent);
     await shell.whenStable();
     expect(text(shell.nativeElement)).toContain('Eigenen Server verwenden');
+  });
+
+  it('moves on once a retried refresh has brought a kept sign-in back', async () => {
+    const navigate = vi.spyOn(TestBed.inject(Router), 'navigate').mockResolvedValue(true);
+    const fixture = TestBed.createComponent(LoginComponent);
+    await fixture.whenStable();
+    expect(navigate).not.toHaveBeenCalled();
+
+    auth.hasValidAccessToken = () => true;
+    auth.receivedTokens.set(1);
+    await fixture.whenStable();
+    expect(navigate).toHaveBeenCalledExactlyOnceWith(['']);
   });
 
   it('saves an address the sign-in client accepts, and keeps the old one when it fails', async () => {
@@ -136,7 +150,7 @@ describe('CallbackComponent', () => {
     (fixture.nativeElement as HTMLElement).querySelector('a')!.click();
     expect(auth.logout).toHaveBeenCalledOnce();
 
-    auth.tokenReceived.set(true);
+    auth.receivedTokens.set(1);
     TestBed.tick();
     expect(navigate).toHaveBeenCalledExactlyOnceWith(['/']);
   });
@@ -146,12 +160,12 @@ describe('CallbackComponent', () => {
     ['after the page was created', false],
   ])('leaves for "/" once, for a token that arrived %s', async (_, early) => {
     const navigate = vi.spyOn(TestBed.inject(Router), 'navigate').mockResolvedValue(true);
-    if (early) auth.tokenReceived.set(true);
+    if (early) auth.receivedTokens.set(1);
     const fixture = TestBed.createComponent(CallbackComponent);
     await fixture.whenStable();
     if (!early) {
       expect(navigate).not.toHaveBeenCalled();
-      auth.tokenReceived.set(true);
+      auth.receivedTokens.set(1);
       await fixture.whenStable();
     }
     expect(navigate).toHaveBeenCalledExactlyOnceWith(['/']);
