@@ -145,13 +145,15 @@ describe('AuthService events', () => {
     vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     const navigate = vi.spyOn(TestBed.inject(Router), 'navigateByUrl').mockResolvedValue(true);
     TestBed.inject(AuthService);
+    oauth.idToken = 'id-1';
 
     const failure = new OAuthErrorEvent(type as OAuthErrorEvent['type'], reason as object);
     oauth.events$.next(failure);
     expect(console.error).toHaveBeenCalledWith('OAuth Error:', failure);
     const told = document.body.textContent?.includes('Fehler beim Authentifizieren. Bitte melden Sie sich erneut an.');
     expect(told).toBe(signsOut || toSignIn);
-    expect(oauth.logOut).toHaveBeenCalledTimes(signsOut ? 1 : 0);
+    // Signed out here only: the identity provider's sign-out page does not open by itself.
+    expect(oauth.logOut.mock.calls).toEqual(signsOut ? [[true]] : []);
     await vi.advanceTimersByTimeAsync(100);
     expect(userService.logout).toHaveBeenCalledTimes(signsOut ? 1 : 0);
     expect(navigate).toHaveBeenCalledTimes(toSignIn ? 1 : 0);

@@ -159,12 +159,13 @@ export class AuthService {
   /**
    * Signs out here, then empties the user records. The identity provider's session is ended
    * too when its sign-out page is known and there was a sign-in to end: the logout page that
-   * the identity provider returns to calls this again, with nothing left to end.
+   * the identity provider returns to calls this again, with nothing left to end. Without
+   * `atIdentityProvider` only the local sign-in ends.
    */
-  logout(): void {
+  logout({ atIdentityProvider = true }: { atIdentityProvider?: boolean } = {}): void {
     this.retries.reset();
     try {
-      this.oauth.logOut(!this.oauth.getIdToken());
+      this.oauth.logOut(!atIdentityProvider || !this.oauth.getIdToken());
     } catch (error) {
       console.error('Error signing out at the identity provider:', error);
     }
@@ -320,7 +321,9 @@ export class AuthService {
     }
     this.snackBar.open('Fehler beim Authentifizieren. Bitte melden Sie sich erneut an.', 'OK', { duration: 5000 });
     if (failure === 'sign-out') {
-      this.logout();
+      // The identity provider has ended the grant itself; a browser that opens by itself with
+      // its sign-out page would only puzzle the user.
+      this.logout({ atIdentityProvider: false });
     } else {
       // A failed sign-in in progress leaves any earlier sign-in alone; the sign-in page sends
       // a user who is still signed in on.
