@@ -1,10 +1,12 @@
+import { HttpErrorResponse } from '@angular/common/http';
 import { TestBed } from '@angular/core/testing';
 import { ActivatedRouteSnapshot, Router, RouterStateSnapshot } from '@angular/router';
-import { OAuthErrorEvent, OAuthEvent, OAuthService, OAuthSuccessEvent } from 'angular-oauth2-oidc';
+import { OAuthErrorEvent, OAuthEvent, OAuthInfoEvent, OAuthService, OAuthSuccessEvent } from 'angular-oauth2-oidc';
 import { Subject } from 'rxjs';
 
 import { UserService } from '../user/user.service';
 import { AuthService, signInStateBoundMs } from './auth.service';
+import { firstRetryDelayMs, maxRetryDelayMs } from './retry-schedule';
 import { signedInGuard } from './signed-in.guard';
 
 /** The sign-in client as far as AuthService uses it; tokens and refreshes are set by each test. */
@@ -116,21 +118,200 @@ describe('AuthService.getAccessToken', () => {
 });
 
 describe('AuthService events', () => {
-  it('loads the user on every token and signs out on an error event', async () => {
-    vi.useFakeTimers();
-    vi.spyOn(console, 'error').mockImplementation(() => undefined);
-    TestBed.inject(AuthService);
+  const refused = new HttpErrorResponse({ status: 400, error: { error: 'invalid_grant' } });
+  const unavailable = new HttpErrorResponse({ status: 503, error: 'Service Unavailable' });
+
+  it('loads the user on every token', () => {
+    const auth = TestBed.inject(AuthService);
+    expect(auth.receivedTokens()).toBe(0);
     oauth.events$.next(new OAuthSuccessEvent('token_received'));
     expect(userService.loadUser).toHaveBeenCalledOnce();
+    expect(auth.receivedTokens()).toBe(1);
+  });
 
-    const failure = new OAuthErrorEvent('token_refresh_error', { status: 400 });
+  it.each([
+    // [event, reason, signs out, back to the sign-in page]
+    ['token_refresh_error', refused, true, false],
+    ['token_refresh_error', new HttpErrorResponse({ status: 401, error: { error: 'invalid_client' } }), true, false],
+    ['token_validation_error', 'Wrong nonce', true, false],
+    ['token_refresh_error', unavailable, false, false],
+    ['token_refresh_error', new TypeError('Failed to fetch'), false, false],
+    ['discovery_document_load_error', new TypeError('Failed to fetch'), false, false],
+    ['code_error', {}, false, true],
+    ['invalid_nonce_in_state', null, false, true],
+  ])('%s (%j): signs out %j, to the sign-in page %j', async (type, reason, signsOut, toSignIn) => {
+    vi.useFakeTimers();
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const navigate = vi.spyOn(TestBed.inject(Router), 'navigateByUrl').mockResolvedValue(true);
+    TestBed.inject(AuthService);
+    oauth.idToken = 'id-1';
+
+    const failure = new OAuthErrorEvent(type as OAuthErrorEvent['type'], reason as object);
     oauth.events$.next(failure);
     expect(console.error).toHaveBeenCalledWith('OAuth Error:', failure);
-    expect(document.body.textContent).toContain('Fehler beim Authentifizieren. Bitte melden Sie sich erneut an.');
-    expect(oauth.logOut).toHaveBeenCalledExactlyOnceWith(true);
-    expect(userService.logout).not.toHaveBeenCalled();
+    const told = document.body.textContent?.includes('Fehler beim Authentifizieren. Bitte melden Sie sich erneut an.');
+    expect(told).toBe(signsOut || toSignIn);
+    // Signed out here only: the identity provider's sign-out page does not open by itself.
+    expect(oauth.logOut.mock.calls).toEqual(signsOut ? [[true]] : []);
     await vi.advanceTimersByTimeAsync(100);
-    expect(userService.logout).toHaveBeenCalledOnce();
+    expect(userService.logout).toHaveBeenCalledTimes(signsOut ? 1 : 0);
+    expect(navigate).toHaveBeenCalledTimes(toSignIn ? 1 : 0);
+  });
+});
+
+describe('AuthService keeps the sign-in through network failures', () => {
+  /** The sign-in client's refresh as the library does it: an event, then the promise. */
+  function refreshAnswers(...answers: (HttpErrorResponse | Error | 'ok')[]): void {
+    for (const answer of answers) {
+      oauth.refreshToken.mockImplementationOnce(async () => {
+        if (answer === 'ok') {
+          oauth.accessToken = 'a-new';
+          oauth.events$.next(new OAuthSuccessEvent('token_received'));
+          return {};
+        }
+        oauth.events$.next(new OAuthErrorEvent('token_refresh_error', answer));
+        throw answer;
+      });
+    }
+  }
+
+  beforeEach(() => {
+    vi.useFakeTimers();
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+  });
+
+  it('retries a refresh that met a 503 or no answer with growing waits, then keeps the new token', async () => {
+    const auth = TestBed.inject(AuthService);
+    oauth.discoveryLoaded();
+    refreshAnswers(new HttpErrorResponse({ status: 503 }), new TypeError('Failed to fetch'), 'ok');
+
+    expect(await auth.refreshToken()).toBe(false);
+    expect(oauth.logOut).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(firstRetryDelayMs - 1);
+    expect(oauth.refreshToken).toHaveBeenCalledOnce();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(oauth.refreshToken).toHaveBeenCalledTimes(2);
+    // The second wait is twice the first.
+    await vi.advanceTimersByTimeAsync(2 * firstRetryDelayMs - 1);
+    expect(oauth.refreshToken).toHaveBeenCalledTimes(2);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(oauth.refreshToken).toHaveBeenCalledTimes(3);
+
+    expect(await auth.getAccessToken()).toBe('a-new');
+    expect(oauth.logOut).not.toHaveBeenCalled();
+    // Nothing left to retry.
+    await vi.advanceTimersByTimeAsync(10 * maxRetryDelayMs);
+    expect(oauth.refreshToken).toHaveBeenCalledTimes(3);
+  });
+
+  it('never waits longer than the bound between two tries', async () => {
+    const auth = TestBed.inject(AuthService);
+    oauth.discoveryLoaded();
+    oauth.refreshToken.mockImplementation(async () => {
+      oauth.events$.next(new OAuthErrorEvent('token_refresh_error', new TypeError('Failed to fetch')));
+      throw new TypeError('Failed to fetch');
+    });
+    await auth.refreshToken();
+    await vi.advanceTimersByTimeAsync(10 * maxRetryDelayMs);
+    const tries = oauth.refreshToken.mock.calls.length;
+    await vi.advanceTimersByTimeAsync(maxRetryDelayMs);
+    expect(oauth.refreshToken.mock.calls.length).toBe(tries + 1);
+  });
+
+  it.each(['online', 'focus'])('tries again at once on the window event "%s"', async (eventName) => {
+    const auth = TestBed.inject(AuthService);
+    oauth.discoveryLoaded();
+    refreshAnswers(new TypeError('Failed to fetch'), 'ok');
+    await auth.refreshToken();
+
+    window.dispatchEvent(new Event(eventName));
+    await vi.waitFor(() => expect(oauth.refreshToken).toHaveBeenCalledTimes(2));
+    expect(auth.hasValidAccessToken()).toBe(true);
+    // Without a waiting retry the event does nothing.
+    window.dispatchEvent(new Event(eventName));
+    await vi.advanceTimersByTimeAsync(maxRetryDelayMs);
+    expect(oauth.refreshToken).toHaveBeenCalledTimes(2);
+  });
+
+  it('signs out when a retried refresh meets a refused grant, and stops trying', async () => {
+    const auth = TestBed.inject(AuthService);
+    oauth.discoveryLoaded();
+    oauth.logOut.mockImplementation(() => (oauth.refreshTokenValue = null));
+    refreshAnswers(new HttpErrorResponse({ status: 502 }), new HttpErrorResponse({ status: 400, error: { error: 'invalid_grant' } }));
+    await auth.refreshToken();
+    await vi.advanceTimersByTimeAsync(firstRetryDelayMs);
+
+    expect(oauth.logOut).toHaveBeenCalledOnce();
+    await vi.advanceTimersByTimeAsync(10 * maxRetryDelayMs);
+    expect(oauth.refreshToken).toHaveBeenCalledTimes(2);
+  });
+
+  it('loads the discovery document again after it failed at start, then refreshes the expired token', async () => {
+    const auth = TestBed.inject(AuthService);
+    oauth.loadDiscoveryDocumentAndTryLogin
+      .mockImplementationOnce(async () => {
+        oauth.events$.next(new OAuthErrorEvent('discovery_document_load_error', new TypeError('Failed to fetch')));
+        throw new TypeError('Failed to fetch');
+      })
+      .mockImplementationOnce(async () => {
+        oauth.discoveryLoaded();
+        return true;
+      });
+    refreshAnswers('ok');
+
+    await expect(auth.init('https://app.tarnwell.de')).rejects.toThrow('Failed to fetch');
+    expect(auth.signInServiceUnreachable()).toBe(true);
+    expect(oauth.logOut).not.toHaveBeenCalled();
+
+    window.dispatchEvent(new Event('online'));
+    await vi.waitFor(() => expect(oauth.refreshToken).toHaveBeenCalledOnce());
+    expect(auth.signInStateKnown()).toBe(true);
+    expect(auth.signInServiceUnreachable()).toBe(false);
+    expect(await auth.getAccessToken()).toBe('a-new');
+    expect(oauth.logOut).not.toHaveBeenCalled();
+  });
+});
+
+describe('AuthService refreshes one at a time', () => {
+  it('sends one token request for the guard, the automatic refresh and an API request at once', async () => {
+    vi.useFakeTimers();
+    const auth = TestBed.inject(AuthService);
+    oauth.discoveryLoaded();
+    const refresh = deferred<unknown>();
+    oauth.refreshToken.mockReturnValue(refresh.promise);
+
+    const guard = TestBed.runInInjectionContext(() =>
+      signedInGuard({} as ActivatedRouteSnapshot, { url: '/12/alarm' } as RouterStateSnapshot),
+    ) as Promise<boolean>;
+    const apiRequest = auth.getAccessToken();
+    oauth.events$.next(new OAuthInfoEvent('token_expires', 'access_token'));
+    await vi.advanceTimersByTimeAsync(1000);
+
+    expect(oauth.refreshToken).toHaveBeenCalledOnce();
+    oauth.accessToken = 'a-2';
+    refresh.resolve({});
+    expect(await guard).toBe(true);
+    expect(await apiRequest).toBe('a-2');
+    expect(oauth.refreshToken).toHaveBeenCalledOnce();
+  });
+
+  it('runs the automatic refresh once per burst of expiry announcements, and not after a sign-out', async () => {
+    vi.useFakeTimers();
+    TestBed.inject(AuthService);
+    oauth.discoveryLoaded();
+    oauth.refreshToken.mockResolvedValue({});
+
+    oauth.events$.next(new OAuthInfoEvent('token_expires', 'access_token'));
+    oauth.events$.next(new OAuthInfoEvent('token_expires', 'id_token'));
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(oauth.refreshToken).toHaveBeenCalledOnce();
+
+    oauth.events$.next(new OAuthInfoEvent('logout'));
+    oauth.events$.next(new OAuthInfoEvent('token_expires', 'access_token'));
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(oauth.refreshToken).toHaveBeenCalledOnce();
   });
 });
 

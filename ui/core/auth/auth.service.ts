@@ -1,11 +1,17 @@
 import { DestroyRef, inject, Injectable, Injector, signal } from '@angular/core';
 import { takeUntilDestroyed } from '@angular/core/rxjs-interop';
 import { MatSnackBar } from '@angular/material/snack-bar';
+import { Router } from '@angular/router';
 import { OAuthErrorEvent, OAuthEvent, OAuthService } from 'angular-oauth2-oidc';
+import { debounceTime, filter } from 'rxjs';
 
 import { isDevelopmentBuild } from '../build-settings';
+import { listen, Unsubscribe } from '../shell/bridge';
+import { isDesktopShell } from '../shell/desktop-shell';
 import { UserService } from '../user/user.service';
 import { buildAuthConfig } from './auth-config';
+import { RetrySchedule } from './retry-schedule';
+import { classifySignInError } from './sign-in-failure';
 
 /**
  * How long anything waits for the identity provider's discovery document before the
@@ -16,6 +22,15 @@ export const signInStateBoundMs = 15_000;
 
 /** The delay between the local sign-out and emptying the user records. */
 const userLogoutDelayMs = 100;
+
+/**
+ * The automatic refresh waits this long after an expiry announcement, so that the access and
+ * the ID token expiring together cause one refresh.
+ */
+const expiryQuietMs = 1000;
+
+/** The shell event that reports the program's window gaining focus. */
+const windowFocusEvent = 'window://focus';
 
 /** Why a wait for the sign-in state ended without it. */
 export class SignInServiceUnreachableError extends Error {
@@ -52,19 +67,50 @@ export class AuthService {
   readonly unopenedSignInAddress = signal<string | null>(null);
   /** The sign-in client's events, for the sign-in pages. */
   readonly events = this.oauth.events;
+  /**
+   * How many tokens have arrived in this document. A state, not only the event: the callback
+   * page may be created after the sign-in it waits for has completed, and the sign-in page
+   * learns that a retried refresh has brought the sign-in back.
+   */
+  readonly receivedTokens = signal(0);
 
   /** The refresh started by `getAccessToken` and shared by everyone who asks meanwhile. */
   private sharedRefresh: Promise<boolean> | null = null;
+  /**
+   * The one token request in flight, whoever started it: the identity provider rotates the
+   * refresh token and revokes the whole grant when a used one comes back, so two refreshes
+   * side by side would end the sign-in.
+   */
+  private refreshInFlight: Promise<boolean> | null = null;
+  /** Whether the automatic refresh may run: not after a sign-out, until the next token. */
+  private automaticRefresh = true;
+  /** Whether the current configuration's discovery document has not loaded yet. */
+  private discoveryPending = false;
+  /** Tries again what failed for want of the network: discovery, then the refresh. */
+  private readonly retries = new RetrySchedule(() => this.recover());
   private readonly waiters = new Set<Waiter>();
   private unreachableTimer: ReturnType<typeof setTimeout> | undefined;
   private userLogoutTimer: ReturnType<typeof setTimeout> | undefined;
   private serviceUrl: string | null = null;
+  private stopShellFocus: Unsubscribe | undefined;
+  private destroyed = false;
 
   constructor() {
     this.oauth.events.pipe(takeUntilDestroyed()).subscribe((event) => this.handle(event));
+    this.oauth.events
+      .pipe(
+        filter((event) => event.type === 'token_expires'),
+        debounceTime(expiryQuietMs),
+        takeUntilDestroyed(),
+      )
+      .subscribe(() => this.refreshBeforeExpiry());
+    const stopFollowing = this.followConnectivity();
     inject(DestroyRef).onDestroy(() => {
+      this.destroyed = true;
       clearTimeout(this.unreachableTimer);
       clearTimeout(this.userLogoutTimer);
+      this.retries.reset();
+      stopFollowing();
     });
   }
 
@@ -87,15 +133,14 @@ export class AuthService {
    */
   async init(serviceUrl: string): Promise<void> {
     this.serviceUrl = serviceUrl;
+    this.retries.reset();
+    // Configuring starts the expiry timers of a stored token; the refresh they announce is
+    // this service's own (see refreshBeforeExpiry), not the client's, which would run beside
+    // the other refreshes.
     this.oauth.configure(buildAuthConfig(serviceUrl, (uri) => this.browserNotOpened(uri)));
-    this.oauth.setupAutomaticSilentRefresh();
+    this.automaticRefresh = true;
     if (!this.signInStateKnown()) this.startUnreachableBound();
-    try {
-      await this.oauth.loadDiscoveryDocumentAndTryLogin();
-    } catch (error) {
-      if (!this.signInStateKnown()) this.markUnreachable();
-      throw error;
-    }
+    await this.loadDiscovery();
   }
 
   /**
@@ -114,11 +159,13 @@ export class AuthService {
   /**
    * Signs out here, then empties the user records. The identity provider's session is ended
    * too when its sign-out page is known and there was a sign-in to end: the logout page that
-   * the identity provider returns to calls this again, with nothing left to end.
+   * the identity provider returns to calls this again, with nothing left to end. Without
+   * `atIdentityProvider` only the local sign-in ends.
    */
-  logout(): void {
+  logout({ atIdentityProvider = true }: { atIdentityProvider?: boolean } = {}): void {
+    this.retries.reset();
     try {
-      this.oauth.logOut(!this.oauth.getIdToken());
+      this.oauth.logOut(!atIdentityProvider || !this.oauth.getIdToken());
     } catch (error) {
       console.error('Error signing out at the identity provider:', error);
     }
@@ -129,17 +176,13 @@ export class AuthService {
   /**
    * Refreshes the tokens with the stored refresh token: true when that worked, false when
    * there is none or the refresh failed. Fails when the sign-in service cannot be reached.
+   * Joins the refresh in flight, if any: there is never more than one token request.
    */
   async refreshToken(): Promise<boolean> {
     await this.loaded();
     if (!this.oauth.getRefreshToken()) return false;
-    try {
-      await this.oauth.refreshToken();
-      return true;
-    } catch (error) {
-      console.error('Error refreshing token:', error);
-      return false;
-    }
+    this.refreshInFlight ??= this.refreshOnce().finally(() => (this.refreshInFlight = null));
+    return this.refreshInFlight;
   }
 
   /**
@@ -194,23 +237,119 @@ export class AuthService {
     return this.oauth.getAccessToken() || null;
   }
 
+  private async refreshOnce(): Promise<boolean> {
+    try {
+      await this.oauth.refreshToken();
+      return true;
+    } catch (error) {
+      console.error('Error refreshing token:', error);
+      return false;
+    }
+  }
+
+  /** A token has reached 0.75 of its lifetime and no other announcement followed. */
+  private refreshBeforeExpiry(): void {
+    if (!this.automaticRefresh) return;
+    this.refreshToken().catch((error: unknown) => console.error('Error refreshing token:', error));
+  }
+
+  private async loadDiscovery(): Promise<void> {
+    this.discoveryPending = true;
+    try {
+      await this.oauth.loadDiscoveryDocumentAndTryLogin();
+    } catch (error) {
+      if (!this.signInStateKnown()) this.markUnreachable();
+      throw error;
+    }
+  }
+
+  /**
+   * One retry of what failed for want of the network: the discovery document (and with it a
+   * sign-in answer still in the address), then a refresh of an expired access token. Yields
+   * whether something is still left to do.
+   */
+  private async recover(): Promise<boolean> {
+    if (this.discoveryPending && this.serviceUrl !== null) {
+      try {
+        await this.loadDiscovery();
+      } catch {
+        return true;
+      }
+    }
+    if (!this.oauth.getRefreshToken() || this.oauth.hasValidAccessToken()) return false;
+    const refreshed = await this.refreshToken();
+    // A refused grant has signed the user out and removed the refresh token: nothing left.
+    return !refreshed && !!this.oauth.getRefreshToken();
+  }
+
   private handle(event: OAuthEvent): void {
     if (event.type === 'discovery_document_loaded') {
+      this.discoveryPending = false;
       this.markKnown();
     } else if (event.type === 'token_received') {
       this.sharedRefresh = null;
+      this.automaticRefresh = true;
+      this.retries.reset();
+      this.receivedTokens.update((count) => count + 1);
       this.unopenedSignInAddress.set(null);
       this.userService()
         .loadUser()
         .catch((error: unknown) => console.error('Failed to load the user:', error));
+    } else if (event.type === 'logout') {
+      this.automaticRefresh = false;
     } else if (event instanceof OAuthErrorEvent) {
-      console.error('OAuth Error:', event);
-      this.snackBar.open('Fehler beim Authentifizieren. Bitte melden Sie sich erneut an.', 'OK', { duration: 5000 });
-      this.logout();
+      this.failed(event);
     } else if (isDevelopmentBuild) {
       // eslint-disable-next-line no-console -- the sign-in trace of development builds
       console.debug('OAuth Event:', event);
     }
+  }
+
+  /**
+   * Only a refused grant (or tokens that failed their checks) ends the sign-in. When the
+   * identity provider could not be reached, the tokens stay and the step is tried again: a
+   * computer that starts before its network, or a refresh during a short outage, must not
+   * cost the user the sign-in.
+   */
+  private failed(event: OAuthErrorEvent): void {
+    console.error('OAuth Error:', event);
+    const failure = classifySignInError(event);
+    if (failure === 'retry') {
+      console.warn(`The sign-in is kept; trying again in ${this.retries.nextDelayMs} ms or when the network returns.`);
+      this.retries.failed();
+      return;
+    }
+    this.snackBar.open('Fehler beim Authentifizieren. Bitte melden Sie sich erneut an.', 'OK', { duration: 5000 });
+    if (failure === 'sign-out') {
+      // The identity provider has ended the grant itself; a browser that opens by itself with
+      // its sign-out page would only puzzle the user.
+      this.logout({ atIdentityProvider: false });
+    } else {
+      // A failed sign-in in progress leaves any earlier sign-in alone; the sign-in page sends
+      // a user who is still signed in on.
+      void this.injector.get(Router).navigateByUrl('/login');
+    }
+  }
+
+  /** A waiting retry runs at once when the network comes back or the user returns to the window. */
+  private followConnectivity(): () => void {
+    const retryNow = () => this.retries.now();
+    window.addEventListener('online', retryNow);
+    window.addEventListener('focus', retryNow);
+    if (isDesktopShell()) {
+      listen(windowFocusEvent, retryNow, 'main').then(
+        (stop) => {
+          if (this.destroyed) void stop();
+          else this.stopShellFocus = stop;
+        },
+        (error: unknown) => console.error('Failed to follow the window focus:', error),
+      );
+    }
+    return () => {
+      window.removeEventListener('online', retryNow);
+      window.removeEventListener('focus', retryNow);
+      this.stopShellFocus?.().catch((error: unknown) => console.error('Failed to end the window focus subscription:', error));
+    };
   }
 
   /**

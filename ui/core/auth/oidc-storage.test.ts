@@ -1,13 +1,13 @@
 import { TestBed } from '@angular/core/testing';
 import { MatSnackBar } from '@angular/material/snack-bar';
 
-import { OidcStorage, unprotectedSignInNotice } from './oidc-storage';
+import { OidcStorage, protectionRetryFirstMs, unprotectedSignInNotice } from './oidc-storage';
 
 type Args = Record<string, unknown>;
 const globals = globalThis as Record<string, unknown>;
 
 /** The shell's settings store and data protection behind a fake bridge. */
-function fakeShell(stored: Record<string, unknown>, { protection = true } = {}) {
+function fakeShell(stored: Record<string, unknown>, options: { protection?: boolean } = {}) {
   const entries = new Map(Object.entries(stored));
   const operations: Record<string, (args: Args) => unknown> = {
     'store:open': () => 3,
@@ -15,7 +15,8 @@ function fakeShell(stored: Record<string, unknown>, { protection = true } = {}) 
     'store:set': ({ key, value }) => void entries.set(key as string, value),
     'store:delete': ({ key }) => entries.delete(key as string),
     'store:protect': ({ value }) => {
-      if (!protection) throw 'no Secret Service on the session bus';
+      // Read at each call: a test may let the Secret Service appear later.
+      if (options.protection === false) throw 'no Secret Service on the session bus';
       return `sealed(${String(value)})`;
     },
     // Like the shell: its own protected form is opened, any other text comes back as it is.
@@ -141,6 +142,36 @@ describe('OidcStorage inside the shell', () => {
     third.setItem('access_token', 'access_token-2');
     await vi.waitFor(() => expect(sessionStorage.getItem('oidc.access_token')).toBe('access_token-2'));
     expect(openInThird).not.toHaveBeenCalled();
+  });
+
+  it('asks the data protection again after a wait, and then stores what was kept for the run', async () => {
+    const shell = { protection: false };
+    const entries = fakeShell({}, shell);
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    vi.useFakeTimers({ toFake: ['Date'] });
+    const storage = await loadedStorage();
+    storage.setItem('refresh_token', 'r-1');
+    storage.setItem('id_token', 'i-1');
+    await vi.waitFor(() => expect(sessionStorage.getItem('oidc.id_token')).toBe('i-1'));
+
+    // The Secret Service has come up; before the wait has passed nobody asks it.
+    shell.protection = true;
+    storage.setItem('access_token', 'a-1');
+    await vi.waitFor(() => expect(sessionStorage.getItem('oidc.access_token')).toBe('a-1'));
+    expect(entries.size).toBe(0);
+
+    vi.setSystemTime(Date.now() + protectionRetryFirstMs);
+    storage.setItem('refresh_token', 'r-2');
+    await vi.waitFor(() =>
+      expect(Object.fromEntries(entries)).toEqual({
+        'oidc.refresh_token': 'sealed(r-2)',
+        'oidc.id_token': 'sealed(i-1)',
+        'oidc.access_token': 'sealed(a-1)',
+      }),
+    );
+    const keptForTheRun = Array.from({ length: sessionStorage.length }, (_, index) => sessionStorage.key(index));
+    expect(keptForTheRun.filter((key) => key?.startsWith('oidc'))).toEqual([]);
+    vi.useRealTimers();
   });
 
   it('with data protection keeps nothing in the session', async () => {

@@ -16,6 +16,14 @@ const keyPrefix = 'oidc.';
  */
 export const storeLoadBoundMs = 10_000;
 
+/**
+ * After the system's data protection failed (a Secret Service not ready yet when the program
+ * starts before the desktop's keyring), a later write asks again once this wait has passed;
+ * each further failure doubles it, up to the bound.
+ */
+export const protectionRetryFirstMs = 30_000;
+export const protectionRetryMaxMs = 10 * 60_000;
+
 /** The entries that make up the sign-in itself, as opposed to one in progress. */
 const tokenNames = new Set(['access_token', 'refresh_token', 'id_token']);
 
@@ -43,7 +51,11 @@ export class OidcStorage implements OAuthStorage {
   private readonly protect = isDesktopShell();
   /** Where unprotected entries outlive the document; only the program needs it. */
   private readonly thisRun: Storage | null = this.protect ? sessionStorage : null;
-  private protectionUnavailable = false;
+  /** Whether the last attempt to protect a value failed. */
+  private protectionFailed = false;
+  /** No new attempt to protect before this time (milliseconds since 1970). */
+  private protectionRetryAt = 0;
+  private protectionRetryDelayMs = protectionRetryFirstMs;
   /** Store writes go out in the order they were made, even though protecting takes a while. */
   private writes: Promise<void> = Promise.resolve();
 
@@ -124,15 +136,44 @@ export class OidcStorage implements OAuthStorage {
     });
   }
 
-  /** The value to put in the settings file, or undefined when it may only live in memory. */
+  /**
+   * The value to put in the settings file, or undefined when it may only live in memory. A
+   * protection that failed is asked again after a wait, so that a keyring which becomes ready
+   * later still gets the sign-in into the settings file.
+   */
   private async protectedForm(value: string): Promise<string | undefined> {
-    if (this.protectionUnavailable) return undefined;
+    if (this.protectionFailed && Date.now() < this.protectionRetryAt) return undefined;
+    let sealed: string;
     try {
-      return await protectValue(value);
+      sealed = await protectValue(value);
     } catch (error) {
-      this.protectionUnavailable = true;
-      console.warn('Sign-in kept in memory only: the system offers no data protection:', error);
+      if (!this.protectionFailed) {
+        console.warn('Sign-in kept in memory only: the system offers no data protection:', error);
+      }
+      this.protectionFailed = true;
+      this.protectionRetryAt = Date.now() + this.protectionRetryDelayMs;
+      this.protectionRetryDelayMs = Math.min(this.protectionRetryDelayMs * 2, protectionRetryMaxMs);
       return undefined;
+    }
+    if (this.protectionFailed) {
+      this.protectionFailed = false;
+      this.protectionRetryDelayMs = protectionRetryFirstMs;
+      this.storeKeptEntries();
+    }
+    return sealed;
+  }
+
+  /** Data protection works again: what was kept for this run only goes to the settings file. */
+  private storeKeptEntries(): void {
+    if (!this.thisRun) return;
+    const kept: string[] = [];
+    for (let index = 0; index < this.thisRun.length; index++) {
+      const key = this.thisRun.key(index);
+      if (key?.startsWith(keyPrefix)) kept.push(key);
+    }
+    for (const key of kept) {
+      const value = this.memory.get(key);
+      if (value) this.setItem(key.slice(keyPrefix.length), value);
     }
   }
 

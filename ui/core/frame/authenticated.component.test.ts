@@ -12,6 +12,7 @@ import { OrganizationService } from '../../operations/organization.service';
 import { Organization } from '../../operations/resources';
 import { AuthService } from '../auth/auth.service';
 import { NavigationItem, NavigationService } from '../routing/navigation.service';
+import { RbacService } from '../user/rbac.service';
 import { formatDisplayName, User, UserSettings, userSlug } from '../user/user';
 import { UserService } from '../user/user.service';
 import { AuthenticatedComponent } from './authenticated.component';
@@ -38,6 +39,7 @@ interface Setup {
   settings?: UserSettings | null;
   loadUser?: () => Promise<void>;
   navigation?: NavigationItem[];
+  rolesUnavailable?: boolean;
 }
 
 const lena: User = { id: 1, name: 'Lena', surname: 'Lorenz', email: 'lena@example.org' };
@@ -82,6 +84,7 @@ async function open(address: string, setup: Setup = {}) {
       { provide: UserService, useValue: userService },
       { provide: AuthService, useValue: { logoutUrl: 'https://idp.example/sso/connect/logout', clientID: 'orvane' } },
       { provide: NavigationService, useValue: { routesQuery: { data: signal(setup.navigation ?? []) } } },
+      { provide: RbacService, useValue: { rolesUnavailable: signal(setup.rolesUnavailable ?? false) } },
     ],
   });
   const harness = await RouterTestingHarness.create();
@@ -216,6 +219,13 @@ describe('AuthenticatedComponent toolbar and drawer', () => {
       ['Einsatztagebuch', '/7/journal'],
     ]);
     expect(element.querySelector('a.drawer-entry[href="/7/dashboard"]')?.classList).toContain('active-entry');
+  });
+
+  it('says in the drawer when the permissions could not be loaded', async () => {
+    const { element } = await open('/7/dashboard', { rolesUnavailable: true });
+    const notice = text(element.querySelector('.drawer app-roles-unavailable')!);
+    expect(notice).toContain('Ihre Berechtigungen konnten nicht geladen werden.');
+    expect(notice).toContain('Erneut versuchen');
   });
 
   it('passes a pull to the screen shown and stops the spinner once its refresh is done', async () => {

@@ -20,9 +20,11 @@ import { QueryPendingComponent } from '../query-state/query-pending.component';
 import { organizationIdOfSegment } from '../routing/access.guard';
 import { CurrentOrganizationService } from '../routing/current-organization.service';
 import { NavigationService } from '../routing/navigation.service';
+import { RolesUnavailableComponent } from '../routing/roles-unavailable.component';
 import { listen, Unsubscribe } from '../shell/bridge';
 import { isDesktopShell, platformKind } from '../shell/desktop-shell';
 import { openUrl } from '../shell/url-opener';
+import { RbacService } from '../user/rbac.service';
 import { UserService } from '../user/user.service';
 import { AvatarComponent } from './avatar.component';
 import { NoOrganizationComponent } from './no-organization.component';
@@ -72,6 +74,7 @@ const windowFocusEvent = 'window://focus';
     QueryPendingComponent,
     QueryErrorComponent,
     NoOrganizationComponent,
+    RolesUnavailableComponent,
   ],
   host: { class: 'block h-full w-full' },
   styles: `
@@ -116,6 +119,9 @@ const windowFocusEvent = 'window://focus';
         <div class="flex h-16 items-center">
           <img class="h-10" src="assets/logo_long.svg" alt="Logo" />
         </div>
+        @if (rolesUnavailable()) {
+          <app-roles-unavailable class="mb-2" />
+        }
         <mat-nav-list>
           @for (item of allowedRoutes(); track item.path) {
             <a
@@ -232,6 +238,7 @@ export class AuthenticatedComponent {
   readonly avatarUrl = computed(() => this.userService.loggedInUser()?.avatarURL ?? '');
   readonly outletData = computed<FrameOutletData>(() => ({ currentOrgaId: this.currentOrgaId() }));
   readonly refreshEnabled = this.refreshService.enabled;
+  protected readonly rolesUnavailable = inject(RbacService).rolesUnavailable;
 
   protected readonly startState = signal<StartState>('ready');
   protected readonly allowedRoutes = computed(() => this.routes().filter((item) => item.isAllowed));

@@ -8,7 +8,7 @@ import { provideTanStackQuery, QueryClient } from '@tanstack/angular-query-exper
 
 import { routes } from '../app.routes';
 import { AuthService } from '../auth/auth.service';
-import { RbacService } from '../user/rbac.service';
+import { RbacService, rolesWaitBoundMs } from '../user/rbac.service';
 import { UserService } from '../user/user.service';
 import { organizationIdOf } from './access.guard';
 import { NavigationService } from './navigation.service';
@@ -18,8 +18,18 @@ import { ServiceAccess } from './route-data';
  * The real route table and guards, with a sign-in state and an access answer set per case;
  * `log` lists each sign-in check and each access check in the order the router ran them.
  */
-function setUp(signedIn: boolean, deniedServices: string[] = []) {
+function setUp(signedIn: boolean, deniedServices: string[] = [], { realRoles = false } = {}) {
   const log: string[] = [];
+  const fakeRoles = {
+    provide: RbacService,
+    useValue: {
+      rolesUnavailable: signal(false),
+      getRequiredAccess: async (accesses: ServiceAccess[], organizationId: number) => {
+        log.push(`access ${organizationId}`);
+        return accesses.every(({ service }) => !deniedServices.includes(service));
+      },
+    },
+  };
   TestBed.configureTestingModule({
     providers: [
       provideRouter(routes, withComponentInputBinding()),
@@ -48,15 +58,8 @@ function setUp(signedIn: boolean, deniedServices: string[] = []) {
       provideHttpClient(),
       provideHttpClientTesting(),
       { provide: NavigationService, useValue: { routesQuery: { data: signal([]) } } },
-      {
-        provide: RbacService,
-        useValue: {
-          getRequiredAccess: async (accesses: ServiceAccess[], organizationId: number) => {
-            log.push(`access ${organizationId}`);
-            return accesses.every(({ service }) => !deniedServices.includes(service));
-          },
-        },
-      },
+      // The real one reads its roles through the HTTP client, which never answers here.
+      ...(realRoles ? [] : [fakeRoles]),
     ],
   });
   return { router: TestBed.inject(Router), log };
@@ -91,6 +94,27 @@ describe('route table and access guard', () => {
     log.length = 0;
     await router.navigateByUrl('/12/alarm');
     expect([router.url, ...log]).toEqual(['/12/alarm', 'signedIn', 'access 12']);
+  });
+});
+
+describe('access guard without roles', () => {
+  it('ends a guarded navigation at the overview once the wait for the roles has passed its bound', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval'] });
+    try {
+      vi.spyOn(console, 'error').mockImplementation(() => undefined);
+      const { router } = setUp(true, [], { realRoles: true });
+      let ended = false;
+      void router.navigateByUrl('/12/alarm').finally(() => (ended = true));
+      await vi.advanceTimersByTimeAsync(rolesWaitBoundMs - 200);
+      expect(ended).toBe(false);
+      await vi.advanceTimersByTimeAsync(400);
+      expect(ended).toBe(true);
+      await vi.advanceTimersByTimeAsync(100);
+      expect(router.url).toBe('/12/dashboard');
+      expect(TestBed.inject(RbacService).rolesUnavailable()).toBe(true);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });
 

@@ -3,7 +3,7 @@ import { TestBed } from '@angular/core/testing';
 import { provideRouter, Router } from '@angular/router';
 import { provideTanStackQuery, QueryClient } from '@tanstack/angular-query-experimental';
 
-import { RbacService } from '../user/rbac.service';
+import { RbacService, RolesUnavailableError } from '../user/rbac.service';
 import { UserRoles } from '../user/user';
 import { CurrentOrganizationService } from './current-organization.service';
 import { NavigationService, rolesHash, textHash } from './navigation.service';
@@ -31,7 +31,7 @@ describe('rolesHash', () => {
 describe('NavigationService', () => {
   const userRoles = signal<UserRoles | null>({ roles: [] });
 
-  function setUp(deniedServices: string[]) {
+  function setUp(deniedServices: string[], rolesReady: () => Promise<void> = async () => undefined) {
     TestBed.configureTestingModule({
       providers: [
         provideRouter([]),
@@ -40,6 +40,7 @@ describe('NavigationService', () => {
           provide: RbacService,
           useValue: {
             userRoles,
+            rolesReady,
             getRequiredAccess: async (accesses: ServiceAccess[]) =>
               accesses.every(({ service }) => !deniedServices.includes(service)),
           },
@@ -70,6 +71,15 @@ describe('NavigationService', () => {
       ['journal', false],
     ]);
     expect(items[0]).toEqual({ path: 'dashboard', name: 'Übersicht', icon: 'home', isAllowed: true, options: { exact: false } });
+  });
+
+  it('fails at once, without retries of its own, while the roles cannot be loaded', async () => {
+    const rolesReady = vi.fn(() => Promise.reject(new RolesUnavailableError()));
+    const navigation = setUp([], rolesReady);
+    TestBed.inject(CurrentOrganizationService).currentOrganizationID.set(12);
+    TestBed.tick();
+    await vi.waitFor(() => expect(navigation.routesQuery.isError()).toBe(true), { timeout: 4000 });
+    expect(rolesReady).toHaveBeenCalledOnce();
   });
 
   it.each([0, null])('is empty without a current organisation (%s)', async (organizationId) => {

@@ -1,7 +1,7 @@
 import { computed, inject, Injectable } from '@angular/core';
 import { injectQuery } from '@tanstack/angular-query-experimental';
 
-import { RbacService } from '../user/rbac.service';
+import { RbacService, RolesUnavailableError } from '../user/rbac.service';
 import { UserRoles } from '../user/user';
 import { CurrentOrganizationService } from './current-organization.service';
 import { NavigationMatchOptions, ServiceAccess } from './route-data';
@@ -33,11 +33,17 @@ export class NavigationService {
     return {
       queryKey: ['routes', organizationId, this.rolesHash()],
       queryFn: () => this.navigationItems(organizationId),
+      // Without roles the list fails at once: the role record's own reading retries, and its
+      // arrival changes the key.
+      retry: (failures: number, error: Error) => !(error instanceof RolesUnavailableError) && failures < 3,
     };
   });
 
   private async navigationItems(organizationId: number | null): Promise<NavigationItem[]> {
     if (!organizationId) return [];
+    // Without a role record every entry would count as denied: a list that says "no access"
+    // when the truth is "not known".
+    await this.rbac.rolesReady();
     const items: NavigationItem[] = [];
     for (const { path, data } of organizationScreens) {
       const { name, icon, serviceAccesses } = data;

@@ -1,8 +1,6 @@
-import { ChangeDetectionStrategy, Component, DestroyRef, inject, signal } from '@angular/core';
-import { takeUntilDestroyed } from '@angular/core/rxjs-interop';
+import { ChangeDetectionStrategy, Component, DestroyRef, effect, inject, signal } from '@angular/core';
 import { MatProgressSpinner } from '@angular/material/progress-spinner';
 import { Router } from '@angular/router';
-import { filter, take } from 'rxjs';
 
 import { AuthService } from '../auth/auth.service';
 
@@ -42,16 +40,14 @@ export class CallbackComponent {
   constructor() {
     const hintTimer = setTimeout(() => this.showTimeoutHint.set(true), callbackHintDelayMs);
     inject(DestroyRef).onDestroy(() => clearTimeout(hintTimer));
-    this.auth.events
-      .pipe(
-        filter((event) => event.type === 'token_received'),
-        take(1),
-        takeUntilDestroyed(),
-      )
-      .subscribe(() => {
-        clearTimeout(hintTimer);
-        void this.router.navigate(['/']);
-      });
+    // The sign-in may have completed before this page was created: the state, not the event.
+    let left = false;
+    effect(() => {
+      if (left || this.auth.receivedTokens() === 0) return;
+      left = true;
+      clearTimeout(hintTimer);
+      void this.router.navigate(['/']);
+    });
   }
 
   abort(): void {

@@ -1,12 +1,13 @@
 import { CdkCopyToClipboard } from '@angular/cdk/clipboard';
 import { NgOptimizedImage } from '@angular/common';
-import { ChangeDetectionStrategy, Component, effect, inject, signal } from '@angular/core';
+import { ChangeDetectionStrategy, Component, effect, inject, signal, untracked } from '@angular/core';
 import { FormControl, FormGroup, ReactiveFormsModule } from '@angular/forms';
 import { MatButton } from '@angular/material/button';
 import { MatCard, MatCardActions, MatCardContent } from '@angular/material/card';
 import { MatFormField, MatHint, MatLabel } from '@angular/material/form-field';
 import { MatIcon } from '@angular/material/icon';
 import { MatInput } from '@angular/material/input';
+import { Router } from '@angular/router';
 
 import { AuthService } from '../auth/auth.service';
 import { isDesktopShell } from '../shell/desktop-shell';
@@ -132,6 +133,13 @@ export class LoginComponent {
   });
 
   constructor() {
+    // A sign-in kept through a network failure comes back by itself once a retried refresh
+    // works: the user need not sign in again.
+    const router = inject(Router);
+    effect(() => {
+      if (this.auth.receivedTokens() === 0 || !untracked(() => this.auth.hasValidAccessToken())) return;
+      void router.navigate(['']);
+    });
     // Once at creation and whenever the form opens or closes.
     effect(() => {
       this.showCustomURLInput();

@@ -5,7 +5,7 @@ import { MatIconRegistry } from '@angular/material/icon';
 import { MatSnackBar } from '@angular/material/snack-bar';
 import { DomSanitizer } from '@angular/platform-browser';
 import { Router } from '@angular/router';
-import { OAuthEvent, OAuthSuccessEvent } from 'angular-oauth2-oidc';
+import { OAuthEvent } from 'angular-oauth2-oidc';
 import { Subject } from 'rxjs';
 
 import { AuthService } from '../auth/auth.service';
@@ -22,6 +22,8 @@ let auth: {
   logout: ReturnType<typeof vi.fn>;
   signInServiceUnreachable: () => boolean;
   unopenedSignInAddress: ReturnType<typeof signal<string | null>>;
+  receivedTokens: ReturnType<typeof signal<number>>;
+  hasValidAccessToken: () => boolean;
 };
 
 beforeEach(() => {
@@ -32,6 +34,8 @@ beforeEach(() => {
     logout: vi.fn(),
     signInServiceUnreachable: () => false,
     unopenedSignInAddress: signal<string | null>(null),
+    receivedTokens: signal(0),
+    hasValidAccessToken: () => false,
   };
   TestBed.configureTestingModule({ providers: [{ provide: AuthService, useValue: auth }] });
   TestBed.inject(MatIconRegistry).addSvgIconLiteral(
@@ -59,6 +63,18 @@ describe('LoginComponent', () => {
     const shell = TestBed.createComponent(LoginComponent);
     await shell.whenStable();
     expect(text(shell.nativeElement)).toContain('Eigenen Server verwenden');
+  });
+
+  it('moves on once a retried refresh has brought a kept sign-in back', async () => {
+    const navigate = vi.spyOn(TestBed.inject(Router), 'navigate').mockResolvedValue(true);
+    const fixture = TestBed.createComponent(LoginComponent);
+    await fixture.whenStable();
+    expect(navigate).not.toHaveBeenCalled();
+
+    auth.hasValidAccessToken = () => true;
+    auth.receivedTokens.set(1);
+    await fixture.whenStable();
+    expect(navigate).toHaveBeenCalledExactlyOnceWith(['']);
   });
 
   it('saves an address the sign-in client accepts, and keeps the old one when it fails', async () => {
@@ -134,7 +150,25 @@ describe('CallbackComponent', () => {
     (fixture.nativeElement as HTMLElement).querySelector('a')!.click();
     expect(auth.logout).toHaveBeenCalledOnce();
 
-    auth.events.next(new OAuthSuccessEvent('token_received'));
-    expect(navigate).toHaveBeenCalledWith(['/']);
+    auth.receivedTokens.set(1);
+    TestBed.tick();
+    expect(navigate).toHaveBeenCalledExactlyOnceWith(['/']);
+  });
+
+  it.each([
+    ['before the page was created', true],
+    ['after the page was created', false],
+  ])('leaves for "/" once, for a token that arrived %s', async (_, early) => {
+    const navigate = vi.spyOn(TestBed.inject(Router), 'navigate').mockResolvedValue(true);
+    if (early) auth.receivedTokens.set(1);
+    const fixture = TestBed.createComponent(CallbackComponent);
+    await fixture.whenStable();
+    if (!early) {
+      expect(navigate).not.toHaveBeenCalled();
+      auth.receivedTokens.set(1);
+      await fixture.whenStable();
+    }
+    expect(navigate).toHaveBeenCalledExactlyOnceWith(['/']);
+    fixture.destroy();
   });
 });

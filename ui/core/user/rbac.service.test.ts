@@ -5,7 +5,7 @@ import { provideRouter, Router } from '@angular/router';
 import { provideTanStackQuery, QueryClient } from '@tanstack/angular-query-experimental';
 
 import { ServiceAccess } from '../routing/route-data';
-import { RbacService } from './rbac.service';
+import { RbacService, RolesUnavailableError, rolesWaitBoundMs } from './rbac.service';
 import { UserRoles } from './user';
 
 const journalAccess: ServiceAccess = { service: 'journal', methods: ['get', 'post', 'put', 'patch', 'delete'] };
@@ -84,6 +84,51 @@ describe('RbacService access checks', () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+});
+
+describe('RbacService without a role record', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it('ends the wait after the bound: checks are denied at once until a record arrives', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const rbac = setUp(null);
+    const waiting = rbac.hasRoleForAuthorization('alarm', ['post'], 1);
+    const guardCheck = rbac.getRequiredAccess([{ service: 'alarm', methods: ['post'] }], 1);
+    const outcome = expect(waiting).rejects.toBeInstanceOf(RolesUnavailableError);
+
+    await vi.advanceTimersByTimeAsync(rolesWaitBoundMs - 100);
+    expect(rbac.rolesUnavailable()).toBe(false);
+    await vi.advanceTimersByTimeAsync(100);
+    await outcome;
+    expect(await guardCheck).toBe(false);
+    expect(rbac.rolesUnavailable()).toBe(true);
+    // Later checks do not wait again.
+    await expect(rbac.hasRoleForAuthorization('alarm', ['post'], 1)).rejects.toBeInstanceOf(RolesUnavailableError);
+
+    TestBed.inject(QueryClient).setQueryData(['userRoles', undefined], roles);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(rbac.rolesUnavailable()).toBe(false);
+    expect(await rbac.hasRoleForAuthorization('alarm', ['post'], 1)).toBe(true);
+  });
+
+  it('after a retry checks wait anew, and the record ends their wait', async () => {
+    const rbac = setUp(null);
+    const first = expect(rbac.rolesReady()).rejects.toBeInstanceOf(RolesUnavailableError);
+    await vi.advanceTimersByTimeAsync(rolesWaitBoundMs);
+    await first;
+    expect(rbac.rolesUnavailable()).toBe(true);
+
+    void rbac.retry();
+    expect(rbac.rolesUnavailable()).toBe(false);
+    let answer: boolean | undefined;
+    void rbac.hasRoleForAuthorization('alarm', ['post'], 1).then((allowed) => (answer = allowed));
+    await vi.advanceTimersByTimeAsync(rolesWaitBoundMs / 2);
+    expect(answer).toBeUndefined();
+    TestBed.inject(QueryClient).setQueryData(['userRoles', undefined], roles);
+    await vi.advanceTimersByTimeAsync(100);
+    expect(answer).toBe(true);
   });
 });
 

@@ -1,5 +1,5 @@
 import { HttpClient } from '@angular/common/http';
-import { computed, DestroyRef, inject, Injectable } from '@angular/core';
+import { computed, DestroyRef, effect, inject, Injectable, signal } from '@angular/core';
 import { NavigationSkipped, NavigationStart, Router } from '@angular/router';
 import { injectQuery } from '@tanstack/angular-query-experimental';
 import { filter, firstValueFrom } from 'rxjs';
@@ -11,8 +11,26 @@ import { UserService } from './user.service';
 /** How often the role record is read again while the page is visible. */
 const rolesRefetchIntervalMs = 30_000;
 
+/** While no role record has been read, it is read again this often, also after the cache's own retries. */
+const rolesRetryIntervalMs = 10_000;
+
 /** How often a check that waits for the first role record looks again. */
 const readyPollMs = 100;
+
+/**
+ * How long access checks wait for the first role record. Past it they count as denied, and
+ * the overview and the navigation say that the permissions could not be loaded, instead of
+ * leaving a navigation unfinished and the screens empty without a word.
+ */
+export const rolesWaitBoundMs = 10_000;
+
+/** Why an access check ended without a role record. */
+export class RolesUnavailableError extends Error {
+  constructor() {
+    super('the user\'s roles could not be loaded');
+    this.name = 'RolesUnavailableError';
+  }
+}
 
 /**
  * The signed-in user's roles per organisation and the access checks built on them. The
@@ -27,17 +45,40 @@ export class RbacService {
   private readonly rolesQuery = injectQuery(() => ({
     queryKey: ['userRoles', this.userService.loggedInUser()?.id],
     queryFn: () => firstValueFrom(this.http.get<UserRoles>('/api/v1/rbac/user')),
-    refetchInterval: rolesRefetchIntervalMs,
+    refetchInterval: (query: { state: { data: UserRoles | undefined } }) =>
+      query.state.data === undefined ? rolesRetryIntervalMs : rolesRefetchIntervalMs,
   }));
 
   /** The current role record; null until the first successful read. */
   readonly userRoles = computed<UserRoles | null>(() => this.rolesQuery.data() ?? null);
+
+  /** Whether a wait for the first role record has passed its bound. */
+  private readonly waitExpired = signal(false);
+  /**
+   * True while no role record is there although checks have waited for it past the bound:
+   * the screens then say so and offer `retry`. Reading goes on in the background meanwhile,
+   * and the first record ends this state by itself.
+   */
+  readonly rolesUnavailable = computed(() => this.waitExpired() && this.userRoles() === null);
+
+  /** The one wait for the first role record that every check shares. */
+  private rolesWait: Promise<void> | null = null;
 
   constructor() {
     const subscription = inject(Router)
       .events.pipe(filter((event) => event instanceof NavigationStart || event instanceof NavigationSkipped))
       .subscribe(() => void this.rolesQuery.refetch());
     inject(DestroyRef).onDestroy(() => subscription.unsubscribe());
+    // A record ends an expired wait, so that a later change of user waits afresh.
+    effect(() => {
+      if (this.userRoles() !== null) this.waitExpired.set(false);
+    });
+  }
+
+  /** The user asks for the roles again: checks wait anew, and the record is read at once. */
+  retry(): Promise<unknown> {
+    this.waitExpired.set(false);
+    return this.rolesQuery.refetch();
   }
 
   /** Whether the roles in the organisation allow every one of `methods` on `service`. */
@@ -71,12 +112,39 @@ export class RbacService {
     return results.every(Boolean);
   }
 
-  /** Runs `action` once a role record has been read; until then looks again every 100 ms. */
+  /**
+   * Runs `action` once a role record has been read; until then looks again every 100 ms.
+   * Fails with `RolesUnavailableError` when no record arrives within the bound, and at once
+   * while the roles count as unavailable.
+   */
   async whenReady<T>(action: () => T | PromiseLike<T>): Promise<T> {
-    while (this.userRoles() === null) {
-      await new Promise((resolve) => setTimeout(resolve, readyPollMs));
-    }
+    await this.rolesReady();
     return action();
+  }
+
+  /** Fulfilled once a role record is there; see `whenReady`. */
+  rolesReady(): Promise<void> {
+    if (this.userRoles() !== null) return Promise.resolve();
+    if (this.waitExpired()) return Promise.reject(new RolesUnavailableError());
+    this.rolesWait ??= new Promise<void>((resolve, reject) => {
+      let looksLeft = Math.ceil(rolesWaitBoundMs / readyPollMs);
+      const look = () => {
+        if (this.userRoles() !== null || looksLeft === 0) {
+          this.rolesWait = null;
+          if (this.userRoles() !== null) {
+            resolve();
+          } else {
+            this.waitExpired.set(true);
+            reject(new RolesUnavailableError());
+          }
+          return;
+        }
+        looksLeft -= 1;
+        setTimeout(look, readyPollMs);
+      };
+      look();
+    });
+    return this.rolesWait;
   }
 }
 

@@ -14,7 +14,8 @@ import { DashboardComponent } from './dashboard.component';
 const noPermission = 'Sie haben keine Berechtigung für ein Modul.';
 
 /** Services with which the stand-in role check answers; null: it never answers. */
-function render(organizationId: number | null, grantedServices: string[] | null) {
+function render(organizationId: number | null, grantedServices: string[] | null, rolesUnavailable = false) {
+  const retry = vi.fn().mockResolvedValue(undefined);
   TestBed.configureTestingModule({
     providers: [
       provideRouter([]),
@@ -24,6 +25,9 @@ function render(organizationId: number | null, grantedServices: string[] | null)
         provide: RbacService,
         useValue: {
           userRoles: signal<UserRoles | null>({ roles: [] }),
+          rolesUnavailable: signal(rolesUnavailable),
+          retry,
+          rolesReady: () => Promise.resolve(),
           getRequiredAccess: (accesses: ServiceAccess[]) =>
             grantedServices === null
               ? new Promise<boolean>(() => undefined)
@@ -35,7 +39,7 @@ function render(organizationId: number | null, grantedServices: string[] | null)
   TestBed.inject(CurrentOrganizationService).currentOrganizationID.set(organizationId);
   const fixture = TestBed.createComponent(DashboardComponent);
   fixture.detectChanges();
-  return { fixture, element: fixture.nativeElement as HTMLElement };
+  return { fixture, element: fixture.nativeElement as HTMLElement, retry };
 }
 
 /** Title and link of every card that leads somewhere, and whether the no-permission card shows. */
@@ -88,6 +92,18 @@ describe('DashboardComponent', () => {
 
     TestBed.inject(CurrentOrganizationService).currentOrganizationID.set(7);
     await vi.waitFor(async () => expect(await links()).toEqual(['/7/quick-actions']), { timeout: 4000 });
+  });
+
+  it('says when the permissions could not be loaded, and reads them again on request', async () => {
+    const { fixture, element, retry } = render(12, [], true);
+    await fixture.whenStable();
+    expect(element.querySelector('[role="alert"]')?.textContent).toContain('Ihre Berechtigungen konnten nicht geladen werden.');
+    expect(shown(element)).toEqual({ cards: [], noPermission: false });
+
+    const refetch = vi.spyOn(TestBed.inject(NavigationService).routesQuery, 'refetch');
+    [...element.querySelectorAll('button')].find((button) => button.textContent?.includes('Erneut versuchen'))!.click();
+    expect(retry).toHaveBeenCalledOnce();
+    expect(refetch).toHaveBeenCalledOnce();
   });
 
   it('stays empty while the navigation list is being read', async () => {

@@ -9,6 +9,8 @@ import { TopGuardDirective } from '../../core/frame/top-guard.directive';
 import { QueryErrorComponent } from '../../core/query-state/query-error.component';
 import { CurrentOrganizationService } from '../../core/routing/current-organization.service';
 import { NavigationItem, NavigationService } from '../../core/routing/navigation.service';
+import { RolesUnavailableComponent } from '../../core/routing/roles-unavailable.component';
+import { RbacService } from '../../core/user/rbac.service';
 
 /** The overview's own path: it never shows a card for itself. */
 const overviewPath = 'dashboard';
@@ -21,11 +23,13 @@ const overviewPath = 'dashboard';
 @Component({
   selector: 'app-dashboard',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [RouterLink, MatCard, MatCardHeader, MatCardAvatar, MatCardTitle, MatIcon, MatRipple, QueryErrorComponent, TopGuardDirective],
+  imports: [RouterLink, MatCard, MatCardHeader, MatCardAvatar, MatCardTitle, MatIcon, MatRipple, QueryErrorComponent, RolesUnavailableComponent, TopGuardDirective],
   host: { class: 'home-container' },
   styles: '.card-icon { width: 36px; height: 36px; font-size: 36px; line-height: 36px; }',
   template: `
-    @if (items(); as items) {
+    @if (rbac.rolesUnavailable()) {
+      <app-roles-unavailable />
+    } @else if (items(); as items) {
       <div class="min-h-0 flex-1 overflow-y-auto" topGuard>
         <div class="grid grid-cols-1 gap-4 sm:grid-cols-2 md:grid-cols-3">
           @for (item of cards(); track item.path) {
@@ -50,6 +54,7 @@ const overviewPath = 'dashboard';
 })
 export class DashboardComponent {
   protected readonly navigation = inject(NavigationService);
+  protected readonly rbac = inject(RbacService);
   private readonly currentOrganization = inject(CurrentOrganizationService);
 
   protected readonly organizationId = this.currentOrganization.currentOrganizationID;
