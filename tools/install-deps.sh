@@ -23,8 +23,8 @@ if ((${#missing[@]})); then
   echo "Installing Debian packages: ${missing[*]}"
   sudo=""
   [[ $(id -u) -eq 0 ]] || sudo="sudo"
-  $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+  $sudo apt-get -o Acquire::Retries=3 update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o Acquire::Retries=3 install -y -q --no-install-recommends "${missing[@]}"
 fi
 
 if ! command -v node >/dev/null || ! node -e 'const [a,b]=process.versions.node.split(".").map(Number); process.exit(a>20||(a===20&&b>=19)?0:1)'; then
@@ -38,6 +38,12 @@ for folder in ui sandbox e2e; do
   marker="$folder/node_modules/.package-lock.json"
   if [[ ! -f "$marker" || "$folder/package-lock.json" -nt "$marker" ]]; then
     echo "Installing npm dependencies of $folder"
-    (cd "$folder" && npm ci --no-audit --no-fund)
+    # A dropped connection to the registry is worth another try; a wrong lock file is not
+    # (it fails the same way three times, quickly).
+    for attempt in 1 2 3; do
+      (cd "$folder" && npm ci --no-audit --no-fund --fetch-retries=4) && break
+      ((attempt < 3)) || exit 1
+      echo "npm ci of $folder failed (attempt $attempt of 3); trying again" >&2
+    done
   fi
 done
