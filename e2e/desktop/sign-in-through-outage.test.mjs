@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs/promises';
-import { after, describe, test } from 'node:test';
+import { afterEach, describe, test } from 'node:test';
 import { startSandbox } from '../../sandbox/harness.mjs';
 import { launchDesktop, makeUserHome, pagePath, startSessionBus } from '../lib/desktop.mjs';
 import { startKeyring } from '../lib/keyring.mjs';
@@ -39,21 +39,20 @@ const cases = [
 ];
 
 describe('a stored sign-in whose refresh fails', () => {
-  const started = [];
-  after(async () => {
-    for (const { app, bus, sandbox } of started.reverse()) {
-      await app?.stop();
-      await bus?.stop();
-      await sandbox?.stop();
-    }
+  let run;
+  // Each case has the sandbox's fixed port to itself: the next one starts only after this one's end.
+  afterEach(async () => {
+    await run?.app?.stop();
+    await run?.bus?.stop();
+    await run?.sandbox?.stop();
+    run = undefined;
   });
 
   for (const { name, breakRefresh, endsAt, end, keepsRefreshToken } of cases) {
     test(name, async () => {
       // The program's sandbox build signs in at https://localhost:8443.
       const sandbox = await startSandbox({ port: 8443, testControls: true });
-      const run = { sandbox };
-      started.push(run);
+      run = { sandbox };
       run.bus = await startSessionBus();
       const dirs = await makeUserHome();
       const keyring = await startKeyring({ bus: run.bus, dirs });
