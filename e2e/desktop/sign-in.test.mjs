@@ -88,7 +88,9 @@ describe('signing in inside the desktop program', () => {
     for (const [key, value] of oidcEntries) {
       assert.match(String(value), /^orvane-protected:v1:/, `${key} is stored in the clear`);
     }
-    assert.doesNotMatch(await fs.readFile(file, 'utf8'), /eyJ/, 'a token is readable in store.json');
+    // A readable token is a JWT: two base64url parts of JSON joined by a dot. (A plain "eyJ"
+    // turns up in the protected values' base64 now and then; a dot never does.)
+    assert.doesNotMatch(await fs.readFile(file, 'utf8'), /eyJ[\w-]*\.eyJ/, 'a token is readable in store.json');
   });
 
   test('a restart with an expired access token goes straight to the signed-in screen', async () => {
