@@ -12,7 +12,7 @@
 // a press that follows a move before the page has seen the move gets lost, so every
 // pointer step waits (bounded) until the page reports the event.
 import { waitFor } from './processes.mjs';
-import { findProgramWindow, focusWindow, focusedWindow, xdotool } from './window-focus.mjs';
+import { findProgramWindow, focusWindow, focusedWindow, shellValues, xdotool } from './window-focus.mjs';
 
 /** WebDriver's key codes (the same code points that WebDriver clients send). */
 export const Key = Object.freeze({
@@ -127,14 +127,6 @@ async function stepAndWait(driver, args, arrived, what) {
     { what: `the page to receive ${what}` },
   );
 }
-
-const shellValues = (text) =>
-  Object.fromEntries(
-    text
-      .split('\n')
-      .map((line) => line.split('='))
-      .map(([key, value]) => [key, Number(value)]),
-  );
 
 // Per program: its X window, and where its page's viewport begins in that window.
 const programs = new WeakMap();

@@ -74,7 +74,8 @@ async function movePointer(x, y, { display }) {
   if (X !== x || Y !== y) await xdotool(['mousemove', '--sync', String(x), String(y)], { display });
 }
 
-const shellValues = (text) =>
+/** The KEY=value lines of xdotool's --shell output, as numbers. */
+export const shellValues = (text) =>
   Object.fromEntries(
     text
       .split('\n')
