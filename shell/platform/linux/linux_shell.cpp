@@ -269,7 +269,13 @@ void LinuxShell::open_main_window()
     main_bridge_ = std::make_unique<WebKitBridge>(main_window_->web_view(), config->label, config_.asset_origin(),
                                                   bridge_, events_, main_loop_);
     frame_policy_ = std::make_unique<FramePolicy>(main_window_->web_view(), config_.asset_origin());
-    watchdog_ = std::make_unique<WebProcessWatchdog>(main_window_->web_view());
+    watchdog_ = std::make_unique<WebProcessWatchdog>(
+        main_window_->web_view(), [this](WebKitWebProcessTerminationReason reason, std::size_t restarts) {
+            main_window_->show_failure(reason, restarts, [this] {
+                if (watchdog_)
+                    watchdog_->retry();
+            });
+        });
     focus_connection_ = SignalConnection(main_window_->window(), g_signal_connect(main_window_->window(), "notify::is-active",
                                                                                   G_CALLBACK(on_active_changed), this));
     main_window_->load(config_.development_url.value_or(config_.asset_origin() + "/"));

@@ -1,5 +1,7 @@
 #include "platform/linux/main_window.hpp"
 
+#include <utility>
+
 #include "core/log.hpp"
 #include "platform/linux/webkit_bridge.hpp"
 
@@ -86,7 +88,11 @@ void MainWindow::build_web_view(const WindowConfig& config, const WebViewOptions
                                              "settings", settings.get(),
                                              "is-controlled-by-automation", options.controlled_by_automation,
                                              nullptr));
-    adw_application_window_set_content(ADW_APPLICATION_WINDOW(window_), GTK_WIDGET(web_view_));
+    pages_ = GTK_STACK(gtk_stack_new());
+    gtk_stack_add_named(pages_, GTK_WIDGET(web_view_), "web-view");
+    gtk_stack_add_named(pages_, failure_page_.widget(), "failure");
+    gtk_stack_set_visible_child_name(pages_, "web-view");
+    adw_application_window_set_content(ADW_APPLICATION_WINDOW(window_), GTK_WIDGET(pages_));
     // Closing the page (window.close(), or the end of an automation session) closes the window.
     close_connection_ = SignalConnection(web_view_, g_signal_connect(web_view_, "close", G_CALLBACK(on_close_request), this));
 }
@@ -104,6 +110,27 @@ void MainWindow::install_file_drop(const WindowConfig& config)
 void MainWindow::load(const std::string& uri)
 {
     webkit_web_view_load_uri(web_view_, uri.c_str());
+}
+
+void MainWindow::show_failure(WebKitWebProcessTerminationReason reason, std::size_t restarts,
+                              std::function<void()> retry)
+{
+    if (!window_)
+        return;
+    failure_page_.explain(reason, restarts, [this, retry = std::move(retry)] {
+        show_web_view();
+        retry();
+    });
+    gtk_stack_set_visible_child_name(pages_, "failure");
+    failure_page_.focus_retry();
+}
+
+void MainWindow::show_web_view()
+{
+    if (!window_)
+        return;
+    gtk_stack_set_visible_child_name(pages_, "web-view");
+    gtk_widget_grab_focus(GTK_WIDGET(web_view_));
 }
 
 void MainWindow::present()
@@ -128,6 +155,7 @@ void MainWindow::on_destroy(GtkWidget*, gpointer self)
     window->destroy_connection_ = {};
     window->close_connection_ = {};
     window->window_ = nullptr;
+    window->pages_ = nullptr;
     window->web_view_ = nullptr;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 
 #include "core/shell_config.hpp"
 #include "platform/linux/gobject_ptr.hpp"
+#include "platform/linux/web_process_failure_page.hpp"
 
 namespace orvane::gtk {
 
@@ -35,6 +38,11 @@ public:
 
     void load(const std::string& uri);
     void present();
+
+    // Shows the program's own failure page in place of the web view, with the keyboard focus
+    // on its button; `retry` runs when the user presses it (the web view is back by then).
+    void show_failure(WebKitWebProcessTerminationReason reason, std::size_t restarts, std::function<void()> retry);
+    void show_web_view();
     // Takes the keyboard focus only when the window is visible and not minimized.
     void focus_if_shown();
 
@@ -46,7 +54,9 @@ private:
 
     std::string label_;
     GtkWindow* window_ = nullptr;
+    GtkStack* pages_ = nullptr; // the web view, or the failure page while no web process runs
     WebKitWebView* web_view_ = nullptr;
+    WebProcessFailurePage failure_page_;
     SignalConnection destroy_connection_;
     SignalConnection close_connection_;
 };

@@ -2,23 +2,63 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 
 #include "core/log.hpp"
 
 namespace orvane::gtk {
 
+namespace {
+
+const char* reason_name(WebKitWebProcessTerminationReason reason)
+{
+    switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+        return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+        return "exceeded its memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+        return "ended by the program";
+    }
+    return "unknown reason";
+}
+
+std::string current_uri(WebKitWebView* view)
+{
+    const char* uri = webkit_web_view_get_uri(view);
+    return uri ? uri : "";
+}
+
+} // namespace
+
+// Whether a web process is meant to be running: no ping goes out while it is not, since a
+// ping would start a new one.
+enum class Phase { watching, restart_pending, given_up };
+
 struct WebProcessWatchdog::State : std::enable_shared_from_this<WebProcessWatchdog::State> {
-    State(WebKitWebView* web_view, Timing ping_timing)
-        : view(web_view), timing(ping_timing), deadline(ping_timing.deadline)
+    State(WebKitWebView* web_view, GaveUp gave_up_handler, Timing ping_timing)
+        : view(web_view), gave_up(std::move(gave_up_handler)), timing(ping_timing), deadline(ping_timing.deadline),
+          budget(ping_timing.restarts)
     {
     }
 
     WebKitWebView* view;
+    GaveUp gave_up;
     Timing timing;
     PingDeadline deadline;
+    RestartBudget budget;
+    Phase phase = Phase::watching;
     gint64 ping_sent_at = 0; // monotonic µs; 0 while no ping is outstanding
     guint64 ping_generation = 0;
-    std::string reload_uri; // set while a terminated process is to be replaced
+    std::string reload_uri; // set while the watchdog replaces a hung web process
+    std::string restart_uri; // the address to load again once the web process has failed
+    guint restart_timer = 0;
+
+    void forget_ping()
+    {
+        ping_sent_at = 0;
+        ++ping_generation; // a late answer of the old process is ignored
+    }
 };
 
 struct WebProcessWatchdog::Ping {
@@ -26,8 +66,8 @@ struct WebProcessWatchdog::Ping {
     guint64 generation;
 };
 
-WebProcessWatchdog::WebProcessWatchdog(WebKitWebView* view, Timing timing)
-    : state_(std::make_shared<State>(view, timing))
+WebProcessWatchdog::WebProcessWatchdog(WebKitWebView* view, GaveUp gave_up, Timing timing)
+    : state_(std::make_shared<State>(view, std::move(gave_up), timing))
 {
     timer_ = g_timeout_add(timing.interval_ms, &WebProcessWatchdog::on_tick, state_.get());
     terminated_connection_ = SignalConnection(
@@ -38,25 +78,41 @@ WebProcessWatchdog::~WebProcessWatchdog()
 {
     if (timer_)
         g_source_remove(timer_);
+    if (state_->restart_timer)
+        g_source_remove(state_->restart_timer);
+}
+
+void WebProcessWatchdog::retry()
+{
+    auto& state = *state_;
+    if (state.restart_timer) {
+        g_source_remove(state.restart_timer);
+        state.restart_timer = 0;
+    }
+    state.budget.reset();
+    state.phase = Phase::watching;
+    state.forget_ping();
+    std::string uri = state.restart_uri.empty() ? current_uri(state.view) : state.restart_uri;
+    log::info("trying the page again at the user's request: loading {}", uri);
+    if (!uri.empty())
+        webkit_web_view_load_uri(state.view, uri.c_str());
 }
 
 gboolean WebProcessWatchdog::on_tick(gpointer data)
 {
     auto* state = static_cast<State*>(data);
-    if (!webkit_web_view_get_uri(state->view))
-        return G_SOURCE_CONTINUE; // nothing loaded yet
+    if (state->phase != Phase::watching || !webkit_web_view_get_uri(state->view))
+        return G_SOURCE_CONTINUE; // no web process meant to run, or nothing loaded yet
     gint64 now = g_get_monotonic_time();
     if (state->ping_sent_at != 0) {
         auto waited = std::chrono::microseconds(now - state->ping_sent_at);
         if (waited < state->deadline.current())
             return G_SOURCE_CONTINUE;
-        const char* uri = webkit_web_view_get_uri(state->view);
-        state->reload_uri = uri ? uri : "";
+        state->reload_uri = current_uri(state->view);
         log::warn("the page has not answered for {} ms; restarting its web process and loading {} again",
                   state->deadline.current().count(), state->reload_uri);
         state->deadline.missed();
-        state->ping_sent_at = 0;
-        ++state->ping_generation; // a late answer of the old process is ignored
+        state->forget_ping();
         webkit_web_view_terminate_web_process(state->view);
         return G_SOURCE_CONTINUE;
     }
@@ -82,20 +138,47 @@ void WebProcessWatchdog::on_answer(GObject* view, GAsyncResult* result, gpointer
     }
 }
 
+gboolean WebProcessWatchdog::on_restart_due(gpointer data)
+{
+    auto* state = static_cast<State*>(data);
+    state->restart_timer = 0;
+    state->phase = Phase::watching;
+    webkit_web_view_load_uri(state->view, state->restart_uri.c_str());
+    return G_SOURCE_REMOVE;
+}
+
 void WebProcessWatchdog::on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data)
 {
     auto* state = static_cast<State*>(data);
-    std::string uri = state->reload_uri;
-    if (uri.empty()) {
-        const char* current = webkit_web_view_get_uri(view);
-        uri = current ? current : "";
-        log::error("the web process ended unexpectedly (reason {}); loading {} again", static_cast<int>(reason), uri);
-    }
-    state->reload_uri.clear();
-    state->ping_sent_at = 0;
-    ++state->ping_generation;
-    if (!uri.empty())
+    state->forget_ping();
+    if (!state->reload_uri.empty()) {
+        // The watchdog ended a hung page itself; the deadline has grown already.
+        std::string uri = std::exchange(state->reload_uri, {});
         webkit_web_view_load_uri(view, uri.c_str());
+        return;
+    }
+    if (state->phase != Phase::watching)
+        return; // a restart is already on its way, or the user has been asked
+    std::string uri = current_uri(view);
+    if (uri.empty())
+        return; // nothing was shown; the next load starts a new process anyway
+
+    auto decision = state->budget.ended(std::chrono::steady_clock::now());
+    state->restart_uri = uri;
+    if (decision.give_up) {
+        state->phase = Phase::given_up;
+        log::error("the web process ended unexpectedly again ({}) after {} restart(s) within a minute; "
+                   "not restarting it until the user asks",
+                   reason_name(reason), decision.restarts);
+        if (state->gave_up)
+            state->gave_up(reason, decision.restarts);
+        return;
+    }
+    log::warn("the web process ended unexpectedly ({}); loading {} again in {} ms (restart {} of {} within a minute)",
+              reason_name(reason), uri, decision.delay.count(), decision.restarts,
+              state->timing.restarts.restarts_per_window);
+    state->phase = Phase::restart_pending;
+    state->restart_timer = g_timeout_add(static_cast<guint>(decision.delay.count()), &on_restart_due, state);
 }
 
 } // namespace orvane::gtk
