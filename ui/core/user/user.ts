@@ -1,3 +1,5 @@
+import { z } from 'zod';
+
 /** A user of the service: the signed-in one, or a member of an organisation. */
 export interface User {
   id: number;
@@ -21,7 +23,7 @@ export interface UserSettings {
 
 /** What one role allows: the methods (lower case) on each of the named services. */
 export interface RoleAccess {
-  endpoints?: string[] | null;
+  endpoints?: string[];
   methods: string[];
 }
 
@@ -30,10 +32,38 @@ export interface Role {
   role_access?: RoleAccess[] | null;
 }
 
-/** The signed-in user's roles in every organisation. */
+/** The signed-in user's roles in every organisation; without `roles` the user may do nothing. */
 export interface UserRoles {
-  roles: Role[] | null;
+  roles?: Role[] | null;
 }
+
+const id = z.number().int();
+
+/** Only the fields listed are read; an answer may carry more. */
+export const userSchema: z.ZodType<User> = z.object({
+  id,
+  name: z.string(),
+  surname: z.string(),
+  email: z.string(),
+  avatarURL: z.string().optional(),
+  availableStatus: z.number().int().optional(),
+});
+
+/** Every field passes through, known or not: the whole record is written back. */
+export const userSettingsSchema: z.ZodType<UserSettings> = z.looseObject({
+  defaultOrganizationId: id.optional(),
+});
+
+export const userRolesSchema: z.ZodType<UserRoles> = z.object({
+  roles: z
+    .array(
+      z.object({
+        associatedOrganizationID: id,
+        role_access: z.array(z.object({ endpoints: z.array(z.string()).optional(), methods: z.array(z.string()) })).nullish(),
+      }),
+    )
+    .nullish(),
+});
 
 /**
  * The initials shown in an avatar: the first two characters of the first name in upper
