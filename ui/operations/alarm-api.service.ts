@@ -1,7 +1,7 @@
 import { HttpClient, HttpParams } from '@angular/common/http';
 import { inject, Injectable } from '@angular/core';
 import { firstValueFrom, Observable } from 'rxjs';
-import { z } from 'zod';
+import * as z from 'zod/mini';
 
 import { apiId } from '../core/api/api-id';
 import { getChecked } from '../core/api/checked-answer';

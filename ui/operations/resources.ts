@@ -1,4 +1,4 @@
-import { z } from 'zod';
+import * as z from 'zod/mini';
 
 /**
  * The organisation's resources as the service's API hands them out, with the schemas that
@@ -132,45 +132,45 @@ export interface LabelList {
   labels: Label[];
 }
 
-const id = z.number().int();
+const id = z.int();
 
-export const eventSchema: z.ZodType<Event> = z.object({ id, name: z.string(), startDate: z.string() });
+export const eventSchema: z.ZodMiniType<Event> = z.object({ id, name: z.string(), startDate: z.string() });
 
-export const eventPageSchema: z.ZodType<EventPage> = z.object({ events: z.array(eventSchema), totalEvents: z.number().int() });
+export const eventPageSchema: z.ZodMiniType<EventPage> = z.object({ events: z.array(eventSchema), totalEvents: z.int() });
 
-export const eventSeveritySchema: z.ZodType<EventSeverity> = z.object({
-  level: z.number().int(),
+export const eventSeveritySchema: z.ZodMiniType<EventSeverity> = z.object({
+  level: z.int(),
   name: z.string(),
   color: z.string(),
   icon: z.string(),
 });
 
-const unitSchema: z.ZodType<Unit> = z.object({
+const unitSchema: z.ZodMiniType<Unit> = z.object({
   id,
   name: z.string(),
-  categoryID: id.nullish(),
-  position: z.object({ latitude: z.number(), longitude: z.number() }).nullable(),
-  status: z.object({ id, name: z.string(), color: z.string() }).nullable(),
+  categoryID: z.nullish(id),
+  position: z.nullable(z.object({ latitude: z.number(), longitude: z.number() })),
+  status: z.nullable(z.object({ id, name: z.string(), color: z.string() })),
   description: z.string(),
   externalID: z.string(),
 });
 
-export const unitListSchema: z.ZodType<UnitList> = z.object({ units: z.array(unitSchema) });
+export const unitListSchema: z.ZodMiniType<UnitList> = z.object({ units: z.array(unitSchema) });
 
-const unitCategorySchema: z.ZodType<UnitCategory> = z.object({
+const unitCategorySchema: z.ZodMiniType<UnitCategory> = z.object({
   id,
   organizationID: id,
   name: z.string(),
   description: z.string(),
 });
 
-export const unitCategoryListSchema: z.ZodType<UnitCategoryList> = z.object({ unitCategories: z.array(unitCategorySchema) });
+export const unitCategoryListSchema: z.ZodMiniType<UnitCategoryList> = z.object({ unitCategories: z.array(unitCategorySchema) });
 
-const labelSchema: z.ZodType<Label> = z.object({
+const labelSchema: z.ZodMiniType<Label> = z.object({
   name: z.string(),
   color: z.string(),
-  assignees: z.array(id).nullable(),
-  pauseableUsers: z.array(id).nullable(),
+  assignees: z.nullable(z.array(id)),
+  pauseableUsers: z.nullable(z.array(id)),
 });
 
-export const labelListSchema: z.ZodType<LabelList> = z.object({ labels: z.array(labelSchema) });
+export const labelListSchema: z.ZodMiniType<LabelList> = z.object({ labels: z.array(labelSchema) });

@@ -1,4 +1,4 @@
-import { z } from 'zod';
+import * as z from 'zod/mini';
 
 /**
  * An answer of the service that does not have the shape of the record the caller reads.
@@ -12,7 +12,7 @@ export class UnexpectedAnswerError extends Error {
   constructor(
     /** The request, as "GET /api/v1/…". */
     readonly request: string,
-    error: z.ZodError,
+    error: z.core.$ZodError,
   ) {
     super(`Unexpected answer to ${request}: ${z.prettifyError(error)}`);
     this.name = 'UnexpectedAnswerError';

@@ -1,6 +1,6 @@
 import { HttpClient } from '@angular/common/http';
 import { inject, Injectable } from '@angular/core';
-import { z } from 'zod';
+import * as z from 'zod/mini';
 
 import { apiId } from '../api/api-id';
 import { getChecked } from '../api/checked-answer';

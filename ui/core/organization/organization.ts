@@ -1,4 +1,4 @@
-import { z } from 'zod';
+import * as z from 'zod/mini';
 
 /**
  * An organisation and its quick actions as the service's API hands them out, each with the
@@ -34,16 +34,16 @@ export interface QuickAction {
   organization_id: number;
 }
 
-const id = z.number().int();
+const id = z.int();
 
-export const organizationSchema: z.ZodType<Organization> = z.object({ id, name: z.string() });
+export const organizationSchema: z.ZodMiniType<Organization> = z.object({ id, name: z.string() });
 
-export const quickActionSchema: z.ZodType<QuickAction> = z.object({
+export const quickActionSchema: z.ZodMiniType<QuickAction> = z.object({
   id,
   name: z.string(),
   icon: z.string(),
   color: z.string(),
-  category: z.string().nullish(),
+  category: z.nullish(z.string()),
   one_click: z.boolean(),
   resource: z.enum(['resource-template', 'shared-resource-template', 'tag']),
   resource_id: id,

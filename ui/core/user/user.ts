@@ -1,4 +1,4 @@
-import { z } from 'zod';
+import * as z from 'zod/mini';
 
 /** A user of the service: the signed-in one, or a member of an organisation. */
 export interface User {
@@ -37,33 +37,28 @@ export interface UserRoles {
   roles?: Role[] | null;
 }
 
-const id = z.number().int();
+const id = z.int();
 
 /** Only the fields listed are read; an answer may carry more. */
-export const userSchema: z.ZodType<User> = z.object({
+export const userSchema: z.ZodMiniType<User> = z.object({
   id,
   name: z.string(),
   surname: z.string(),
   email: z.string(),
-  avatarURL: z.string().optional(),
-  availableStatus: z.number().int().optional(),
+  avatarURL: z.optional(z.string()),
+  availableStatus: z.optional(z.int()),
 });
 
 /** Every field passes through, known or not: the whole record is written back. */
-export const userSettingsSchema: z.ZodType<UserSettings> = z.looseObject({
-  defaultOrganizationId: id.optional(),
+export const userSettingsSchema: z.ZodMiniType<UserSettings> = z.looseObject({
+  defaultOrganizationId: z.optional(id),
 });
 
-export const userRolesSchema: z.ZodType<UserRoles> = z.object({
-  roles: z
-    .array(
-      z.object({
-        associatedOrganizationID: id,
-        role_access: z.array(z.object({ endpoints: z.array(z.string()).optional(), methods: z.array(z.string()) })).nullish(),
-      }),
-    )
-    .nullish(),
-});
+const roleAccessSchema = z.object({ endpoints: z.optional(z.array(z.string())), methods: z.array(z.string()) });
+
+const roleSchema = z.object({ associatedOrganizationID: id, role_access: z.nullish(z.array(roleAccessSchema)) });
+
+export const userRolesSchema: z.ZodMiniType<UserRoles> = z.object({ roles: z.nullish(z.array(roleSchema)) });
 
 /**
  * The initials shown in an avatar: the first two characters of the first name in upper
