@@ -46,7 +46,8 @@ export class NavigationService {
     // when the truth is "not known".
     await this.rbac.rolesReady();
     const items: NavigationItem[] = [];
-    for (const { path, name, icon, serviceAccesses, options, ...screen } of this.screens) {
+    for (const screen of this.screens) {
+      const { path, name, icon, serviceAccesses, options } = screen;
       const isAllowed = serviceAccesses
         ? await this.rbac.getRequiredAccess(serviceAccesses, organizationId)
         : screen.isAllowed;
