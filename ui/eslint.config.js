@@ -2,6 +2,7 @@
 const eslint = require('@eslint/js');
 const tseslint = require('typescript-eslint');
 const angular = require('angular-eslint');
+const importPlugin = require('eslint-plugin-import');
 
 module.exports = tseslint.config(
   {
@@ -38,48 +39,30 @@ module.exports = tseslint.config(
     },
   },
   {
-    // core/ is the foundation: features build on it, never the other way round. Screens
-    // of a feature reach the route table only through lazy import().
-    files: ['core/**/*.ts'],
-    rules: {
-      'no-restricted-imports': [
-        'error',
-        {
-          patterns: [
-            {
-              group: ['**/operations', '**/operations/**', '**/journal', '**/journal/**', '**/directory', '**/directory/**'],
-              message: 'core/ must not import from a feature folder.',
-            },
-          ],
-        },
-      ],
+    // The import graph: core/ is the foundation and never reaches a feature, not even
+    // through a lazy import(); the features' screens come to it from the program's entry
+    // (main.ts, screens.ts). No module may take part in an import circle.
+    files: ['**/*.ts'],
+    plugins: { import: importPlugin },
+    settings: {
+      'import/parsers': { '@typescript-eslint/parser': ['.ts'] },
+      'import/resolver': { node: { extensions: ['.ts', '.mjs', '.js'] } },
     },
-  },
-  {
-    // The signed-in frame chooses among the user's organisations: it is the one part of
-    // core/ that reads the organisation list and its record.
-    files: ['core/frame/**/*.ts'],
     rules: {
-      'no-restricted-imports': [
+      'import/no-restricted-paths': [
         'error',
         {
-          patterns: [
+          basePath: __dirname,
+          zones: [
             {
-              group: [
-                '**/operations/*',
-                '**/operations/*/**',
-                '!**/operations/organization.service',
-                '!**/operations/resources',
-                '**/journal',
-                '**/journal/**',
-                '**/directory',
-                '**/directory/**',
-              ],
-              message: 'core/ must not import from a feature folder.',
+              target: './core',
+              from: ['./operations', './journal', './directory', './main.ts', './screens.ts'],
+              message: 'core/ must not import from a feature folder or from the program\'s entry.',
             },
           ],
         },
       ],
+      'import/no-cycle': ['error', { ignoreExternal: true }],
     },
   },
   {

@@ -1,11 +1,15 @@
+import { inject } from '@angular/core';
 import { Routes } from '@angular/router';
 
 import { signedInGuard } from './auth/signed-in.guard';
-import { organizationScreens } from './routing/screen-routes';
+import { ORGANIZATION_SCREENS } from './routing/screen-entry';
+import { organizationRoutes } from './routing/screen-routes';
 
 /**
  * The user interface's addresses. The three fixed words come before the organisation
- * segment, so none of them is ever taken for an organisation id.
+ * segment, so none of them is ever taken for an organisation id. The screens below the
+ * organisation are the features' own declarations, provided by the program's entry; each
+ * screen's component stays a chunk of its own, loaded on first use.
  */
 export const routes: Routes = [
   {
@@ -30,7 +34,7 @@ export const routes: Routes = [
         loadComponent: () => import('./frame/authenticated.component').then((m) => m.AuthenticatedComponent),
         canActivate: [signedInGuard],
         canActivateChild: [signedInGuard],
-        children: [{ path: '', pathMatch: 'full', redirectTo: 'dashboard' }, ...organizationScreens],
+        loadChildren: () => organizationRoutes(inject(ORGANIZATION_SCREENS)),
       },
     ],
   },

@@ -1,9 +1,19 @@
-import { HttpClient } from '@angular/common/http';
+import { HttpClient, HttpParams } from '@angular/common/http';
 import { inject, Injectable } from '@angular/core';
 import { firstValueFrom, Observable } from 'rxjs';
+import * as z from 'zod/mini';
 
-import { apiId } from './api-id';
-import { Alarm, EventSeverity, UnitCategoryList, UnitList } from './resources';
+import { apiId } from '../core/api/api-id';
+import { getChecked } from '../core/api/checked-answer';
+import {
+  Alarm,
+  EventSeverity,
+  eventSeveritySchema,
+  UnitCategoryList,
+  unitCategoryListSchema,
+  UnitList,
+  unitListSchema,
+} from './resources';
 
 const jsonHeaders = { 'Content-Type': 'application/json' };
 
@@ -16,20 +26,20 @@ const jsonHeaders = { 'Content-Type': 'application/json' };
 export class AlarmApiService {
   private readonly http = inject(HttpClient);
 
+  // Each endpoint names the organisation's key its own way; the spelling is part of the API.
   async getUnits(organizationId: number): Promise<UnitList> {
-    return firstValueFrom(this.http.get<UnitList>(`/api/v1/units?organization=${apiId(organizationId)}&all=true`));
+    const params = new HttpParams({ fromObject: { organization: apiId(organizationId), all: 'true' } });
+    return getChecked(this.http, '/api/v1/units', unitListSchema, params);
   }
 
   async getUnitCategories(organizationId: number): Promise<UnitCategoryList> {
-    return firstValueFrom(
-      this.http.get<UnitCategoryList>(`/api/v1/unit/categories?organization_id=${apiId(organizationId)}&all=true`),
-    );
+    const params = new HttpParams({ fromObject: { organization_id: apiId(organizationId), all: 'true' } });
+    return getChecked(this.http, '/api/v1/unit/categories', unitCategoryListSchema, params);
   }
 
   async getSeverities(organizationId: number): Promise<EventSeverity[]> {
-    return firstValueFrom(
-      this.http.get<EventSeverity[]>(`/api/v1/events/severities?organizationID=${apiId(organizationId)}`),
-    );
+    const params = new HttpParams({ fromObject: { organizationID: apiId(organizationId) } });
+    return getChecked(this.http, '/api/v1/events/severities', z.array(eventSeveritySchema), params);
   }
 
   /** True when the service accepted the alarm; false on any failure, never an error. */

@@ -1,9 +1,10 @@
-import { HttpClient } from '@angular/common/http';
+import { HttpClient, HttpParams } from '@angular/common/http';
 import { inject, Injectable } from '@angular/core';
-import { firstValueFrom } from 'rxjs';
+import * as z from 'zod/mini';
 
-import { apiId } from './api-id';
-import { Event, EventFilter, EventPage } from './resources';
+import { apiId } from '../core/api/api-id';
+import { getChecked } from '../core/api/checked-answer';
+import { Event, EventFilter, EventPage, eventPageSchema, eventSchema } from './resources';
 
 /** An organisation's events: the open ones, the paged list, and one by id. */
 @Injectable({ providedIn: 'root' })
@@ -11,22 +12,29 @@ export class EventService {
   private readonly http = inject(HttpClient);
 
   async getOpenEvents(organizationId: number): Promise<Event[]> {
-    return firstValueFrom(this.http.get<Event[]>(`/api/v1/events/open?organization=${apiId(organizationId)}`));
+    const params = new HttpParams({ fromObject: { organization: apiId(organizationId) } });
+    return getChecked(this.http, '/api/v1/events/open', z.array(eventSchema), params);
   }
 
   async getEvents(organizationId: number, filter: EventFilter = 'open', limit = 10, offset = 0): Promise<EventPage> {
-    const query =
-      `organization=${apiId(organizationId)}&type=all&filter=${eventFilter(filter)}` +
-      `&limit=${apiId(limit)}&offset=${apiId(offset)}`;
-    return firstValueFrom(this.http.get<EventPage>(`/api/v1/events?${query}`));
+    const params = new HttpParams({
+      fromObject: {
+        organization: apiId(organizationId),
+        type: 'all',
+        filter: eventFilter(filter),
+        limit: apiId(limit),
+        offset: apiId(offset),
+      },
+    });
+    return getChecked(this.http, '/api/v1/events', eventPageSchema, params);
   }
 
   async getEvent(eventId: number): Promise<Event> {
-    return firstValueFrom(this.http.get<Event>(`/api/v1/event/${apiId(eventId)}`));
+    return getChecked(this.http, `/api/v1/event/${apiId(eventId)}`, eventSchema);
   }
 }
 
-/** Only the two fixed words travel; the value is written into the query string as it is. */
+/** Only the two fixed words travel. */
 function eventFilter(filter: EventFilter): EventFilter {
   if (filter !== 'open' && filter !== 'closed') throw new TypeError(`Not an event filter: ${String(filter)}`);
   return filter;

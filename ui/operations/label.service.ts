@@ -1,9 +1,9 @@
-import { HttpClient } from '@angular/common/http';
+import { HttpClient, HttpParams } from '@angular/common/http';
 import { inject, Injectable } from '@angular/core';
-import { firstValueFrom } from 'rxjs';
 
-import { apiId } from './api-id';
-import { LabelList, LabelType } from './resources';
+import { apiId } from '../core/api/api-id';
+import { getChecked } from '../core/api/checked-answer';
+import { LabelList, labelListSchema, LabelType } from './resources';
 
 /** The labels (groups of participants) of an organisation. */
 @Injectable({ providedIn: 'root' })
@@ -11,15 +11,16 @@ export class LabelService {
   private readonly http = inject(HttpClient);
 
   async getAllLabels(organizationId: number, type: LabelType): Promise<LabelList> {
-    return firstValueFrom(
-      this.http.get<LabelList>(`/api/v1/labels?organization=${apiId(organizationId)}&type=${labelType(type)}&all=true`),
-    );
+    const params = new HttpParams({
+      fromObject: { organization: apiId(organizationId), type: labelType(type), all: 'true' },
+    });
+    return getChecked(this.http, '/api/v1/labels', labelListSchema, params);
   }
 }
 
 const labelTypes: readonly string[] = Object.values(LabelType);
 
-/** Only the three fixed words travel; the value is written into the query string as it is. */
+/** Only the three fixed words travel. */
 function labelType(type: LabelType): LabelType {
   if (!labelTypes.includes(type)) throw new TypeError(`Not a label type: ${String(type)}`);
   return type;

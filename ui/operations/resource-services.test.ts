@@ -2,14 +2,14 @@ import { HttpErrorResponse, provideHttpClient } from '@angular/common/http';
 import { HttpTestingController, provideHttpClientTesting } from '@angular/common/http/testing';
 import { TestBed } from '@angular/core/testing';
 
+import { withUnknownFields } from '../core/api/testing/answer-cases';
+import { UnexpectedAnswerError } from '../core/api/unexpected-answer-error';
 import { AlarmApiService } from './alarm-api.service';
 import { EventService } from './event.service';
 import { LabelService } from './label.service';
-import { OrganizationService } from './organization.service';
-import { Alarm, LabelType } from './resources';
+import { Alarm, Event, LabelType, Unit } from './resources';
 
 interface Services {
-  organizations: OrganizationService;
   events: EventService;
   alarms: AlarmApiService;
   labels: LabelService;
@@ -21,7 +21,6 @@ let http: HttpTestingController;
 beforeEach(() => {
   TestBed.configureTestingModule({ providers: [provideHttpClient(), provideHttpClientTesting()] });
   services = {
-    organizations: TestBed.inject(OrganizationService),
     events: TestBed.inject(EventService),
     alarms: TestBed.inject(AlarmApiService),
     labels: TestBed.inject(LabelService),
@@ -34,38 +33,140 @@ afterEach(() => http.verify());
 /** Lets the services' async bodies reach the HTTP client. */
 const settle = () => new Promise((resolve) => setTimeout(resolve));
 
-const reads: [string, (s: Services) => Promise<unknown>, string][] = [
-  ['getOrganizations', (s) => s.organizations.getOrganizations(), '/api/v1/organizations'],
-  ['getQuickActions', (s) => s.organizations.getQuickActions(12), '/api/v1/organization/12/quick-actions'],
-  ['getOpenEvents', (s) => s.events.getOpenEvents(12), '/api/v1/events/open?organization=12'],
-  [
-    'getEvents with its defaults',
-    (s) => s.events.getEvents(12),
-    '/api/v1/events?organization=12&type=all&filter=open&limit=10&offset=0',
-  ],
-  [
-    'getEvents of a later page of closed events',
-    (s) => s.events.getEvents(12, 'closed', 25, 50),
-    '/api/v1/events?organization=12&type=all&filter=closed&limit=25&offset=50',
-  ],
-  ['getEvent', (s) => s.events.getEvent(5), '/api/v1/event/5'],
-  ['getUnits', (s) => s.alarms.getUnits(12), '/api/v1/units?organization=12&all=true'],
-  ['getUnitCategories', (s) => s.alarms.getUnitCategories(12), '/api/v1/unit/categories?organization_id=12&all=true'],
-  ['getSeverities', (s) => s.alarms.getSeverities(12), '/api/v1/events/severities?organizationID=12'],
-  ['getAllLabels', (s) => s.labels.getAllLabels(12, LabelType.ALL), '/api/v1/labels?organization=12&type=all&all=true'],
+const event: Event = { id: 5, name: 'Großbrand', startDate: '2026-03-01T08:15:00Z' };
+const unit: Unit = {
+  id: 4,
+  name: 'HLF 1',
+  categoryID: 2,
+  position: { latitude: 52.5, longitude: 13.4 },
+  status: { id: 2, name: 'Einsatzbereit', color: '#00aa00' },
+  description: '',
+  externalID: 'FL-1',
+};
+
+interface Read {
+  name: string;
+  read: (s: Services) => Promise<unknown>;
+  url: string;
+  /** An answer as the service sends it. */
+  good: object;
+  /** The same answer with one field broken, and where the error says it is. */
+  broken: object;
+  where: string;
+}
+
+const reads: Read[] = [
+  {
+    name: 'getOpenEvents',
+    read: (s) => s.events.getOpenEvents(12),
+    url: '/api/v1/events/open?organization=12',
+    good: [event],
+    broken: [{ ...event, name: null }],
+    where: '[0].name',
+  },
+  {
+    name: 'getEvents with its defaults',
+    read: (s) => s.events.getEvents(12),
+    url: '/api/v1/events?organization=12&type=all&filter=open&limit=10&offset=0',
+    good: { events: [event], totalEvents: 11 },
+    broken: { events: [event] },
+    where: 'totalEvents',
+  },
+  {
+    name: 'getEvents of a later page of closed events',
+    read: (s) => s.events.getEvents(12, 'closed', 25, 50),
+    url: '/api/v1/events?organization=12&type=all&filter=closed&limit=25&offset=50',
+    good: { events: [], totalEvents: 50 },
+    broken: { events: null, totalEvents: 50 },
+    where: 'events',
+  },
+  {
+    name: 'getEvent',
+    read: (s) => s.events.getEvent(5),
+    url: '/api/v1/event/5',
+    good: event,
+    broken: { ...event, id: '5' },
+    where: 'id',
+  },
+  {
+    name: 'getUnits',
+    read: (s) => s.alarms.getUnits(12),
+    url: '/api/v1/units?organization=12&all=true',
+    // A unit without a category may leave it out, or send null or 0; position and status may be null.
+    good: {
+      units: [
+        unit,
+        { ...unit, id: 5, categoryID: null, position: null, status: null },
+        { id: 6, name: 'ELW', position: null, status: null, description: 'Leitung', externalID: '' },
+        { ...unit, id: 7, categoryID: 0 },
+      ],
+    },
+    broken: { units: [unit, { ...unit, position: { latitude: '52.5', longitude: 13.4 } }] },
+    where: 'units[1].position.latitude',
+  },
+  {
+    name: 'getUnitCategories',
+    read: (s) => s.alarms.getUnitCategories(12),
+    url: '/api/v1/unit/categories?organization_id=12&all=true',
+    good: { unitCategories: [{ id: 2, organizationID: 12, name: 'Löschzug', description: '' }] },
+    broken: { categories: [] },
+    where: 'unitCategories',
+  },
+  {
+    name: 'getSeverities',
+    read: (s) => s.alarms.getSeverities(12),
+    url: '/api/v1/events/severities?organizationID=12',
+    good: [{ level: 1, name: 'Gering', color: '#ffee00', icon: 'G' }],
+    broken: [{ level: 1.5, name: 'Gering', color: '#ffee00', icon: 'G' }],
+    where: '[0].level',
+  },
+  {
+    name: 'getAllLabels',
+    read: (s) => s.labels.getAllLabels(12, LabelType.ALL),
+    url: '/api/v1/labels?organization=12&type=all&all=true',
+    // null: the label cannot be paused; an empty list: it can, and nobody has.
+    good: {
+      labels: [
+        { name: 'Atemschutz', color: '#aa0000', assignees: [1, 2], pauseableUsers: null },
+        { name: 'Maschinisten', color: '#0000aa', assignees: null, pauseableUsers: [] },
+      ],
+    },
+    broken: { labels: [{ name: 'Atemschutz', color: '#aa0000', assignees: [1, 'zwei'], pauseableUsers: null }] },
+    where: 'labels[0].assignees[1]',
+  },
 ];
 
+/** Sends the read, answers it with `body` and hands back how it ended. */
+async function answered(read: Read, body: object): Promise<{ value?: unknown; error?: unknown }> {
+  const answer = read.read(services);
+  await settle();
+  const request = http.expectOne((candidate) => candidate.urlWithParams === read.url);
+  expect(request.request.method).toBe('GET');
+  request.flush(body);
+  return answer.then(
+    (value) => ({ value }),
+    (error: unknown) => ({ error }),
+  );
+}
+
 describe('resource reads', () => {
-  it.each(reads)('%s sends GET %s and hands back the decoded answer', async (_name, read, url) => {
-    const answer = read(services);
-    await settle();
-    const request = http.expectOne((candidate) => candidate.urlWithParams === url);
-    expect(request.request.method).toBe('GET');
-    request.flush({ from: url });
-    expect(await answer).toEqual({ from: url });
+  it.each(reads)('$name sends GET $url and hands back the checked answer', async (read) => {
+    expect(await answered(read, read.good)).toEqual({ value: read.good });
   });
 
-  it.each(reads)('%s fails with the transport error', async (_name, read, url) => {
+  it.each(reads)('$name ignores fields it does not know', async (read) => {
+    expect(await answered(read, withUnknownFields(read.good))).toEqual({ value: read.good });
+  });
+
+  it.each(reads)('$name fails with an error naming the request and the field of a broken answer', async (read) => {
+    const { error } = await answered(read, read.broken);
+    expect(error).toBeInstanceOf(UnexpectedAnswerError);
+    const { message } = error as Error;
+    expect(message.startsWith(`Unexpected answer to GET ${read.url.split('?')[0]}: `)).toBe(true);
+    expect(message).toContain(`→ at ${read.where}`);
+  });
+
+  it.each(reads)('$name fails with the transport error', async ({ read, url }) => {
     const answer = read(services);
     await settle();
     http.expectOne((candidate) => candidate.urlWithParams === url).flush('down', { status: 503, statusText: 'Unavailable' });
@@ -79,6 +180,7 @@ describe('resource reads', () => {
 
   it.each([
     ['a path segment', (s: Services) => s.events.getEvent('../../admin' as unknown as number)],
+    ['a query value of the paged list', (s: Services) => s.events.getEvents(1, 'open', 1.5)],
     ['a query value', (s: Services) => s.alarms.getUnits(Number.NaN)],
     ['the event filter', (s: Services) => s.events.getEvents(1, 'open&type=x' as 'open')],
     ['the label type', (s: Services) => s.labels.getAllLabels(1, 'all&organization=2' as LabelType)],
@@ -135,3 +237,4 @@ describe('alarm writes', () => {
     http.expectNone(() => true);
   });
 });
+

@@ -1,36 +1,10 @@
+import * as z from 'zod/mini';
+
 /**
- * The organisation's resources as the service's API hands them out. Only the fields listed
- * are read; an answer may carry more. Quick actions come in snake_case, everything else in
- * camelCase, exactly as the service spells them.
+ * The organisation's resources as the service's API hands them out, with the schemas that
+ * check the answers. Only the fields listed are read; an answer may carry more. The
+ * organisation list and the quick actions are core's (`core/organization/`).
  */
-
-/** An element of the organisation list. */
-export interface Organization {
-  id: number;
-  name: string;
-}
-
-/** What a quick action sets off. */
-export type QuickActionResource = 'resource-template' | 'shared-resource-template' | 'tag';
-
-/** A prepared alarm of an organisation. */
-export interface QuickAction {
-  id: number;
-  name: string;
-  /** Material Symbols ligature shown on the card. */
-  icon: string;
-  /** Card background, #RRGGBB. */
-  color: string;
-  /** Group of the card; "default" is the standard group. */
-  category: string;
-  /** Only quick actions with true are offered. */
-  one_click: boolean;
-  resource: QuickActionResource;
-  /** For the two template kinds: the alarm resource template on the service. */
-  resource_id: number;
-  /** The organisation in which the alarm is set off. */
-  organization_id: number;
-}
 
 export interface Event {
   id: number;
@@ -157,3 +131,46 @@ export interface UnitCategoryList {
 export interface LabelList {
   labels: Label[];
 }
+
+const id = z.int();
+
+export const eventSchema: z.ZodMiniType<Event> = z.object({ id, name: z.string(), startDate: z.string() });
+
+export const eventPageSchema: z.ZodMiniType<EventPage> = z.object({ events: z.array(eventSchema), totalEvents: z.int() });
+
+export const eventSeveritySchema: z.ZodMiniType<EventSeverity> = z.object({
+  level: z.int(),
+  name: z.string(),
+  color: z.string(),
+  icon: z.string(),
+});
+
+const unitSchema: z.ZodMiniType<Unit> = z.object({
+  id,
+  name: z.string(),
+  categoryID: z.nullish(id),
+  position: z.nullable(z.object({ latitude: z.number(), longitude: z.number() })),
+  status: z.nullable(z.object({ id, name: z.string(), color: z.string() })),
+  description: z.string(),
+  externalID: z.string(),
+});
+
+export const unitListSchema: z.ZodMiniType<UnitList> = z.object({ units: z.array(unitSchema) });
+
+const unitCategorySchema: z.ZodMiniType<UnitCategory> = z.object({
+  id,
+  organizationID: id,
+  name: z.string(),
+  description: z.string(),
+});
+
+export const unitCategoryListSchema: z.ZodMiniType<UnitCategoryList> = z.object({ unitCategories: z.array(unitCategorySchema) });
+
+const labelSchema: z.ZodMiniType<Label> = z.object({
+  name: z.string(),
+  color: z.string(),
+  assignees: z.nullable(z.array(id)),
+  pauseableUsers: z.nullable(z.array(id)),
+});
+
+export const labelListSchema: z.ZodMiniType<LabelList> = z.object({ labels: z.array(labelSchema) });

@@ -8,8 +8,8 @@ import { RouterTestingHarness } from '@angular/router/testing';
 import { provideTanStackQuery, QueryClient } from '@tanstack/angular-query-experimental';
 import { Subject } from 'rxjs';
 
-import { OrganizationService } from '../../operations/organization.service';
-import { Organization } from '../../operations/resources';
+import { OrganizationService } from '../organization/organization.service';
+import { Organization } from '../organization/organization';
 import { AuthService } from '../auth/auth.service';
 import { NavigationItem, NavigationService } from '../routing/navigation.service';
 import { RbacService } from '../user/rbac.service';

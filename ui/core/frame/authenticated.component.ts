@@ -12,7 +12,7 @@ import { injectQuery } from '@tanstack/angular-query-experimental';
 import { NgxPullToRefreshComponent } from 'ngx-pull-to-refresh';
 import { Subject } from 'rxjs';
 
-import { OrganizationService } from '../../operations/organization.service';
+import { OrganizationService } from '../organization/organization.service';
 import { AuthService } from '../auth/auth.service';
 import { isDevelopmentBuild } from '../build-settings';
 import { QueryErrorComponent } from '../query-state/query-error.component';

@@ -1,4 +1,4 @@
-import { Organization } from '../../operations/resources';
+import { Organization } from '../organization/organization';
 import { UserSettings } from '../user/user';
 
 /** Whether the address leaves the choice of the organisation to the frame ("/" or "/0/…"). */

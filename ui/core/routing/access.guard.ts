@@ -2,7 +2,7 @@ import { inject } from '@angular/core';
 import { CanActivateFn, Router, UrlTree } from '@angular/router';
 
 import { RbacService } from '../user/rbac.service';
-import { RouteData } from './route-data';
+import { overviewPath, RouteData } from './route-data';
 
 /**
  * Lets a screen open only when the user's roles grant its accesses in the organisation of
@@ -21,7 +21,7 @@ export const accessGuard: CanActivateFn = async (route, state) => {
     return false;
   }
   if (await rbac.getRequiredAccess(serviceAccesses, organizationId)) return true;
-  void router.navigate([String(organizationId), 'dashboard']);
+  void router.navigate([String(organizationId), overviewPath]);
   return false;
 };
 

@@ -8,6 +8,7 @@ import { UserRoles } from '../user/user';
 import { CurrentOrganizationService } from './current-organization.service';
 import { NavigationService, rolesHash, textHash } from './navigation.service';
 import { ServiceAccess } from './route-data';
+import { provideOrganizationScreens, ScreenEntry } from './screen-entry';
 
 describe('rolesHash', () => {
   it.each([
@@ -29,12 +30,36 @@ describe('rolesHash', () => {
 });
 
 describe('NavigationService', () => {
+  const screen = () => Promise.resolve(class {});
+  /** One screen of each kind: open to all, guarded, guarded with an alternative, closed without accesses. */
+  const screens: ScreenEntry[] = [
+    { path: 'overview', name: 'Übersicht', icon: 'home', isAllowed: true, loadComponent: screen },
+    {
+      path: 'alarm',
+      name: 'Alarm',
+      icon: 'bell',
+      isAllowed: false,
+      serviceAccesses: [{ service: 'alarm', methods: ['post'] }],
+      loadComponent: screen,
+    },
+    {
+      path: 'people',
+      name: 'Leute',
+      icon: 'person',
+      isAllowed: true,
+      serviceAccesses: [{ service: 'user', methods: ['post'], alternativeMethods: ['put'] }],
+      options: { exact: true },
+      loadComponent: screen,
+    },
+    { path: 'closed', name: 'Zu', icon: 'lock', isAllowed: false, loadComponent: screen },
+  ];
   const userRoles = signal<UserRoles | null>({ roles: [] });
 
   function setUp(deniedServices: string[], rolesReady: () => Promise<void> = async () => undefined) {
     TestBed.configureTestingModule({
       providers: [
         provideRouter([]),
+        provideOrganizationScreens(screens),
         provideTanStackQuery(new QueryClient()),
         {
           provide: RbacService,
@@ -56,21 +81,21 @@ describe('NavigationService', () => {
     return navigation.routesQuery.data()!;
   }
 
-  it('lists every screen in order, allowed by its access', async () => {
-    const navigation = setUp(['journal', 'user']);
+  it.each([
+    { denied: [], allowed: [true, true, true, false] },
+    { denied: ['user'], allowed: [true, true, false, false] },
+    { denied: ['alarm', 'user'], allowed: [true, false, false, false] },
+  ])('lists every provided screen in order, allowed by its access (denied: $denied)', async ({ denied, allowed }) => {
+    const navigation = setUp(denied);
     TestBed.inject(CurrentOrganizationService).currentOrganizationID.set(12);
 
     const items = await itemsOf(navigation);
 
-    expect(items.map(({ path, isAllowed }) => [path, isAllowed])).toEqual([
-      ['dashboard', true],
-      ['quick-actions', true],
-      ['alarm', true],
-      ['units', true],
-      ['users', false],
-      ['journal', false],
-    ]);
-    expect(items[0]).toEqual({ path: 'dashboard', name: 'Übersicht', icon: 'home', isAllowed: true, options: { exact: false } });
+    expect(items.map(({ path, isAllowed }) => [path, isAllowed])).toEqual(
+      screens.map(({ path }, index) => [path, allowed[index]]),
+    );
+    expect(items[0]).toEqual({ path: 'overview', name: 'Übersicht', icon: 'home', isAllowed: true, options: { exact: false } });
+    expect(items[2]).toMatchObject({ serviceAccesses: screens[2].serviceAccesses, options: { exact: true } });
   });
 
   it('fails at once, without retries of its own, while the roles cannot be loaded', async () => {

@@ -5,13 +5,13 @@ import { RbacService, RolesUnavailableError } from '../user/rbac.service';
 import { UserRoles } from '../user/user';
 import { CurrentOrganizationService } from './current-organization.service';
 import { NavigationMatchOptions, ServiceAccess } from './route-data';
-import { organizationScreens } from './screen-routes';
+import { ORGANIZATION_SCREENS } from './screen-entry';
 
 /** One entry of the navigation: a screen and whether the user may open it. */
 export interface NavigationItem {
   path: string;
-  name?: string;
-  icon?: string;
+  name: string;
+  icon: string;
   isAllowed: boolean;
   serviceAccesses?: ServiceAccess[];
   options: NavigationMatchOptions;
@@ -25,6 +25,7 @@ export interface NavigationItem {
 export class NavigationService {
   private readonly rbac = inject(RbacService);
   private readonly currentOrganization = inject(CurrentOrganizationService);
+  private readonly screens = inject(ORGANIZATION_SCREENS);
 
   readonly rolesHash = computed(() => rolesHash(this.rbac.userRoles()));
 
@@ -45,15 +46,12 @@ export class NavigationService {
     // when the truth is "not known".
     await this.rbac.rolesReady();
     const items: NavigationItem[] = [];
-    for (const { path, data } of organizationScreens) {
-      const { name, icon, serviceAccesses } = data;
-      let isAllowed = false;
-      if (serviceAccesses) {
-        isAllowed = await this.rbac.getRequiredAccess(serviceAccesses, organizationId);
-      } else {
-        isAllowed = data.isAllowed === true;
-      }
-      items.push({ path, name, icon, isAllowed, serviceAccesses, options: data.options ?? { exact: false } });
+    for (const screen of this.screens) {
+      const { path, name, icon, serviceAccesses, options } = screen;
+      const isAllowed = serviceAccesses
+        ? await this.rbac.getRequiredAccess(serviceAccesses, organizationId)
+        : screen.isAllowed;
+      items.push({ path, name, icon, isAllowed, serviceAccesses, options: options ?? { exact: false } });
     }
     return items;
   }

@@ -1,3 +1,6 @@
+/** The overview's path below the organisation: where the empty path and a refused screen lead. */
+export const overviewPath = 'dashboard';
+
 /** An access a screen needs: all `methods` (lower case) on `service`, or else all `alternativeMethods`. */
 export interface ServiceAccess {
   service: string;

@@ -1,86 +1,39 @@
-import { Route } from '@angular/router';
+import { Route, Routes } from '@angular/router';
 
 import { accessGuard } from './access.guard';
-import { RouteData, ServiceAccess } from './route-data';
+import { overviewPath, RouteData } from './route-data';
+import { ScreenEntry } from './screen-entry';
 
-/** A screen's route with the declaration the navigation and the guards read. */
-export type ScreenRoute = Route & { path: string; data: RouteData };
+/** The routes below the organisation segment: the empty rest leads to the overview, then every screen. */
+export function organizationRoutes(screens: readonly ScreenEntry[]): Routes {
+  return [{ path: '', pathMatch: 'full', redirectTo: overviewPath }, ...screens.map(screenRoute)];
+}
 
-const placeholder = () => import('./screen-placeholder.component').then((m) => m.ScreenPlaceholderComponent);
+/**
+ * A screen's route: its declaration as route data, and the access guard unless every
+ * signed-in user may open it.
+ */
+export function screenRoute(screen: ScreenEntry): Route {
+  const { path, name, icon, isAllowed, serviceAccesses, options, loadComponent, children } = screen;
+  const data: RouteData = { name, icon, isAllowed };
+  if (serviceAccesses) data.serviceAccesses = serviceAccesses;
+  if (options) data.options = options;
+  const route: Route = { path, loadComponent, data };
+  if (!isOpenToAll(screen)) route.canActivate = [accessGuard];
+  if (children) route.children = children;
+  return route;
+}
 
-const journalAccesses: ServiceAccess[] = [
-  { service: 'journal', methods: ['get', 'post', 'put', 'patch', 'delete'] },
-  { service: 'event', methods: ['get'] },
-];
+/**
+ * An inner route of a screen. Route data is not inherited from parent to child, so it
+ * repeats the screen's access (without name or icon) and has the access guard of its own.
+ */
+export function innerScreenRoute(screen: Pick<ScreenEntry, 'isAllowed' | 'serviceAccesses'>, route: Route): Route {
+  const data: RouteData = { isAllowed: screen.isAllowed };
+  if (screen.serviceAccesses) data.serviceAccesses = screen.serviceAccesses;
+  return { ...route, canActivate: [accessGuard, ...(route.canActivate ?? [])], data: { ...route.data, ...data } };
+}
 
-/** Route data is not inherited, so the journal's inner routes repeat the journal's access. */
-const journalInnerData: RouteData = { isAllowed: false, serviceAccesses: journalAccesses };
-
-/** The screens of an organisation, in the order of the navigation and the overview. */
-export const organizationScreens: ScreenRoute[] = [
-  {
-    path: 'dashboard',
-    loadComponent: () => import('../../operations/dashboard/dashboard.component').then((m) => m.DashboardComponent),
-    data: { name: 'Übersicht', icon: 'home', isAllowed: true },
-  },
-  {
-    path: 'quick-actions',
-    loadComponent: placeholder,
-    canActivate: [accessGuard],
-    data: {
-      name: 'Quick-Actions',
-      icon: 'touch_app',
-      isAllowed: false,
-      serviceAccesses: [{ service: 'alarm', methods: ['post'] }],
-    },
-  },
-  {
-    path: 'alarm',
-    loadComponent: placeholder,
-    canActivate: [accessGuard],
-    data: {
-      name: 'Einheiten alarmieren',
-      icon: 'local_fire_department',
-      isAllowed: false,
-      serviceAccesses: [
-        { service: 'unit', methods: ['get'] },
-        { service: 'event', methods: ['get'] },
-        { service: 'alarm', methods: ['post'] },
-      ],
-    },
-  },
-  {
-    path: 'units',
-    loadComponent: placeholder,
-    canActivate: [accessGuard],
-    data: {
-      name: 'Einheiten',
-      icon: 'group',
-      isAllowed: false,
-      serviceAccesses: [{ service: 'unit', methods: ['post'], alternativeMethods: ['put'] }],
-    },
-  },
-  {
-    path: 'users',
-    loadComponent: placeholder,
-    canActivate: [accessGuard],
-    data: {
-      name: 'Teilnehmer',
-      icon: 'person',
-      isAllowed: false,
-      serviceAccesses: [{ service: 'user', methods: ['post'], alternativeMethods: ['put'] }],
-    },
-  },
-  {
-    path: 'journal',
-    loadComponent: placeholder,
-    canActivate: [accessGuard],
-    data: { name: 'Einsatztagebuch', icon: 'assignment', isAllowed: false, serviceAccesses: journalAccesses },
-    // The journal's list and event screens come with the journal feature; until then the
-    // journal's own placeholder is all that shows, but the inner guards already apply.
-    children: [
-      { path: '', canActivate: [accessGuard], data: journalInnerData, children: [] },
-      { path: ':eventID', canActivate: [accessGuard], data: journalInnerData, children: [] },
-    ],
-  },
-];
+function isOpenToAll(screen: Pick<ScreenEntry, 'isAllowed' | 'serviceAccesses'>): boolean {
+  return screen.isAllowed && !screen.serviceAccesses;
+}

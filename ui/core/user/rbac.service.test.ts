@@ -4,6 +4,8 @@ import { TestBed } from '@angular/core/testing';
 import { provideRouter, Router } from '@angular/router';
 import { provideTanStackQuery, QueryClient } from '@tanstack/angular-query-experimental';
 
+import { withUnknownFields } from '../api/testing/answer-cases';
+import { UnexpectedAnswerError } from '../api/unexpected-answer-error';
 import { ServiceAccess } from '../routing/route-data';
 import { RbacService, RolesUnavailableError, rolesWaitBoundMs } from './rbac.service';
 import { UserRoles } from './user';
@@ -147,5 +149,37 @@ describe('RbacService role record', () => {
     http.expectOne('/api/v1/rbac/user').flush({ roles: null });
 
     await vi.waitFor(() => expect(rbac.userRoles()).toEqual({ roles: null }), { timeout: 4000 });
+  });
+
+  // A role may come without its accesses, as null or left out; the sandbox's roles carry an id and a name besides.
+  const goodRecord: UserRoles = { roles: [...roles.roles!, { associatedOrganizationID: 11 }] };
+
+  it.each([
+    { case: 'a record as the service sends it', answer: goodRecord as object, read: goodRecord },
+    { case: 'a record with fields it does not know', answer: withUnknownFields<object>(goodRecord), read: goodRecord },
+    { case: 'a record without roles', answer: {}, read: {} },
+  ])('takes $case', async ({ answer, read }) => {
+    const rbac = setUp(null);
+    TestBed.tick();
+    TestBed.inject(HttpTestingController).expectOne('/api/v1/rbac/user').flush(answer);
+    await vi.waitFor(() => expect(rbac.userRoles()).toEqual(read), { timeout: 4000 });
+  });
+
+  it.each([
+    { case: 'an organisation id that is text', answer: { roles: [{ associatedOrganizationID: '1', role_access: null }] }, where: 'roles[0].associatedOrganizationID' },
+    { case: 'methods that are no list', answer: { roles: [{ associatedOrganizationID: 1, role_access: [{ methods: 'get' }] }] }, where: 'roles[0].role_access[0].methods' },
+    { case: 'roles that are no list', answer: { roles: 'none' }, where: 'roles' },
+  ])('turns $case into an error of the role query and keeps no record', async ({ answer, where }) => {
+    const rbac = setUp(null);
+    TestBed.tick();
+    TestBed.inject(HttpTestingController).expectOne('/api/v1/rbac/user').flush(answer);
+    const state = () => TestBed.inject(QueryClient).getQueryState(['userRoles', undefined]);
+    await vi.waitFor(() => expect(state()?.status).toBe('error'), { timeout: 4000 });
+
+    const error = state()?.error as Error;
+    expect(error).toBeInstanceOf(UnexpectedAnswerError);
+    expect(error.message.startsWith('Unexpected answer to GET /api/v1/rbac/user: ')).toBe(true);
+    expect(error.message).toContain(`→ at ${where}`);
+    expect(rbac.userRoles()).toBeNull();
   });
 });

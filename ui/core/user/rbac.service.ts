@@ -2,10 +2,11 @@ import { HttpClient } from '@angular/common/http';
 import { computed, DestroyRef, effect, inject, Injectable, signal } from '@angular/core';
 import { NavigationSkipped, NavigationStart, Router } from '@angular/router';
 import { injectQuery } from '@tanstack/angular-query-experimental';
-import { filter, firstValueFrom } from 'rxjs';
+import { filter } from 'rxjs';
 
+import { getChecked } from '../api/checked-answer';
 import { ServiceAccess } from '../routing/route-data';
-import { UserRoles } from './user';
+import { UserRoles, userRolesSchema } from './user';
 import { UserService } from './user.service';
 
 /** How often the role record is read again while the page is visible. */
@@ -44,7 +45,7 @@ export class RbacService {
 
   private readonly rolesQuery = injectQuery(() => ({
     queryKey: ['userRoles', this.userService.loggedInUser()?.id],
-    queryFn: () => firstValueFrom(this.http.get<UserRoles>('/api/v1/rbac/user')),
+    queryFn: () => getChecked(this.http, '/api/v1/rbac/user', userRolesSchema),
     refetchInterval: (query: { state: { data: UserRoles | undefined } }) =>
       query.state.data === undefined ? rolesRetryIntervalMs : rolesRefetchIntervalMs,
   }));

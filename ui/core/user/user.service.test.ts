@@ -3,7 +3,9 @@ import { HttpTestingController, provideHttpClientTesting } from '@angular/common
 import { TestBed } from '@angular/core/testing';
 import { provideRouter } from '@angular/router';
 
-import { formatDisplayName, userSlug } from './user';
+import { withUnknownFields } from '../api/testing/answer-cases';
+import { UnexpectedAnswerError } from '../api/unexpected-answer-error';
+import { formatDisplayName, User, userSlug } from './user';
 import { UserService } from './user.service';
 
 describe('userSlug', () => {
@@ -42,8 +44,7 @@ describe('UserService', () => {
   it('loads the user, then the settings, and keeps both when the user read fails', async () => {
     const loading = users.loadUser();
     http.expectOne('/api/v1/user').flush({ id: 4, name: 'Lena', surname: 'Lorenz', email: 'l@example.org' });
-    await Promise.resolve();
-    http.expectOne('/api/v1/user-settings').flush({ defaultOrganizationId: 1, theme: 'x' });
+    (await vi.waitFor(() => http.expectOne('/api/v1/user-settings'))).flush({ defaultOrganizationId: 1, theme: 'x' });
     await loading;
 
     const failing = users.loadUser();
@@ -64,5 +65,85 @@ describe('UserService', () => {
     http.expectOne('/api/v1/user-settings').flush('no', { status: 400, statusText: 'Bad Request' });
     expect(await second).toBe(false);
     expect(users.userSettings()).toEqual({ defaultOrganizationId: 3, theme: 'dark' });
+  });
+
+  const lena: User = { id: 4, name: 'Lena', surname: 'Lorenz', email: 'l@example.org', avatarURL: 'https://example.org/l.png' };
+  // No picture, no name: both may be so.
+  const nobody: User = { id: 5, name: '', surname: '', email: 'n@example.org', availableStatus: 2 };
+
+  const reads = [
+    {
+      name: 'getMe',
+      read: () => users.getMe(),
+      url: '/api/v1/user',
+      good: lena,
+      broken: { ...lena, email: null },
+      where: 'email',
+    },
+    {
+      name: 'getUsersInOrganization',
+      read: () => users.getUsersInOrganization(12),
+      url: '/api/v1/users?organization=12',
+      good: [lena, nobody],
+      broken: [lena, { ...nobody, availableStatus: 'busy' }],
+      where: '[1].availableStatus',
+    },
+    {
+      name: 'getSpecificUser',
+      read: () => users.getSpecificUser(5, 12),
+      url: '/api/v1/user/5?organization=12',
+      good: nobody,
+      broken: { ...nobody, id: undefined },
+      where: 'id',
+    },
+    {
+      name: 'getUserSettings',
+      read: () => users.getUserSettings(),
+      url: '/api/v1/user-settings',
+      good: { defaultOrganizationId: 3 },
+      broken: { defaultOrganizationId: '3' },
+      where: 'defaultOrganizationId',
+    },
+  ];
+
+  /** Sends the read, answers it with `body` and hands back how it ended. */
+  async function answered(read: (typeof reads)[number], body: object): Promise<{ value?: unknown; error?: unknown }> {
+    const answer = read.read();
+    const request = http.expectOne((candidate) => candidate.urlWithParams === read.url);
+    expect(request.request.method).toBe('GET');
+    request.flush(body);
+    return answer.then(
+      (value) => ({ value }),
+      (error: unknown) => ({ error }),
+    );
+  }
+
+  it.each(reads)('$name sends GET $url and hands back the checked answer', async (read) => {
+    expect(await answered(read, read.good)).toEqual({ value: read.good });
+  });
+
+  it.each(reads.filter(({ name }) => name !== 'getUserSettings'))('$name ignores fields it does not know', async (read) => {
+    expect(await answered(read, withUnknownFields(read.good))).toEqual({ value: read.good });
+  });
+
+  it('keeps the settings fields it does not know, since the whole record is written back', async () => {
+    const answer = { defaultOrganizationId: 3, theme: 'dark', panels: { map: true } };
+    const settings = reads.find(({ name }) => name === 'getUserSettings')!;
+    expect(await answered(settings, answer)).toEqual({ value: answer });
+    expect(await answered(settings, {})).toEqual({ value: {} });
+  });
+
+  it.each(reads)('$name fails with an error naming the request and the field of a broken answer', async (read) => {
+    const { error } = await answered(read, read.broken);
+    expect(error).toBeInstanceOf(UnexpectedAnswerError);
+    expect((error as Error).message.startsWith(`Unexpected answer to GET ${read.url.split('?')[0]}: `)).toBe(true);
+    expect((error as Error).message).toContain(`→ at ${read.where}`);
+  });
+
+  it('fails a sign-in\'s user read on a broken answer and keeps what it had', async () => {
+    const loading = users.loadUser();
+    http.expectOne('/api/v1/user').flush({ name: 'Lena' });
+    await expect(loading).rejects.toBeInstanceOf(UnexpectedAnswerError);
+    expect([users.loggedInUser(), users.userSettings()]).toEqual([null, null]);
   });
 });

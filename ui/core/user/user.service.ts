@@ -1,9 +1,12 @@
-import { HttpClient } from '@angular/common/http';
+import { HttpClient, HttpParams } from '@angular/common/http';
 import { computed, inject, Injectable, signal } from '@angular/core';
 import { Router } from '@angular/router';
 import { firstValueFrom } from 'rxjs';
+import * as z from 'zod/mini';
 
-import { formatDisplayName, User, UserSettings, userSlug } from './user';
+import { apiId } from '../api/api-id';
+import { getChecked } from '../api/checked-answer';
+import { formatDisplayName, User, userSchema, UserSettings, userSettingsSchema, userSlug } from './user';
 
 const jsonHeaders = { 'Content-Type': 'application/json' };
 
@@ -27,11 +30,11 @@ export class UserService {
   });
 
   getMe(): Promise<User> {
-    return firstValueFrom(this.http.get<User>('/api/v1/user'));
+    return getChecked(this.http, '/api/v1/user', userSchema);
   }
 
   getUserSettings(): Promise<UserSettings> {
-    return firstValueFrom(this.http.get<UserSettings>('/api/v1/user-settings'));
+    return getChecked(this.http, '/api/v1/user-settings', userSettingsSchema);
   }
 
   /** Reads the signed-in user, then the settings; a failed user read changes nothing. */
@@ -60,12 +63,14 @@ export class UserService {
     return this.setUserSettings(merged);
   }
 
-  getUsersInOrganization(organizationId: number): Promise<User[]> {
-    return firstValueFrom(this.http.get<User[]>(`/api/v1/users?organization=${organizationId}`));
+  async getUsersInOrganization(organizationId: number): Promise<User[]> {
+    const params = new HttpParams({ fromObject: { organization: apiId(organizationId) } });
+    return getChecked(this.http, '/api/v1/users', z.array(userSchema), params);
   }
 
-  getSpecificUser(userId: number, organizationId: number): Promise<User> {
-    return firstValueFrom(this.http.get<User>(`/api/v1/user/${userId}?organization=${organizationId}`));
+  async getSpecificUser(userId: number, organizationId: number): Promise<User> {
+    const params = new HttpParams({ fromObject: { organization: apiId(organizationId) } });
+    return getChecked(this.http, `/api/v1/user/${apiId(userId)}`, userSchema, params);
   }
 
   /** Forgets the signed-in user and goes to the sign-in page. */

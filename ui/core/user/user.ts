@@ -1,3 +1,5 @@
+import * as z from 'zod/mini';
+
 /** A user of the service: the signed-in one, or a member of an organisation. */
 export interface User {
   id: number;
@@ -21,7 +23,7 @@ export interface UserSettings {
 
 /** What one role allows: the methods (lower case) on each of the named services. */
 export interface RoleAccess {
-  endpoints?: string[] | null;
+  endpoints?: string[];
   methods: string[];
 }
 
@@ -30,10 +32,33 @@ export interface Role {
   role_access?: RoleAccess[] | null;
 }
 
-/** The signed-in user's roles in every organisation. */
+/** The signed-in user's roles in every organisation; without `roles` the user may do nothing. */
 export interface UserRoles {
-  roles: Role[] | null;
+  roles?: Role[] | null;
 }
+
+const id = z.int();
+
+/** Only the fields listed are read; an answer may carry more. */
+export const userSchema: z.ZodMiniType<User> = z.object({
+  id,
+  name: z.string(),
+  surname: z.string(),
+  email: z.string(),
+  avatarURL: z.optional(z.string()),
+  availableStatus: z.optional(z.int()),
+});
+
+/** Every field passes through, known or not: the whole record is written back. */
+export const userSettingsSchema: z.ZodMiniType<UserSettings> = z.looseObject({
+  defaultOrganizationId: z.optional(id),
+});
+
+const roleAccessSchema = z.object({ endpoints: z.optional(z.array(z.string())), methods: z.array(z.string()) });
+
+const roleSchema = z.object({ associatedOrganizationID: id, role_access: z.nullish(z.array(roleAccessSchema)) });
+
+export const userRolesSchema: z.ZodMiniType<UserRoles> = z.object({ roles: z.nullish(z.array(roleSchema)) });
 
 /**
  * The initials shown in an avatar: the first two characters of the first name in upper

@@ -7,8 +7,10 @@ import { RefreshService } from '../../core/frame/refresh.service';
 import { CurrentOrganizationService } from '../../core/routing/current-organization.service';
 import { NavigationService } from '../../core/routing/navigation.service';
 import { ServiceAccess } from '../../core/routing/route-data';
+import { provideOrganizationScreens } from '../../core/routing/screen-entry';
 import { RbacService } from '../../core/user/rbac.service';
 import { UserRoles } from '../../core/user/user';
+import { organizationScreens } from '../../screens';
 import { DashboardComponent } from './dashboard.component';
 
 const noPermission = 'Sie haben keine Berechtigung für ein Modul.';
@@ -20,6 +22,7 @@ function render(organizationId: number | null, grantedServices: string[] | null,
     providers: [
       provideRouter([]),
       RefreshService,
+      provideOrganizationScreens(organizationScreens),
       provideTanStackQuery(new QueryClient({ defaultOptions: { queries: { retry: false } } })),
       {
         provide: RbacService,

@@ -10,10 +10,8 @@ import { QueryErrorComponent } from '../../core/query-state/query-error.componen
 import { CurrentOrganizationService } from '../../core/routing/current-organization.service';
 import { NavigationItem, NavigationService } from '../../core/routing/navigation.service';
 import { RolesUnavailableComponent } from '../../core/routing/roles-unavailable.component';
+import { overviewPath } from '../../core/routing/route-data';
 import { RbacService } from '../../core/user/rbac.service';
-
-/** The overview's own path: it never shows a card for itself. */
-const overviewPath = 'dashboard';
 
 /**
  * The landing screen of an organisation: one card for each other screen the user may open

@@ -1,0 +1,24 @@
+import { HttpClient } from '@angular/common/http';
+import { inject, Injectable } from '@angular/core';
+import * as z from 'zod/mini';
+
+import { apiId } from '../api/api-id';
+import { getChecked } from '../api/checked-answer';
+import { Organization, organizationSchema, QuickAction, quickActionSchema } from './organization';
+
+/**
+ * The user's organisations and their quick actions. The signed-in frame chooses among the
+ * organisations, so this lives in core beside it; the quick-action screen reads it too.
+ */
+@Injectable({ providedIn: 'root' })
+export class OrganizationService {
+  private readonly http = inject(HttpClient);
+
+  getOrganizations(): Promise<Organization[]> {
+    return getChecked(this.http, '/api/v1/organizations', z.array(organizationSchema));
+  }
+
+  async getQuickActions(organizationId: number): Promise<QuickAction[]> {
+    return getChecked(this.http, `/api/v1/organization/${apiId(organizationId)}/quick-actions`, z.array(quickActionSchema));
+  }
+}

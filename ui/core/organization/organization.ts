@@ -1,0 +1,51 @@
+import * as z from 'zod/mini';
+
+/**
+ * An organisation and its quick actions as the service's API hands them out, each with the
+ * schema that checks the answer. Only the fields listed are read; an answer may carry more.
+ * Quick actions come in snake_case, exactly as the service spells them.
+ */
+
+/** An element of the organisation list. */
+export interface Organization {
+  id: number;
+  name: string;
+}
+
+/** What a quick action sets off. */
+export type QuickActionResource = 'resource-template' | 'shared-resource-template' | 'tag';
+
+/** A prepared alarm of an organisation. */
+export interface QuickAction {
+  id: number;
+  name: string;
+  /** Material Symbols ligature shown on the card. */
+  icon: string;
+  /** Card background, #RRGGBB. */
+  color: string;
+  /** Group of the card; "default" is the standard group. Absent or null: no group. */
+  category?: string | null;
+  /** Only quick actions with true are offered. */
+  one_click: boolean;
+  resource: QuickActionResource;
+  /** For the two template kinds: the alarm resource template on the service. */
+  resource_id: number;
+  /** The organisation in which the alarm is set off. */
+  organization_id: number;
+}
+
+const id = z.int();
+
+export const organizationSchema: z.ZodMiniType<Organization> = z.object({ id, name: z.string() });
+
+export const quickActionSchema: z.ZodMiniType<QuickAction> = z.object({
+  id,
+  name: z.string(),
+  icon: z.string(),
+  color: z.string(),
+  category: z.nullish(z.string()),
+  one_click: z.boolean(),
+  resource: z.enum(['resource-template', 'shared-resource-template', 'tag']),
+  resource_id: id,
+  organization_id: id,
+});

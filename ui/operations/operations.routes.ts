@@ -1,0 +1,36 @@
+import { overviewPath } from '../core/routing/route-data';
+import { ScreenEntry } from '../core/routing/screen-entry';
+
+const placeholder = () =>
+  import('../core/routing/screen-placeholder.component').then((m) => m.ScreenPlaceholderComponent);
+
+/** The screens of alerting operations: the overview, quick actions and the alarming of units. */
+export const operationsScreens: ScreenEntry[] = [
+  {
+    path: overviewPath,
+    name: 'Übersicht',
+    icon: 'home',
+    isAllowed: true,
+    loadComponent: () => import('./dashboard/dashboard.component').then((m) => m.DashboardComponent),
+  },
+  {
+    path: 'quick-actions',
+    name: 'Quick-Actions',
+    icon: 'touch_app',
+    isAllowed: false,
+    serviceAccesses: [{ service: 'alarm', methods: ['post'] }],
+    loadComponent: placeholder,
+  },
+  {
+    path: 'alarm',
+    name: 'Einheiten alarmieren',
+    icon: 'local_fire_department',
+    isAllowed: false,
+    serviceAccesses: [
+      { service: 'unit', methods: ['get'] },
+      { service: 'event', methods: ['get'] },
+      { service: 'alarm', methods: ['post'] },
+    ],
+    loadComponent: placeholder,
+  },
+];
