@@ -4,7 +4,10 @@ const tseslint = require('typescript-eslint');
 const angular = require('angular-eslint');
 
 /** Feature folders: core/ is the foundation and never imports from them. */
-const featureFolders = ['**/operations', '**/operations/**', '**/journal', '**/journal/**', '**/directory', '**/directory/**'];
+const coreFeatureRule = {
+  group: ['**/operations', '**/operations/**', '**/journal', '**/journal/**', '**/directory', '**/directory/**'],
+  message: 'core/ must not import from a feature folder.',
+};
 
 /** The signed-in frame's exception: it reads the organisation list and its record. */
 const frameFeatureRule = {
@@ -33,6 +36,17 @@ const shellTestingOnlyInTests = {
   group: ['**/shell/testing/*'],
   message: 'The fake platform is for tests.',
 };
+/**
+ * The import restrictions of some files (a later block replaces an earlier one's list as a
+ * whole, so each block names all that apply); their tests may use the fake platform too.
+ */
+function importRules(files, testFiles, patterns) {
+  return [
+    { files, rules: { 'no-restricted-imports': ['error', { patterns: [...patterns, shellTestingOnlyInTests] }] } },
+    { files: testFiles, rules: { 'no-restricted-imports': ['error', { patterns }] } },
+  ];
+}
+
 const bridgeGlobals = [
   {
     selector: 'Identifier[name=/^__TARNWELL_/]',
@@ -76,78 +90,21 @@ module.exports = tseslint.config(
       '@typescript-eslint/no-misused-promises': 'error',
       // Deliberate log lines are console.error and console.warn with an English prefix.
       'no-console': ['error', { allow: ['error', 'warn'] }],
-      'no-restricted-imports': ['error', { patterns: [shellInternals, shellTestingOnlyInTests] }],
       'no-restricted-syntax': ['error', ...bridgeGlobals],
     },
   },
-  {
-    files: ['**/*.test.ts'],
-    rules: {
-      'no-restricted-imports': ['error', { patterns: [shellInternals] }],
-    },
-  },
-  {
-    // core/ is the foundation: features build on it, never the other way round. Screens
-    // of a feature reach the route table only through lazy import().
-    files: ['core/**/*.ts'],
-    rules: {
-      'no-restricted-imports': [
-        'error',
-        {
-          patterns: [
-            { group: featureFolders, message: 'core/ must not import from a feature folder.' },
-            shellInternals,
-            shellTestingOnlyInTests,
-          ],
-        },
-      ],
-    },
-  },
-  {
-    files: ['core/**/*.test.ts'],
-    rules: {
-      'no-restricted-imports': [
-        'error',
-        { patterns: [{ group: featureFolders, message: 'core/ must not import from a feature folder.' }, shellInternals] },
-      ],
-    },
-  },
-  {
-    // The signed-in frame chooses among the user's organisations: it is the one part of
-    // core/ that reads the organisation list and its record.
-    files: ['core/frame/**/*.ts'],
-    rules: {
-      'no-restricted-imports': [
-        'error',
-        {
-          patterns: [
-            frameFeatureRule,
-            shellInternals,
-            shellTestingOnlyInTests,
-          ],
-        },
-      ],
-    },
-  },
-  {
-    files: ['core/frame/**/*.test.ts'],
-    rules: {
-      'no-restricted-imports': [
-        'error',
-        {
-          patterns: [
-            frameFeatureRule,
-            shellInternals,
-          ],
-        },
-      ],
-    },
-  },
+  ...importRules(['**/*.ts'], ['**/*.test.ts'], [shellInternals]),
+  // core/ is the foundation: features build on it, never the other way round. Screens
+  // of a feature reach the route table only through lazy import().
+  ...importRules(['core/**/*.ts'], ['core/**/*.test.ts'], [coreFeatureRule, shellInternals]),
+  // The signed-in frame chooses among the user's organisations: it is the one part of
+  // core/ that reads the organisation list and its record.
+  ...importRules(['core/frame/**/*.ts'], ['core/frame/**/*.test.ts'], [frameFeatureRule, shellInternals]),
   {
     // The bridge's own folder: its globals and modules are its business.
     files: ['core/shell/**/*.ts'],
     rules: {
-      'no-restricted-imports': ['error', { patterns: [{ group: featureFolders, message: 'core/ must not import from a feature folder.' }] }],
+      'no-restricted-imports': ['error', { patterns: [coreFeatureRule] }],
       'no-restricted-syntax': 'off',
     },
   },
