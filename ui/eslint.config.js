@@ -4,6 +4,40 @@ const tseslint = require('typescript-eslint');
 const angular = require('angular-eslint');
 const importPlugin = require('eslint-plugin-import');
 
+/**
+ * The program's bridge stays inside core/shell/: everything else asks the platform object
+ * (shell/platform), chosen at bootstrap (shell/provide-platform), or in tests its fake.
+ */
+const shellInternals = {
+  group: ['**/shell/*', '!**/shell/platform', '!**/shell/provide-platform', '!**/shell/testing'],
+  message: 'Outside core/shell/ use the platform object (PLATFORM from core/shell/platform), not the bridge.',
+};
+const shellTestingOnlyInTests = {
+  group: ['**/shell/testing/*'],
+  message: 'The fake platform is for tests.',
+};
+/**
+ * The import restrictions of some files (a later block replaces an earlier one's list as a
+ * whole, so each block names all that apply); their tests may use the fake platform too.
+ */
+function importRules(files, testFiles, patterns) {
+  return [
+    { files, rules: { 'no-restricted-imports': ['error', { patterns: [...patterns, shellTestingOnlyInTests] }] } },
+    { files: testFiles, rules: { 'no-restricted-imports': ['error', { patterns }] } },
+  ];
+}
+
+const bridgeGlobals = [
+  {
+    selector: 'Identifier[name=/^__TARNWELL_/]',
+    message: 'The shell globals belong to core/shell/; use the platform object.',
+  },
+  {
+    selector: 'Literal[value=/^__TARNWELL_/]',
+    message: 'The shell globals belong to core/shell/; use the platform object.',
+  },
+];
+
 module.exports = tseslint.config(
   {
     ignores: ['dist/', '.angular/', '.generated/', 'node_modules/', 'out-tsc/'],
@@ -36,8 +70,10 @@ module.exports = tseslint.config(
       '@typescript-eslint/no-misused-promises': 'error',
       // Deliberate log lines are console.error and console.warn with an English prefix.
       'no-console': ['error', { allow: ['error', 'warn'] }],
+      'no-restricted-syntax': ['error', ...bridgeGlobals],
     },
   },
+  ...importRules(['**/*.ts'], ['**/*.test.ts'], [shellInternals]),
   {
     // The import graph: core/ is the foundation and never reaches a feature, not even
     // through a lazy import(); the features' screens come to it from the program's entry
@@ -63,6 +99,14 @@ module.exports = tseslint.config(
         },
       ],
       'import/no-cycle': ['error', { ignoreExternal: true }],
+    },
+  },
+  {
+    // The bridge's own folder: its globals and modules are its business.
+    files: ['core/shell/**/*.ts'],
+    rules: {
+      'no-restricted-imports': 'off',
+      'no-restricted-syntax': 'off',
     },
   },
   {

@@ -9,6 +9,9 @@ import { firstValueFrom } from 'rxjs';
 import { AppComponent } from './app.component';
 import { appConfig } from './app.config';
 import { AuthService } from './auth/auth.service';
+import { PLATFORM } from './shell/platform';
+import { FakePlatform } from './shell/testing/fake-platform';
+import { FakeSettingsStore } from './shell/testing/fake-settings-store';
 
 const readyFlag = () => document.documentElement.getAttribute('data-app-ready');
 
@@ -63,36 +66,26 @@ describe('AppComponent starting the sign-in client', () => {
   });
 });
 
-describe('AppComponent inside the desktop shell', () => {
-  const globals = globalThis as Record<string, unknown>;
-  afterEach(() => {
-    delete globals['__TARNWELL_SHELL__'];
-    delete globals['__TARNWELL_IPC__'];
-    vi.restoreAllMocks();
-  });
+describe('AppComponent inside the desktop program', () => {
+  afterEach(() => vi.restoreAllMocks());
 
-  it('subscribes to deep links for every listener', async () => {
-    const invoke = vi.fn().mockResolvedValue(1);
-    globals['__TARNWELL_SHELL__'] = true;
-    globals['__TARNWELL_IPC__'] = { invoke, registerCallback: () => 7, unregisterCallback: () => undefined };
+  /** The program's platform, in place of the one the configuration chooses. */
+  function inTheProgram(platform = new FakePlatform()): FakePlatform {
+    TestBed.overrideProvider(PLATFORM, { useValue: platform });
+    return platform;
+  }
+
+  it('follows deep links for the life of the page', async () => {
+    const platform = inTheProgram();
 
     const fixture = TestBed.createComponent(AppComponent);
     await fixture.whenStable();
 
-    expect(invoke).toHaveBeenCalledWith('event:listen', { event: 'deep-link://new-url', target: 'any', handler: 7 });
+    await vi.waitFor(() => expect(platform.subscriptions.deepLinks).toBe(1));
   });
 
   it('starts the sign-in client with the stored service address', async () => {
-    globals['__TARNWELL_SHELL__'] = true;
-    globals['__TARNWELL_IPC__'] = {
-      invoke: vi.fn(async (command: string) => {
-        if (command === 'store:get') return ['https://app-test.tarnwell.de', true];
-        if (command === 'store:entries') return [];
-        return 1;
-      }),
-      registerCallback: () => 1,
-      unregisterCallback: () => undefined,
-    };
+    inTheProgram(new FakePlatform({ store: new FakeSettingsStore({ baseURL: 'https://app-test.tarnwell.de' }) }));
     const init = vi.spyOn(TestBed.inject(AuthService), 'init').mockResolvedValue();
 
     TestBed.createComponent(AppComponent);
@@ -101,12 +94,7 @@ describe('AppComponent inside the desktop shell', () => {
 
   it('reports a failed subscription on the console and in a snackbar', async () => {
     const failure = new Error('bridge down');
-    globals['__TARNWELL_SHELL__'] = true;
-    globals['__TARNWELL_IPC__'] = {
-      invoke: vi.fn().mockRejectedValue(failure),
-      registerCallback: () => 1,
-      unregisterCallback: () => undefined,
-    };
+    inTheProgram().subscriptionFailure = failure;
     const consoleError = vi.spyOn(console, 'error').mockImplementation(() => undefined);
     const open = vi.spyOn(TestBed.inject(MatSnackBar), 'open');
 

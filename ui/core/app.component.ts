@@ -23,8 +23,7 @@ import { filter, take } from 'rxjs';
 import { AuthService } from './auth/auth.service';
 import { browserServiceUrl } from './browser-service-url';
 import { deepLinkPath } from './deep-link';
-import { deepLinkEvent, listen } from './shell/bridge';
-import { isDesktopShell } from './shell/desktop-shell';
+import { Platform, PLATFORM } from './shell/platform';
 import { StorageService } from './storage/storage.service';
 
 const settlesNavigation = (event: RouterEvent) =>
@@ -50,12 +49,13 @@ export class AppComponent {
       'tw',
       inject(DomSanitizer).bypassSecurityTrustResourceUrl('assets/logo.svg'),
     );
-    if (isDesktopShell()) {
-      this.startSignIn(inject(StorageService).getBaseUrl());
-      void this.followDeepLinks();
-    } else {
-      this.startSignIn(Promise.resolve(browserServiceUrl(this.document.location.origin)));
-    }
+    const platform = inject(PLATFORM);
+    this.startSignIn(
+      platform.userChoosesService
+        ? inject(StorageService).getBaseUrl()
+        : Promise.resolve(browserServiceUrl(this.document.location.origin)),
+    );
+    void this.followDeepLinks(platform);
     this.announceReadyAfterFirstPage();
   }
 
@@ -73,12 +73,9 @@ export class AppComponent {
    * Every link of the program's scheme loads the document anew at the linked path, query
    * string included: this is how the sign-in answer reaches the sign-in client.
    */
-  private async followDeepLinks(): Promise<void> {
+  private async followDeepLinks(platform: Platform): Promise<void> {
     try {
-      await listen<string[]>(deepLinkEvent, ({ payload }) => {
-        const [link] = payload;
-        if (typeof link === 'string') this.document.location.href = deepLinkPath(link);
-      });
+      await platform.onDeepLink((link) => (this.document.location.href = deepLinkPath(link)));
     } catch (error) {
       console.error('Error setting up URL handler:', error);
       this.snackBar.open('Fehler beim Einrichten der URL-Verarbeitung.', 'OK', { duration: 5000 });

@@ -26,6 +26,7 @@ import { OidcStorage } from './auth/oidc-storage';
 import { isDevelopmentBuild } from './build-settings';
 import { DATE_FORMATS } from './date-formats';
 import { GermanPaginatorIntl } from './paginator-intl';
+import { providePlatform } from './shell/provide-platform';
 
 /** The one query cache of the user interface. Stale time stays at the default of 0. */
 export function createQueryClient(): QueryClient {
@@ -41,6 +42,8 @@ export function createQueryClient(): QueryClient {
 
 export const appConfig: ApplicationConfig = {
   providers: [
+    // The desktop program or a browser, chosen once; everything else asks this platform.
+    providePlatform(),
     { provide: MAT_CARD_CONFIG, useValue: { appearance: 'outlined' } },
     { provide: MAT_BUTTON_TOGGLE_DEFAULT_OPTIONS, useValue: { hideSingleSelectionIndicator: true } },
     {

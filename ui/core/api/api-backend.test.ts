@@ -2,6 +2,8 @@ import { HttpClient, HttpErrorResponse, HttpHeaders, HttpParams, provideHttpClie
 import { TestBed } from '@angular/core/testing';
 import { firstValueFrom } from 'rxjs';
 
+import { PLATFORM } from '../shell/platform';
+import { FakePlatform } from '../shell/testing/fake-platform';
 import { StorageService } from '../storage/storage.service';
 import { ACCESS_TOKEN_SOURCE } from './access-token';
 import { deriveApiBaseUrl } from './api-base-url';
@@ -57,11 +59,7 @@ beforeEach(() => {
   token = 'token-1';
 });
 
-afterEach(() => {
-  vi.unstubAllGlobals();
-  delete (globalThis as Record<string, unknown>)['__TARNWELL_SHELL__'];
-  delete (globalThis as Record<string, unknown>)['__TARNWELL_IPC__'];
-});
+afterEach(() => vi.unstubAllGlobals());
 
 describe('ApiBackend in a browser on localhost', () => {
   it.each([
@@ -141,74 +139,28 @@ describe('ApiBackend in a browser on localhost', () => {
   });
 });
 
-/** The shell's HTTP client behind a fake bridge: records every request it is asked to send. */
-function fakeShellHttp(): Record<string, unknown>[] {
-  (globalThis as Record<string, unknown>)['__TARNWELL_SHELL__'] = true;
-  const sent: Record<string, unknown>[] = [];
-  const channels = new Map<number, (message: unknown) => void>();
-  let nextChannel = 1;
-  (globalThis as Record<string, unknown>)['__TARNWELL_IPC__'] = {
-    registerCallback: (callback: (message: unknown) => void) => {
-      channels.set(nextChannel, callback);
-      return nextChannel++;
-    },
-    unregisterCallback: (id: number) => channels.delete(id),
-    invoke: async (command: string, args: Record<string, unknown>) => {
-      switch (command) {
-        case 'http:prepare':
-          sent.push(args['clientConfig'] as Record<string, unknown>);
-          return 1;
-        case 'http:send':
-          return { status: 200, statusText: 'OK', url: 'final', headers: [['content-type', 'text/plain']], rid: 2 };
-        case 'http:read_body':
-          channels.get(JSON.parse(JSON.stringify(args['streamChannel'])))?.(new Uint8Array([111, 107, 1]));
-          return null;
-        default:
-          throw `${command} not allowed`;
-      }
-    },
-  };
-  return sent;
-}
-
-describe('ApiBackend in the desktop shell', () => {
-  it('sends through the shell to the address stored at the moment of each request', async () => {
-    const sent = fakeShellHttp();
+describe('ApiBackend in the desktop program', () => {
+  it('sends through the platform to the address stored at the moment of each request', async () => {
+    const platform = new FakePlatform({ answer: () => new Response('ok', { headers: { 'content-type': 'text/plain' } }) });
     let address = 'https://app-one.example.org';
     TestBed.overrideProvider(StorageService, { useValue: { getBaseUrl: async () => address } });
+    TestBed.overrideProvider(PLATFORM, { useValue: platform });
     const client = http();
 
     expect(await firstValueFrom(client.get('/api/v1/user', { responseType: 'text' }))).toBe('ok');
     address = 'https://app-two.example.org';
+    await firstValueFrom(client.get('assets/logo.svg', { responseType: 'text' }));
     await firstValueFrom(client.get('/api/v1/user', { responseType: 'text' }));
 
-    expect(sent.map(({ url }) => url)).toEqual([
+    expect(platform.requests.map(({ url }) => url)).toEqual([
       'https://app-one.example.org/api/v1/user',
+      'assets/logo.svg',
       'https://app-two.example.org/api/v1/user',
     ]);
-    expect(sent[0]['headers']).toContainEqual(['Authorization', 'Bearer token-1']);
-  });
-
-  // The page's own files are answered by the program's scheme, which the shell's client does
-  // not speak: the icon registry's request for the brand mark must reach the page's fetch.
-  it.each([
-    ['assets/logo.svg', 'page'],
-    ['/assets/logo.svg', 'page'],
-    [`${location.origin}/assets/logo.svg`, 'page'],
-    ['/api/v1/user', 'shell'],
-    ['https://sso.example.org/.well-known/openid-configuration', 'shell'],
-    [`${location.protocol}//${location.hostname}:1/assets/logo.svg`, 'shell'],
-  ])('%s goes to the %s', async (url, expected) => {
-    const throughShell = fakeShellHttp();
-    const throughPage = stubFetch(() => new Response('<svg/>', { headers: { 'content-type': 'image/svg+xml' } }));
-    TestBed.overrideProvider(StorageService, { useValue: { getBaseUrl: async () => 'https://app.example.org' } });
-
-    await firstValueFrom(http().get(url, { responseType: 'text' }));
-
-    expect([throughPage.length, throughShell.length]).toEqual(expected === 'page' ? [1, 0] : [0, 1]);
-    if (expected === 'page') {
-      expect(throughPage[0].url).toBe(url);
-      expect(Object.keys(throughPage[0].headers)).not.toContain('Authorization');
-    }
+    expect(platform.requests.map(({ init }) => (init.headers as Record<string, string>)['Authorization'])).toEqual([
+      'Bearer token-1',
+      undefined,
+      'Bearer token-1',
+    ]);
   });
 });

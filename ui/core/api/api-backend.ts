@@ -10,8 +10,7 @@ import {
 import { DOCUMENT, inject, Injectable, Injector } from '@angular/core';
 import { Observable } from 'rxjs';
 
-import { isDesktopShell } from '../shell/desktop-shell';
-import { shellFetch } from '../shell/shell-fetch';
+import { PLATFORM } from '../shell/platform';
 import { StorageService } from '../storage/storage.service';
 import { ACCESS_TOKEN_SOURCE } from './access-token';
 import { deriveApiBaseUrl } from './api-base-url';
@@ -25,10 +24,8 @@ const jsonContentType = 'application/json';
  * The one way out for every HTTP request of the user interface. Paths beginning with "/api"
  * go to the service address with the user's bearer token; every other URL (the identity
  * provider's discovery document, key set and token endpoint) is sent as it is and never
- * carries the token. Inside the desktop shell the shell's HTTP client sends the request, in
- * a browser the page's fetch. The page's own files (relative addresses and any on the page's
- * origin, such as the icons the icon registry loads) always go to the page's fetch: the
- * shell's client speaks only HTTP(S), and the program's own scheme answers the page alone.
+ * carries the token. The platform sends it: inside the desktop program the program's HTTP
+ * client, in a browser the page's fetch.
  *
  * A request runs to its end even when the caller stops listening.
  */
@@ -37,6 +34,7 @@ export class ApiBackend implements HttpBackend {
   private readonly injector = inject(Injector);
   private readonly storage = inject(StorageService);
   private readonly document = inject(DOCUMENT);
+  private readonly platform = inject(PLATFORM);
 
   handle(request: HttpRequest<unknown>): Observable<HttpEvent<unknown>> {
     return new Observable<HttpEvent<unknown>>((subscriber) => {
@@ -51,11 +49,10 @@ export class ApiBackend implements HttpBackend {
   }
 
   private async send(request: HttpRequest<unknown>): Promise<HttpResponse<unknown>> {
-    const inShell = isDesktopShell();
     let url = request.urlWithParams;
     let headers = request.headers;
     if (url.startsWith(apiPrefix)) {
-      url = (await this.serviceAddress(inShell)) + url;
+      url = (await this.serviceAddress()) + url;
       // Looked up here, not at construction: the token's source sends its own requests
       // through this backend.
       const token = await this.injector.get(ACCESS_TOKEN_SOURCE).getAccessToken();
@@ -67,8 +64,7 @@ export class ApiBackend implements HttpBackend {
       headers: firstValues(headers),
       body: requestBody(request),
     };
-    const throughShell = inShell && !isPageOwnAddress(url, this.document);
-    const answer = throughShell ? await shellFetch(url, init) : await fetch(url, init);
+    const answer = await this.platform.fetch(url, init);
     const body = await decodeBody(answer);
 
     if (answer.status >= 200 && answer.status <= 299) {
@@ -88,23 +84,11 @@ export class ApiBackend implements HttpBackend {
   }
 
   /** Read anew for every request, so that a changed address applies from the next one on. */
-  private serviceAddress(inShell: boolean): Promise<string> | string {
-    return inShell ? this.storage.getBaseUrl() : deriveApiBaseUrl(this.document.location.hostname);
+  private serviceAddress(): Promise<string> | string {
+    return this.platform.userChoosesService
+      ? this.storage.getBaseUrl()
+      : deriveApiBaseUrl(this.document.location.hostname);
   }
-}
-
-/** Whether an address, resolved against the document, lies on the page's own origin. */
-function isPageOwnAddress(url: string, document: Document): boolean {
-  let resolved: URL;
-  try {
-    resolved = new URL(url, document.baseURI);
-  } catch {
-    return false;
-  }
-  // Compared by scheme and host: the standard origin of an address on the program's own
-  // scheme is opaque ("null") and equals nothing.
-  const page = document.location;
-  return resolved.protocol === page.protocol && resolved.host === page.host;
 }
 
 /** One value per header name: the first one given. */

@@ -1,8 +1,7 @@
 import { AuthConfig } from 'angular-oauth2-oidc';
 
 import { buildSettings, isDevelopmentBuild } from '../build-settings';
-import { isDesktopShell, platformKind } from '../shell/desktop-shell';
-import { openUrl } from '../shell/url-opener';
+import { Platform } from '../shell/platform';
 
 /** Where the identity provider sends the sign-in answer back to the installed program. */
 export const programCallbackUri = 'tarnwell-orvane://callback';
@@ -17,9 +16,13 @@ export type UnopenedAddressHandler = (uri: string) => void;
  * the service's host with "sso" in place of "app"; development addresses (any containing
  * "localhost") use the build's identity provider and default service address instead.
  */
-export function buildAuthConfig(serviceUrl: string, onUnopened: UnopenedAddressHandler = () => undefined): AuthConfig {
+export function buildAuthConfig(
+  serviceUrl: string,
+  platform: Platform,
+  onUnopened: UnopenedAddressHandler = () => undefined,
+): AuthConfig {
   const local = serviceUrl.includes('localhost');
-  const { redirectUri, postLogoutRedirectUri, openUri } = redirectFor(serviceUrl, local, onUnopened);
+  const { redirectUri, postLogoutRedirectUri, openUri } = redirectFor(serviceUrl, local, platform, onUnopened);
   return {
     issuer: local ? buildSettings.identityProviderUrl : serviceUrl.replace('app', 'sso'),
     redirectUri,
@@ -42,21 +45,29 @@ type Redirects = Pick<AuthConfig, 'redirectUri' | 'postLogoutRedirectUri' | 'ope
  * to the logout page, the address the identity provider registers for it, rather than to
  * the callback, which would wait in vain for a code.
  */
-function redirectFor(serviceUrl: string, local: boolean, onUnopened: UnopenedAddressHandler): Redirects {
+function redirectFor(
+  serviceUrl: string,
+  local: boolean,
+  platform: Platform,
+  onUnopened: UnopenedAddressHandler,
+): Redirects {
   const inPage = (origin: string): Redirects => ({
     redirectUri: `${origin}/callback`,
     postLogoutRedirectUri: `${origin}/logout`,
     openUri: navigateTo,
   });
-  if (isDesktopShell()) {
-    if (platformKind() === 'desktop' && isDevelopmentBuild) return inPage(buildSettings.developmentServerOrigin);
-    return {
-      redirectUri: programCallbackUri,
-      postLogoutRedirectUri: programLogoutUri,
-      openUri: (uri) => openInSystemBrowser(uri, onUnopened),
-    };
+  switch (platform.signInReturn) {
+    case 'program-link':
+      return {
+        redirectUri: programCallbackUri,
+        postLogoutRedirectUri: programLogoutUri,
+        openUri: (uri) => openInSystemBrowser(platform, uri, onUnopened),
+      };
+    case 'development-server':
+      return inPage(buildSettings.developmentServerOrigin);
+    case 'page':
+      return inPage(local ? buildSettings.developmentServerOrigin : serviceUrl.replace('app', 'orvane'));
   }
-  return inPage(local ? buildSettings.developmentServerOrigin : serviceUrl.replace('app', 'orvane'));
 }
 
 function navigateTo(uri: string): void {
@@ -64,8 +75,8 @@ function navigateTo(uri: string): void {
 }
 
 /** The shell answers once the desktop has started the browser, or could not. */
-function openInSystemBrowser(uri: string, onUnopened: UnopenedAddressHandler): void {
-  openUrl(uri).catch((error: unknown) => {
+function openInSystemBrowser(platform: Platform, uri: string, onUnopened: UnopenedAddressHandler): void {
+  platform.openUrl(uri).catch((error: unknown) => {
     console.error('Error opening URI:', error);
     onUnopened(uri);
   });

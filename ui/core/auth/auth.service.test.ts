@@ -4,6 +4,8 @@ import { ActivatedRouteSnapshot, Router, RouterStateSnapshot } from '@angular/ro
 import { OAuthErrorEvent, OAuthEvent, OAuthInfoEvent, OAuthService, OAuthSuccessEvent } from 'angular-oauth2-oidc';
 import { Subject } from 'rxjs';
 
+import { PLATFORM } from '../shell/platform';
+import { FakePlatform } from '../shell/testing/fake-platform';
 import { UserService } from '../user/user.service';
 import { AuthService, signInStateBoundMs } from './auth.service';
 import { firstRetryDelayMs, maxRetryDelayMs } from './retry-schedule';
@@ -220,17 +222,24 @@ describe('AuthService keeps the sign-in through network failures', () => {
     expect(oauth.refreshToken.mock.calls.length).toBe(tries + 1);
   });
 
-  it.each(['online', 'focus'])('tries again at once on the window event "%s"', async (eventName) => {
+  it.each<[string, (program: FakePlatform) => void]>([
+    ['the window event "online"', () => window.dispatchEvent(new Event('online'))],
+    ['the window event "focus"', () => window.dispatchEvent(new Event('focus'))],
+    ["the program's window gaining focus", (program) => program.focusWindow()],
+  ])('tries again at once on %s', async (_, happen) => {
+    const program = new FakePlatform();
+    TestBed.overrideProvider(PLATFORM, { useValue: program });
     const auth = TestBed.inject(AuthService);
     oauth.discoveryLoaded();
     refreshAnswers(new TypeError('Failed to fetch'), 'ok');
     await auth.refreshToken();
+    await vi.waitFor(() => expect(program.subscriptions.focus).toBe(1));
 
-    window.dispatchEvent(new Event(eventName));
+    happen(program);
     await vi.waitFor(() => expect(oauth.refreshToken).toHaveBeenCalledTimes(2));
     expect(auth.hasValidAccessToken()).toBe(true);
     // Without a waiting retry the event does nothing.
-    window.dispatchEvent(new Event(eventName));
+    happen(program);
     await vi.advanceTimersByTimeAsync(maxRetryDelayMs);
     expect(oauth.refreshToken).toHaveBeenCalledTimes(2);
   });
@@ -316,22 +325,13 @@ describe('AuthService refreshes one at a time', () => {
 });
 
 describe('AuthService without a browser', () => {
-  const globals = globalThis as Record<string, unknown>;
-  afterEach(() => {
-    delete globals['__TARNWELL_SHELL__'];
-    delete globals['__TARNWELL_IPC__'];
-  });
-
   it.each([
     ['the sign-in address', 'https://sso.tarnwell.de/connect/authorize?state=n-1', true],
     ['a sign-out address', 'https://sso.tarnwell.de/connect/logout?id_token_hint=x', false],
   ])('offers %s to be opened by hand when the shell could not start a browser: %s', async (_, uri, offered) => {
-    globals['__TARNWELL_SHELL__'] = true;
-    globals['__TARNWELL_IPC__'] = {
-      invoke: vi.fn().mockRejectedValue('Operation not supported'),
-      registerCallback: () => 1,
-      unregisterCallback: () => undefined,
-    };
+    const platform = new FakePlatform({ signInReturn: 'program-link' });
+    platform.openUrlFailure = 'Operation not supported';
+    TestBed.overrideProvider(PLATFORM, { useValue: platform });
     const consoleError = vi.spyOn(console, 'error').mockImplementation(() => undefined);
     const auth = TestBed.inject(AuthService);
     void auth.init('https://app.tarnwell.de');

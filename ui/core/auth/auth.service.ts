@@ -6,8 +6,7 @@ import { OAuthErrorEvent, OAuthEvent, OAuthService } from 'angular-oauth2-oidc';
 import { debounceTime, filter } from 'rxjs';
 
 import { isDevelopmentBuild } from '../build-settings';
-import { listen, Unsubscribe } from '../shell/bridge';
-import { isDesktopShell } from '../shell/desktop-shell';
+import { PLATFORM, Unsubscribe } from '../shell/platform';
 import { UserService } from '../user/user.service';
 import { buildAuthConfig } from './auth-config';
 import { RetrySchedule } from './retry-schedule';
@@ -28,9 +27,6 @@ const userLogoutDelayMs = 100;
  * the ID token expiring together cause one refresh.
  */
 const expiryQuietMs = 1000;
-
-/** The shell event that reports the program's window gaining focus. */
-const windowFocusEvent = 'window://focus';
 
 /** Why a wait for the sign-in state ended without it. */
 export class SignInServiceUnreachableError extends Error {
@@ -54,6 +50,7 @@ export class AuthService {
   private readonly oauth = inject(OAuthService);
   private readonly injector = inject(Injector);
   private readonly snackBar = inject(MatSnackBar);
+  private readonly platform = inject(PLATFORM);
 
   /** True once the first discovery document has loaded; stays true for the page's life. */
   readonly signInStateKnown = signal(false);
@@ -92,7 +89,7 @@ export class AuthService {
   private unreachableTimer: ReturnType<typeof setTimeout> | undefined;
   private userLogoutTimer: ReturnType<typeof setTimeout> | undefined;
   private serviceUrl: string | null = null;
-  private stopShellFocus: Unsubscribe | undefined;
+  private stopWindowFocus: Unsubscribe | undefined;
   private destroyed = false;
 
   constructor() {
@@ -137,7 +134,7 @@ export class AuthService {
     // Configuring starts the expiry timers of a stored token; the refresh they announce is
     // this service's own (see refreshBeforeExpiry), not the client's, which would run beside
     // the other refreshes.
-    this.oauth.configure(buildAuthConfig(serviceUrl, (uri) => this.browserNotOpened(uri)));
+    this.oauth.configure(buildAuthConfig(serviceUrl, this.platform, (uri) => this.browserNotOpened(uri)));
     this.automaticRefresh = true;
     if (!this.signInStateKnown()) this.startUnreachableBound();
     await this.loadDiscovery();
@@ -336,19 +333,18 @@ export class AuthService {
     const retryNow = () => this.retries.now();
     window.addEventListener('online', retryNow);
     window.addEventListener('focus', retryNow);
-    if (isDesktopShell()) {
-      listen(windowFocusEvent, retryNow, 'main').then(
-        (stop) => {
-          if (this.destroyed) void stop();
-          else this.stopShellFocus = stop;
-        },
-        (error: unknown) => console.error('Failed to follow the window focus:', error),
-      );
-    }
+    // The program's window reports its focus through the platform; a browser's through the window.
+    this.platform.onWindowFocus(retryNow).then(
+      (stop) => {
+        if (this.destroyed) void stop();
+        else this.stopWindowFocus = stop;
+      },
+      (error: unknown) => console.error('Failed to follow the window focus:', error),
+    );
     return () => {
       window.removeEventListener('online', retryNow);
       window.removeEventListener('focus', retryNow);
-      this.stopShellFocus?.().catch((error: unknown) => console.error('Failed to end the window focus subscription:', error));
+      this.stopWindowFocus?.().catch((error: unknown) => console.error('Failed to end the window focus subscription:', error));
     };
   }
 

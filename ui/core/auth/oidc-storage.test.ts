@@ -1,34 +1,20 @@
 import { TestBed } from '@angular/core/testing';
 import { MatSnackBar } from '@angular/material/snack-bar';
 
+import { SettingValue } from '../shell/platform';
+import { FakePlatform, provideFakePlatform } from '../shell/testing/fake-platform';
+import { FakeSettingsStore } from '../shell/testing/fake-settings-store';
 import { OidcStorage, protectionRetryFirstMs, unprotectedSignInNotice } from './oidc-storage';
 
-type Args = Record<string, unknown>;
-const globals = globalThis as Record<string, unknown>;
+/** The program of this test; it outlives the documents that a test loads one after another. */
+let program: FakePlatform;
 
-/** The shell's settings store and data protection behind a fake bridge. */
-function fakeShell(stored: Record<string, unknown>, options: { protection?: boolean } = {}) {
-  const entries = new Map(Object.entries(stored));
-  const operations: Record<string, (args: Args) => unknown> = {
-    'store:open': () => 3,
-    'store:entries': () => [...entries],
-    'store:set': ({ key, value }) => void entries.set(key as string, value),
-    'store:delete': ({ key }) => entries.delete(key as string),
-    'store:protect': ({ value }) => {
-      // Read at each call: a test may let the Secret Service appear later.
-      if (options.protection === false) throw 'no Secret Service on the session bus';
-      return `sealed(${String(value)})`;
-    },
-    // Like the shell: its own protected form is opened, any other text comes back as it is.
-    'store:unprotect': ({ value }) => /^sealed\((.*)\)$/.exec(value as string)?.[1] ?? value,
-  };
-  globals['__TARNWELL_SHELL__'] = true;
-  globals['__TARNWELL_IPC__'] = {
-    invoke: async (command: string, args: Args) => operations[command](args),
-    registerCallback: () => 1,
-    unregisterCallback: () => undefined,
-  };
-  return entries;
+/** The program's settings store and data protection (working unless told otherwise); its entries. */
+function inTheProgram(stored: Record<string, SettingValue>, options: { protection?: boolean } = {}) {
+  program = new FakePlatform({ store: new FakeSettingsStore(stored) });
+  program.protection!.works = options.protection !== false;
+  TestBed.configureTestingModule({ providers: [provideFakePlatform(program)] });
+  return program.store.entries;
 }
 
 async function loadedStorage(): Promise<OidcStorage> {
@@ -38,8 +24,6 @@ async function loadedStorage(): Promise<OidcStorage> {
 }
 
 afterEach(() => {
-  delete globals['__TARNWELL_SHELL__'];
-  delete globals['__TARNWELL_IPC__'];
   localStorage.clear();
   sessionStorage.clear();
   vi.restoreAllMocks();
@@ -48,12 +32,13 @@ afterEach(() => {
 /** A new document of the same run: a new page of the program loads its entries anew. */
 async function nextDocument(): Promise<OidcStorage> {
   TestBed.resetTestingModule();
+  TestBed.configureTestingModule({ providers: [provideFakePlatform(program)] });
   return loadedStorage();
 }
 
 describe('OidcStorage inside the shell', () => {
   it('reads protected and older plain entries, and any key that begins with "oidc"', async () => {
-    fakeShell({
+    inTheProgram({
       'oidc.refresh_token': 'sealed(r-1)',
       'oidc.access_token': 'a-plain',
       'oidc.id_token': '',
@@ -70,7 +55,7 @@ describe('OidcStorage inside the shell', () => {
   });
 
   it('writes every value protected, a plain one included, and removes entries', async () => {
-    const entries = fakeShell({ 'oidc.access_token': 'a-plain' });
+    const entries = inTheProgram({ 'oidc.access_token': 'a-plain' });
     const storage = await loadedStorage();
 
     storage.setItem('access_token', 'a-2');
@@ -89,7 +74,7 @@ describe('OidcStorage inside the shell', () => {
   });
 
   it('without data protection keeps the entries in memory only, never in the clear', async () => {
-    const entries = fakeShell({ 'oidc.refresh_token': 'r-old' }, { protection: false });
+    const entries = inTheProgram({ 'oidc.refresh_token': 'r-old' }, { protection: false });
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     const storage = await loadedStorage();
 
@@ -103,7 +88,7 @@ describe('OidcStorage inside the shell', () => {
   });
 
   it('without data protection keeps the sign-in for the whole run, across documents', async () => {
-    const entries = fakeShell({}, { protection: false });
+    const entries = inTheProgram({}, { protection: false });
     vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     const first = await loadedStorage();
     first.setItem('nonce', 'n-1');
@@ -123,7 +108,7 @@ describe('OidcStorage inside the shell', () => {
   });
 
   it('tells the user once per run that an unprotected sign-in ends with the program', async () => {
-    fakeShell({}, { protection: false });
+    inTheProgram({}, { protection: false });
     vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     const first = await loadedStorage();
     const open = vi.spyOn(TestBed.inject(MatSnackBar), 'open');
@@ -145,8 +130,7 @@ describe('OidcStorage inside the shell', () => {
   });
 
   it('asks the data protection again after a wait, and then stores what was kept for the run', async () => {
-    const shell = { protection: false };
-    const entries = fakeShell({}, shell);
+    const entries = inTheProgram({}, { protection: false });
     vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     vi.useFakeTimers({ toFake: ['Date'] });
     const storage = await loadedStorage();
@@ -155,7 +139,7 @@ describe('OidcStorage inside the shell', () => {
     await vi.waitFor(() => expect(sessionStorage.getItem('oidc.id_token')).toBe('i-1'));
 
     // The Secret Service has come up; before the wait has passed nobody asks it.
-    shell.protection = true;
+    program.protection!.works = true;
     storage.setItem('access_token', 'a-1');
     await vi.waitFor(() => expect(sessionStorage.getItem('oidc.access_token')).toBe('a-1'));
     expect(entries.size).toBe(0);
@@ -175,7 +159,7 @@ describe('OidcStorage inside the shell', () => {
   });
 
   it('with data protection keeps nothing in the session', async () => {
-    const entries = fakeShell({});
+    const entries = inTheProgram({});
     const storage = await loadedStorage();
     storage.setItem('refresh_token', 'r-1');
     await vi.waitFor(() => expect(entries.get('oidc.refresh_token')).toBe('sealed(r-1)'));

@@ -1,8 +1,7 @@
 import { inject, Injectable, Injector } from '@angular/core';
 import { OAuthStorage } from 'angular-oauth2-oidc';
 
-import { isDesktopShell } from '../shell/desktop-shell';
-import { protectValue, unprotectValue } from '../shell/protected-values';
+import { PLATFORM, ValueProtection } from '../shell/platform';
 import { NoticeService } from '../sign-in/notice.service';
 import { StorageService } from '../storage/storage.service';
 
@@ -48,9 +47,10 @@ export class OidcStorage implements OAuthStorage {
   private readonly store = inject(StorageService);
   private readonly injector = inject(Injector);
   private readonly memory = new Map<string, string>();
-  private readonly protect = isDesktopShell();
-  /** Where unprotected entries outlive the document; only the program needs it. */
-  private readonly thisRun: Storage | null = this.protect ? sessionStorage : null;
+  /** The system's data protection; a browser has none and keeps its entries as they are. */
+  private readonly protection = inject(PLATFORM).protection;
+  /** Where unprotected entries outlive the document; only where values are protected. */
+  private readonly thisRun: Storage | null = this.protection ? sessionStorage : null;
   /** Whether the last attempt to protect a value failed. */
   private protectionFailed = false;
   /** No new attempt to protect before this time (milliseconds since 1970). */
@@ -92,8 +92,8 @@ export class OidcStorage implements OAuthStorage {
     const key = keyPrefix + name;
     this.memory.set(key, value);
     this.inOrder(async () => {
-      if (!this.protect) return this.store.set(key, value);
-      const stored = await this.protectedForm(value);
+      if (!this.protection) return this.store.set(key, value);
+      const stored = await this.protectedForm(this.protection, value);
       if (stored === undefined) {
         // Unless a later write or removal has already replaced the value.
         if (this.memory.get(key) === value) this.thisRun?.setItem(key, value);
@@ -141,11 +141,11 @@ export class OidcStorage implements OAuthStorage {
    * protection that failed is asked again after a wait, so that a keyring which becomes ready
    * later still gets the sign-in into the settings file.
    */
-  private async protectedForm(value: string): Promise<string | undefined> {
+  private async protectedForm(protection: ValueProtection, value: string): Promise<string | undefined> {
     if (this.protectionFailed && Date.now() < this.protectionRetryAt) return undefined;
     let sealed: string;
     try {
-      sealed = await protectValue(value);
+      sealed = await protection.protect(value);
     } catch (error) {
       if (!this.protectionFailed) {
         console.warn('Sign-in kept in memory only: the system offers no data protection:', error);
@@ -183,9 +183,9 @@ export class OidcStorage implements OAuthStorage {
    * entry written in the clear before is read as it is and protected on its next write.
    */
   private async readable(key: string, value: string): Promise<string | undefined> {
-    if (!this.protect) return value;
+    if (!this.protection) return value;
     try {
-      return await unprotectValue(value);
+      return await this.protection.unprotect(value);
     } catch (error) {
       console.warn(`Failed to read the protected sign-in entry ${key}:`, error);
       return undefined;

@@ -12,6 +12,7 @@ import { OrganizationService } from '../organization/organization.service';
 import { Organization } from '../organization/organization';
 import { AuthService } from '../auth/auth.service';
 import { NavigationItem, NavigationService } from '../routing/navigation.service';
+import { FakePlatform, provideFakePlatform } from '../shell/testing/fake-platform';
 import { RbacService } from '../user/rbac.service';
 import { formatDisplayName, User, UserSettings, userSlug } from '../user/user';
 import { UserService } from '../user/user.service';
@@ -40,6 +41,7 @@ interface Setup {
   loadUser?: () => Promise<void>;
   navigation?: NavigationItem[];
   rolesUnavailable?: boolean;
+  platform?: FakePlatform;
 }
 
 const lena: User = { id: 1, name: 'Lena', surname: 'Lorenz', email: 'lena@example.org' };
@@ -85,6 +87,7 @@ async function open(address: string, setup: Setup = {}) {
       { provide: AuthService, useValue: { logoutUrl: 'https://idp.example/sso/connect/logout', clientID: 'orvane' } },
       { provide: NavigationService, useValue: { routesQuery: { data: signal(setup.navigation ?? []) } } },
       { provide: RbacService, useValue: { rolesUnavailable: signal(setup.rolesUnavailable ?? false) } },
+      ...(setup.platform ? [provideFakePlatform(setup.platform)] : []),
     ],
   });
   const harness = await RouterTestingHarness.create();
@@ -244,12 +247,40 @@ describe('AuthenticatedComponent toolbar and drawer', () => {
   });
 });
 
+describe('AuthenticatedComponent and the program', () => {
+  it('re-reads the organisation list whenever the window gains focus, until the frame is gone', async () => {
+    const platform = new FakePlatform();
+    const { getOrganizations, harness } = await open('/7/dashboard', { platform });
+    await vi.waitFor(() => expect(platform.subscriptions.focus).toBe(1));
+    const readsBefore = getOrganizations.mock.calls.length;
+
+    platform.focusWindow();
+    await vi.waitFor(() => expect(getOrganizations).toHaveBeenCalledTimes(readsBefore + 1));
+
+    harness.fixture.destroy();
+    await vi.waitFor(() => expect(platform.subscriptions.focus).toBe(0));
+  });
+
+  it('opens the sign-out page of the identity provider with the platform, back through the program link', async () => {
+    const platform = new FakePlatform({ signInReturn: 'program-link' });
+    const { frame } = await open('/7/dashboard', { platform });
+
+    frame.logout();
+
+    await vi.waitFor(() =>
+      expect(platform.openedUrls).toEqual([
+        'https://idp.example/sso/connect/logout?post_logout_redirect_uri=tarnwell-orvane%3A%2F%2Flogout&client_id=orvane',
+      ]),
+    );
+  });
+});
+
 describe('signOutRoute', () => {
   const logoutUrl = 'https://sso.example/connect/logout';
   it.each([
     {
       case: 'inside the installed program: the system browser, back through the program link',
-      setting: { insideShell: true, desktopDevelopmentBuild: false, pageOrigin: 'tarnwell://localhost' },
+      setting: { signInReturn: 'program-link', pageOrigin: 'tarnwell://localhost' },
       expected: {
         opensIn: 'system-browser',
         address: `${logoutUrl}?post_logout_redirect_uri=tarnwell-orvane%3A%2F%2Flogout&client_id=orvane`,
@@ -257,7 +288,7 @@ describe('signOutRoute', () => {
     },
     {
       case: 'inside a development build of the program: the page itself',
-      setting: { insideShell: true, desktopDevelopmentBuild: true, pageOrigin: 'http://localhost:4200' },
+      setting: { signInReturn: 'development-server', pageOrigin: 'http://localhost:4200' },
       expected: {
         opensIn: 'page',
         address: `${logoutUrl}?post_logout_redirect_uri=http%3A%2F%2Flocalhost%3A4200%2Flogout&client_id=orvane`,
@@ -265,13 +296,13 @@ describe('signOutRoute', () => {
     },
     {
       case: 'in a browser: the page itself',
-      setting: { insideShell: false, desktopDevelopmentBuild: false, pageOrigin: 'https://orvane.example' },
+      setting: { signInReturn: 'page', pageOrigin: 'https://orvane.example' },
       expected: {
         opensIn: 'page',
         address: `${logoutUrl}?post_logout_redirect_uri=https%3A%2F%2Forvane.example%2Flogout&client_id=orvane`,
       },
     },
-  ])('$case', ({ setting, expected }) => {
+  ] as const)('$case', ({ setting, expected }) => {
     expect(signOutRoute(logoutUrl, 'orvane', setting)).toEqual(expected);
   });
 });

@@ -14,16 +14,13 @@ import { Subject } from 'rxjs';
 
 import { OrganizationService } from '../organization/organization.service';
 import { AuthService } from '../auth/auth.service';
-import { isDevelopmentBuild } from '../build-settings';
 import { QueryErrorComponent } from '../query-state/query-error.component';
 import { QueryPendingComponent } from '../query-state/query-pending.component';
 import { organizationIdOfSegment } from '../routing/access.guard';
 import { CurrentOrganizationService } from '../routing/current-organization.service';
 import { NavigationService } from '../routing/navigation.service';
 import { RolesUnavailableComponent } from '../routing/roles-unavailable.component';
-import { listen, Unsubscribe } from '../shell/bridge';
-import { isDesktopShell, platformKind } from '../shell/desktop-shell';
-import { openUrl } from '../shell/url-opener';
+import { PLATFORM, Unsubscribe } from '../shell/platform';
 import { RbacService } from '../user/rbac.service';
 import { UserService } from '../user/user.service';
 import { AvatarComponent } from './avatar.component';
@@ -35,9 +32,6 @@ import { addressNeedsOrganization, chooseStartOrganization } from './start-organ
 
 /** Where the start routine stands: what the content area shows instead of the screen. */
 type StartState = 'choosing' | 'ready' | 'no-organization' | 'user-unavailable' | 'organizations-unavailable';
-
-/** The shell event that reports the program's window gaining focus. */
-const windowFocusEvent = 'window://focus';
 
 /**
  * The frame around every screen of an organisation: navigation drawer, toolbar with the
@@ -228,6 +222,7 @@ export class AuthenticatedComponent {
   private readonly refreshService = inject(RefreshService);
   private readonly document = inject(DOCUMENT);
   private readonly navigation = inject(NavigationService);
+  private readonly platform = inject(PLATFORM);
 
   readonly currentOrgaId = this.currentOrganization.currentOrganizationID;
   readonly routes = computed(() => this.navigation.routesQuery.data() ?? []);
@@ -267,13 +262,12 @@ export class AuthenticatedComponent {
    */
   logout(): void {
     const route = signOutRoute(this.auth.logoutUrl, this.auth.clientID ?? '', {
-      insideShell: isDesktopShell(),
-      desktopDevelopmentBuild: platformKind() === 'desktop' && isDevelopmentBuild,
+      signInReturn: this.platform.signInReturn,
       pageOrigin: this.document.location.origin,
     });
     if (route.opensIn === 'system-browser') {
       // The user stays signed in until the identity provider answers; nothing to report here.
-      openUrl(route.address).catch((error: unknown) => console.error('Error opening the sign-out page:', error));
+      this.platform.openUrl(route.address).catch((error: unknown) => console.error('Error opening the sign-out page:', error));
     } else {
       this.document.location.href = route.address;
     }
@@ -288,9 +282,13 @@ export class AuthenticatedComponent {
     this.refreshService._onLoadMore();
   }
 
-  /** The start routine, each step awaited before the next. */
+  /**
+   * The start routine, each step awaited before the next. Following the window's focus
+   * starts first but holds nothing up: the organisation is set while the first navigation
+   * is still settling, as it always was in a browser, whatever the platform's answer takes.
+   */
   private async start(orgID: string | null): Promise<void> {
-    await this.subscribeToWindowFocus();
+    void this.subscribeToWindowFocus();
     this.currentOrganization.currentOrganizationID.set(organizationIdOfSegment(orgID));
     const needsOrganization = addressNeedsOrganization(orgID);
     if (needsOrganization) this.startState.set('choosing');
@@ -337,11 +335,13 @@ export class AuthenticatedComponent {
     });
   }
 
-  /** Inside the shell: re-read the organisation list whenever the window gains focus. */
+  /**
+   * Re-reads the organisation list whenever the program's window gains focus (a browser's
+   * focus reaches the query cache by itself).
+   */
   private async subscribeToWindowFocus(): Promise<void> {
-    if (!isDesktopShell()) return;
     try {
-      const stop = await listen(windowFocusEvent, () => void this.orgasQuery.refetch(), 'main');
+      const stop = await this.platform.onWindowFocus(() => void this.orgasQuery.refetch());
       if (this.destroyed) void stop();
       else this.stopFocusSubscription = stop;
     } catch (error) {

@@ -1,4 +1,5 @@
 import { programLogoutUri } from '../auth/auth-config';
+import { SignInReturn } from '../shell/platform';
 
 /** How the sign-out at the identity provider is opened. */
 export interface SignOutRoute {
@@ -7,8 +8,8 @@ export interface SignOutRoute {
 }
 
 export interface SignOutSetting {
-  insideShell: boolean;
-  desktopDevelopmentBuild: boolean;
+  /** How the identity provider's pages are shown and answer (the platform's). */
+  signInReturn: SignInReturn;
   pageOrigin: string;
 }
 
@@ -18,7 +19,7 @@ export interface SignOutSetting {
  * the program's own link scheme.
  */
 export function signOutRoute(logoutUrl: string, clientId: string, setting: SignOutSetting): SignOutRoute {
-  const inProgram = setting.insideShell && !setting.desktopDevelopmentBuild;
+  const inProgram = setting.signInReturn === 'program-link';
   const returnTo = inProgram ? programLogoutUri : `${setting.pageOrigin}/logout`;
   const address =
     `${logoutUrl}?post_logout_redirect_uri=${encodeURIComponent(returnTo)}` +

@@ -1,5 +1,7 @@
 // The page's typed end of the shell bridge. Every call to the shell goes through here;
-// components and services use the functions of this folder, never the globals.
+// only the desktop platform of this folder uses it, the rest of the user interface asks
+// the platform object.
+import type { Unsubscribe } from './platform';
 
 /** The transport that the shell defines on the page's global object before our scripts run. */
 interface ShellIpc {
@@ -48,9 +50,6 @@ export interface ShellEvent<T> {
   payload: T;
 }
 
-/** Ends a subscription. */
-export type Unsubscribe = () => Promise<void>;
-
 /**
  * Subscribes to a shell event. `target` limits the subscription to events sent to one
  * window ("main"); without it every emission of the event arrives.
@@ -74,6 +73,3 @@ export async function listen<T>(
     await invoke('event:unlisten', { event, eventId });
   };
 }
-
-/** The shell event that carries links of the program's URL scheme: a list of URL strings. */
-export const deepLinkEvent = 'deep-link://new-url';

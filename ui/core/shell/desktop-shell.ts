@@ -1,6 +1,7 @@
-// The one module through which the user interface learns about the desktop shell.
+// How the platform choice learns whether the page runs inside the desktop program.
 // The shell defines its values on the page's global object, read-only, before any of
 // our scripts run; in an ordinary browser they are absent.
+import type { PlatformKind } from './platform';
 
 /** What the shell places on the page's global object. */
 interface ShellGlobals {
@@ -11,8 +12,6 @@ interface ShellGlobals {
     readonly type?: unknown;
   };
 }
-
-export type PlatformKind = 'mobile' | 'desktop' | 'unknown';
 
 const shellGlobals = (): ShellGlobals => globalThis as ShellGlobals;
 

@@ -1,49 +1,7 @@
 import { shellFetch } from './shell-fetch';
+import { FakeBridge } from './testing/fake-bridge';
 
 type Args = Record<string, unknown>;
-type Operation = (args: Args) => unknown;
-
-/**
- * The shell's end of the bridge for one test: answers the operations given to it, records
- * every call as the shell would receive it (arguments travel as JSON), and delivers channel
- * messages as raw bytes. Failures reach the page as plain strings, as from the real bridge.
- */
-class FakeShell {
-  readonly calls: { command: string; args: Args }[] = [];
-  private readonly callbacks = new Map<number, (message: unknown) => void>();
-  private nextCallback = 1;
-
-  constructor(private readonly operations: Record<string, Operation>) {
-    (globalThis as Record<string, unknown>)['__TARNWELL_IPC__'] = {
-      invoke: async (command: string, args: Args = {}) => {
-        const received = JSON.parse(JSON.stringify(args)) as Args;
-        this.calls.push({ command, args: received });
-        const operation = this.operations[command];
-        if (!operation) throw `${command} not allowed`;
-        return operation(received);
-      },
-      registerCallback: (callback: (message: unknown) => void) => {
-        const id = this.nextCallback++;
-        this.callbacks.set(id, callback);
-        return id;
-      },
-      unregisterCallback: (id: number) => this.callbacks.delete(id),
-    };
-  }
-
-  commands(): string[] {
-    return this.calls.map(({ command }) => command);
-  }
-
-  argsOf(command: string): Args {
-    return this.calls.find((call) => call.command === command)!.args;
-  }
-
-  /** Sends one message over the channel whose id the page passed as `streamChannel`. */
-  sendOnChannel(args: Args, ...bytes: number[]): void {
-    this.callbacks.get(args['streamChannel'] as number)?.(new Uint8Array(bytes));
-  }
-}
 
 const sent = (status: number, rid = 21) => ({
   status,
@@ -58,8 +16,8 @@ const sent = (status: number, rid = 21) => ({
 });
 
 /** A shell whose request answers `status` and streams the given body messages. */
-function shellAnswering(status: number, messages: number[][] = [[1]]): FakeShell {
-  const shell: FakeShell = new FakeShell({
+function shellAnswering(status: number, messages: number[][] = [[1]]): FakeBridge {
+  const shell: FakeBridge = new FakeBridge({
     'http:prepare': () => 7,
     'http:send': () => sent(status),
     'http:read_body': async (args) => {
@@ -74,9 +32,7 @@ function shellAnswering(status: number, messages: number[][] = [[1]]): FakeShell
   return shell;
 }
 
-afterEach(() => {
-  delete (globalThis as Record<string, unknown>)['__TARNWELL_IPC__'];
-});
+afterEach(() => FakeBridge.remove());
 
 describe('shellFetch request', () => {
   it('sends method, address, merged headers, body bytes and the client settings', async () => {
@@ -129,7 +85,7 @@ describe('shellFetch request', () => {
   });
 
   it('passes on a failure of the shell as an Error with its message', async () => {
-    new FakeShell({ 'http:prepare': () => Promise.reject('url not allowed on the configured scope: http://x.example/') });
+    new FakeBridge({ 'http:prepare': () => Promise.reject('url not allowed on the configured scope: http://x.example/') });
     await expect(shellFetch('http://x.example/')).rejects.toThrowError(
       new Error('url not allowed on the configured scope: http://x.example/'),
     );
@@ -150,7 +106,7 @@ describe('shellFetch cancellation', () => {
 
   it('cancels a request aborted between prepare and send, and never sends it', async () => {
     const controller = new AbortController();
-    const shell = new FakeShell({
+    const shell = new FakeBridge({
       'http:prepare': () => {
         controller.abort();
         return 7;
@@ -167,7 +123,7 @@ describe('shellFetch cancellation', () => {
   it('cancels a running send and fails with the page text', async () => {
     const controller = new AbortController();
     let failSend: (reason: string) => void = () => undefined;
-    const shell = new FakeShell({
+    const shell = new FakeBridge({
       'http:prepare': () => 7,
       'http:send': () => new Promise((_, reject) => (failSend = reject)),
       'http:cancel': () => failSend('Request canceled'),
@@ -183,7 +139,7 @@ describe('shellFetch cancellation', () => {
 
   it('fails the body stream when the signal aborts after the answer arrived', async () => {
     const controller = new AbortController();
-    const shell = new FakeShell({
+    const shell = new FakeBridge({
       'http:prepare': () => 7,
       'http:send': () => sent(200),
       'http:read_body': (args) => {
@@ -236,7 +192,7 @@ describe('shellFetch response', () => {
   });
 
   it('fails the body stream when reading the body fails', async () => {
-    const shell = new FakeShell({
+    const shell = new FakeBridge({
       'http:prepare': () => 7,
       'http:send': () => sent(200),
       'http:read_body': async (args) => {

@@ -10,7 +10,7 @@ import { MatInput } from '@angular/material/input';
 import { Router } from '@angular/router';
 
 import { AuthService } from '../auth/auth.service';
-import { isDesktopShell } from '../shell/desktop-shell';
+import { PLATFORM } from '../shell/platform';
 import { StorageService } from '../storage/storage.service';
 import { NoticeService } from './notice.service';
 import { serviceAddressValidator } from './service-address';
@@ -123,8 +123,8 @@ export class LoginComponent {
     'Der Anmeldedienst ist nicht erreichbar. Bitte prüfen Sie die Serveradresse oder versuchen Sie es später erneut.';
   protected readonly defaultAddress = this.storage.BASE_URL;
 
-  /** Only the program may change the server. */
-  readonly requiresCustomURLInput = isDesktopShell();
+  /** Only where the user chooses the service (the program) may the server change. */
+  readonly requiresCustomURLInput = inject(PLATFORM).userChoosesService;
   readonly showCustomURLInput = signal(false);
   /** The stored service address when it is not the default one. */
   readonly baseURL = signal<string | null>(null);

@@ -9,11 +9,11 @@ import { OAuthEvent } from 'angular-oauth2-oidc';
 import { Subject } from 'rxjs';
 
 import { AuthService } from '../auth/auth.service';
+import { PLATFORM } from '../shell/platform';
+import { FakePlatform } from '../shell/testing/fake-platform';
 import { StorageService } from '../storage/storage.service';
 import { CallbackComponent, callbackHintDelayMs } from './callback.component';
 import { LoginComponent } from './login.component';
-
-const globals = globalThis as Record<string, unknown>;
 
 let auth: {
   events: Subject<OAuthEvent>;
@@ -26,6 +26,9 @@ let auth: {
   hasValidAccessToken: () => boolean;
 };
 
+/** Where the pages run: a browser unless a test says otherwise. */
+let platform: FakePlatform;
+
 beforeEach(() => {
   auth = {
     events: new Subject(),
@@ -37,14 +40,17 @@ beforeEach(() => {
     receivedTokens: signal(0),
     hasValidAccessToken: () => false,
   };
-  TestBed.configureTestingModule({ providers: [{ provide: AuthService, useValue: auth }] });
+  platform = new FakePlatform({ kind: 'browser', userChoosesService: false, signInReturn: 'page', protection: false });
+  TestBed.configureTestingModule({
+    // Read when a page is created, so that a test may put the program in its place before.
+    providers: [{ provide: AuthService, useValue: auth }, { provide: PLATFORM, useFactory: () => platform }],
+  });
   TestBed.inject(MatIconRegistry).addSvgIconLiteral(
     'tw',
     TestBed.inject(DomSanitizer).bypassSecurityTrustHtml('<svg xmlns="http://www.w3.org/2000/svg"></svg>'),
   );
 });
 afterEach(() => {
-  delete globals['__TARNWELL_SHELL__'];
   localStorage.clear();
   vi.useRealTimers();
   vi.restoreAllMocks();
@@ -53,16 +59,15 @@ afterEach(() => {
 const text = (element: HTMLElement) => element.textContent?.replace(/\s+/g, ' ') ?? '';
 
 describe('LoginComponent', () => {
-  it('offers the custom server only inside the program', async () => {
-    const browser = TestBed.createComponent(LoginComponent);
-    await browser.whenStable();
-    expect(text(browser.nativeElement)).toContain('Mit Tarnwell anmelden');
-    expect(text(browser.nativeElement)).not.toContain('Eigenen Server verwenden');
-
-    globals['__TARNWELL_SHELL__'] = true;
-    const shell = TestBed.createComponent(LoginComponent);
-    await shell.whenStable();
-    expect(text(shell.nativeElement)).toContain('Eigenen Server verwenden');
+  it.each([
+    ['in a browser', false],
+    ['inside the program', true],
+  ])('%s offers the custom server: %s', async (_, userChoosesService) => {
+    platform = new FakePlatform({ userChoosesService });
+    const fixture = TestBed.createComponent(LoginComponent);
+    await fixture.whenStable();
+    expect(text(fixture.nativeElement)).toContain('Mit Tarnwell anmelden');
+    expect(text(fixture.nativeElement).includes('Eigenen Server verwenden')).toBe(userChoosesService);
   });
 
   it('moves on once a retried refresh has brought a kept sign-in back', async () => {
@@ -78,7 +83,7 @@ describe('LoginComponent', () => {
   });
 
   it('saves an address the sign-in client accepts, and keeps the old one when it fails', async () => {
-    globals['__TARNWELL_SHELL__'] = true;
+    platform = new FakePlatform();
     // The shell's store in local-storage form is enough here: only the address matters.
     const storage = TestBed.inject(StorageService);
     vi.spyOn(storage, 'getBaseUrl').mockImplementation(async () => localStorage.getItem('baseURL') ?? storage.BASE_URL);

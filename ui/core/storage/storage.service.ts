@@ -1,24 +1,12 @@
-import { Injectable, signal } from '@angular/core';
+import { inject, Injectable } from '@angular/core';
 
 import { buildSettings } from '../build-settings';
-import { invoke } from '../shell/bridge';
-import { isDesktopShell } from '../shell/desktop-shell';
-
-/** A setting as the shell's store holds it: any JSON value. The user interface writes strings. */
-export type SettingValue = string | number | boolean | null | SettingValue[] | { [key: string]: SettingValue };
+import { PLATFORM, SettingValue } from '../shell/platform';
 
 /** How often calls made before the store is open look again whether it is. */
 const readyPollMs = 100;
 
 const baseUrlKey = 'baseURL';
-
-/** Where the settings live: the shell's store "store.json", or the page's local storage. */
-interface SettingsBackend {
-  get(key: string): Promise<SettingValue | undefined>;
-  set(key: string, value: string): void;
-  remove(key: string): void;
-  getAll(): Promise<Record<string, SettingValue>>;
-}
 
 /**
  * The settings of the user interface: the service address and the sign-in entries. Inside
@@ -30,22 +18,12 @@ export class StorageService {
   /** The service's default address, also the shell's default for "baseURL". */
   readonly BASE_URL = buildSettings.serviceUrl;
 
-  private readonly ready = signal(false);
-  private readonly backend: SettingsBackend;
+  private readonly backend = inject(PLATFORM).store;
 
   constructor() {
-    if (isDesktopShell()) {
-      const store = new ShellStore();
-      this.backend = store;
-      void store.open().then(
-        () => this.ready.set(true),
-        // The store never becomes ready: every call waits, as it would for a slow open.
-        (error: unknown) => console.error('Failed to open the settings store:', error),
-      );
-    } else {
-      this.backend = new LocalStorageSettings();
-      this.ready.set(true);
-    }
+    if (this.backend.isOpen()) return;
+    // A store that fails to open never becomes ready: every call waits, as for a slow open.
+    this.backend.open().catch((error: unknown) => console.error('Failed to open the settings store:', error));
   }
 
   /** The service address: the stored "baseURL", or `BASE_URL` when none (or null) is stored. */
@@ -93,75 +71,9 @@ export class StorageService {
    * 100 ms) finds it open, and passes on its result or failure.
    */
   async whenReady<T>(action: () => T | PromiseLike<T>): Promise<T> {
-    while (!this.ready()) {
+    while (!this.backend.isOpen()) {
       await new Promise((resolve) => setTimeout(resolve, readyPollMs));
     }
     return action();
-  }
-}
-
-/**
- * The shell's store. Bridge calls run on the shell's workers in any order, so the calls of
- * this page are sent one after the other: a read always sees the writes issued before it.
- */
-class ShellStore implements SettingsBackend {
-  private handle = 0;
-  private lastCall: Promise<unknown> = Promise.resolve();
-
-  async open(): Promise<void> {
-    this.handle = await invoke<number>('store:open', { path: 'store.json', options: { autoSave: true } });
-  }
-
-  async get(key: string): Promise<SettingValue | undefined> {
-    const [value, exists] = await this.inTurn(() =>
-      invoke<[SettingValue, boolean]>('store:get', { rid: this.handle, key }),
-    );
-    return exists ? value : undefined;
-  }
-
-  set(key: string, value: string): void {
-    this.inTurn(() => invoke('store:set', { rid: this.handle, key, value })).catch(() => undefined);
-  }
-
-  remove(key: string): void {
-    this.inTurn(() => invoke('store:delete', { rid: this.handle, key })).catch(() => undefined);
-  }
-
-  async getAll(): Promise<Record<string, SettingValue>> {
-    const entries = await this.inTurn(() => invoke<[string, SettingValue][]>('store:entries', { rid: this.handle }));
-    return Object.fromEntries(entries);
-  }
-
-  private inTurn<T>(call: () => Promise<T>): Promise<T> {
-    const result = this.lastCall.then(call);
-    this.lastCall = result.catch(() => undefined);
-    return result;
-  }
-}
-
-class LocalStorageSettings implements SettingsBackend {
-  async get(key: string): Promise<string | undefined> {
-    return localStorage.getItem(key) || undefined;
-  }
-
-  set(key: string, value: string): void {
-    try {
-      localStorage.setItem(key, value);
-    } catch {
-      // A full or disabled local storage loses the setting, as a failed write in the shell does.
-    }
-  }
-
-  remove(key: string): void {
-    localStorage.removeItem(key);
-  }
-
-  async getAll(): Promise<Record<string, string>> {
-    const all: Record<string, string> = {};
-    for (let index = 0; index < localStorage.length; index += 1) {
-      const key = localStorage.key(index);
-      if (key !== null) all[key] = localStorage.getItem(key) ?? '';
-    }
-    return all;
   }
 }

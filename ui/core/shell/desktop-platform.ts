@@ -1,0 +1,66 @@
+import { isDevelopmentBuild } from '../build-settings';
+import { listen } from './bridge';
+import { platformKind } from './desktop-shell';
+import type { Platform, SignInReturn, Unsubscribe, ValueProtection } from './platform';
+import { protectValue, unprotectValue } from './protected-values';
+import { shellFetch } from './shell-fetch';
+import { ShellStore } from './shell-store';
+import { openUrl } from './url-opener';
+
+/** The shell event that carries links of the program's URL scheme: a list of URL strings. */
+const deepLinkEvent = 'deep-link://new-url';
+/** The shell event that reports the program's window gaining focus. */
+const windowFocusEvent = 'window://focus';
+
+/** The user interface inside the desktop program, over the program's bridge. */
+export class DesktopPlatform implements Platform {
+  readonly kind = 'desktop';
+  readonly osKind = platformKind();
+  readonly store = new ShellStore();
+  readonly protection: ValueProtection = { protect: protectValue, unprotect: unprotectValue };
+  readonly userChoosesService = true;
+  /** A development build on a desktop system loads its page from the development server. */
+  readonly signInReturn: SignInReturn =
+    this.osKind === 'desktop' && isDevelopmentBuild ? 'development-server' : 'program-link';
+
+  constructor(private readonly document: Document) {}
+
+  /**
+   * The shell's HTTP client, outside the page's origin rules. The page's own files (relative
+   * addresses and any on the page's origin, such as the icons the icon registry loads) go to
+   * the page's fetch: the shell's client speaks only HTTP(S), and the program's own scheme
+   * answers the page alone.
+   */
+  fetch(url: string, init: RequestInit): Promise<Response> {
+    return isPageOwnAddress(url, this.document) ? globalThis.fetch(url, init) : shellFetch(url, init);
+  }
+
+  openUrl(url: string): Promise<void> {
+    return openUrl(url);
+  }
+
+  onWindowFocus(handler: () => void): Promise<Unsubscribe> {
+    return listen(windowFocusEvent, () => handler(), 'main');
+  }
+
+  onDeepLink(handler: (link: string) => void): Promise<Unsubscribe> {
+    return listen<string[]>(deepLinkEvent, ({ payload }) => {
+      const [link] = payload;
+      if (typeof link === 'string') handler(link);
+    });
+  }
+}
+
+/** Whether an address, resolved against the document, lies on the page's own origin. */
+function isPageOwnAddress(url: string, document: Document): boolean {
+  let resolved: URL;
+  try {
+    resolved = new URL(url, document.baseURI);
+  } catch {
+    return false;
+  }
+  // Compared by scheme and host: the standard origin of an address on the program's own
+  // scheme is opaque ("null") and equals nothing.
+  const page = document.location;
+  return resolved.protocol === page.protocol && resolved.host === page.host;
+}

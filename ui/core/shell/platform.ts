@@ -1,0 +1,80 @@
+// The one typed object through which the user interface uses what differs between the
+// desktop program and an ordinary browser. Everything outside this folder injects
+// `PLATFORM` and asks it; only this folder knows the program's bridge.
+import { InjectionToken } from '@angular/core';
+
+import { BrowserPlatform } from './browser-platform';
+
+/** A setting as the settings store holds it: any JSON value. The user interface writes strings. */
+export type SettingValue = string | number | boolean | null | SettingValue[] | { [key: string]: SettingValue };
+
+/** The operating-system class that the program reports. */
+export type PlatformKind = 'mobile' | 'desktop' | 'unknown';
+
+/** Ends a subscription. */
+export type Unsubscribe = () => Promise<void>;
+
+/**
+ * How the identity provider's pages are shown and where they send the user back:
+ * - "program-link": in the system browser, answering through the program's own link scheme;
+ * - "development-server": in this page, answering to the local development server (a
+ *   development build of the program loads its page from there);
+ * - "page": in this page, answering to the web host that serves the user interface.
+ */
+export type SignInReturn = 'program-link' | 'development-server' | 'page';
+
+/** Where the user interface keeps its settings: the program's settings file, or local storage. */
+export interface SettingsStore {
+  /** Whether reads and writes can go ahead now. */
+  isOpen(): boolean;
+  /** Opens the store; rejects when it cannot be opened, and it then stays closed. */
+  open(): Promise<void>;
+  /** The stored value, or undefined when there is none. */
+  get(key: string): Promise<SettingValue | undefined>;
+  /** Writes without waiting for the write to land; a failed write is not reported. */
+  set(key: string, value: string): void;
+  /** Deletes like `set` writes. */
+  remove(key: string): void;
+  getAll(): Promise<Record<string, SettingValue>>;
+}
+
+/** The operating system's per-user data protection. */
+export interface ValueProtection {
+  /** The protected form of `value`; fails when the system offers no protection right now. */
+  protect(value: string): Promise<string>;
+  /** The plain text of a protected value; any other text comes back unchanged. */
+  unprotect(value: string): Promise<string>;
+}
+
+export interface Platform {
+  /** Where the page runs. Behaviour asks the members below, not this. */
+  readonly kind: 'desktop' | 'browser';
+  /** The operating system's class; "unknown" where nothing reports it (a browser). */
+  readonly osKind: PlatformKind;
+  readonly store: SettingsStore;
+  /** The system's data protection, or null where there is none (a browser). */
+  readonly protection: ValueProtection | null;
+  /** Whether the user chooses the service address (kept in the store) instead of the page's host naming it. */
+  readonly userChoosesService: boolean;
+  readonly signInReturn: SignInReturn;
+  /** Sends an HTTP request and answers with a standard response. */
+  fetch(url: string, init: RequestInit): Promise<Response>;
+  /** Opens an address outside the user interface (the system browser for web addresses). */
+  openUrl(url: string): Promise<void>;
+  /**
+   * Calls `handler` whenever the program's window gains the keyboard focus. A browser tells
+   * the page itself (the window's focus event), so there this reports nothing.
+   */
+  onWindowFocus(handler: () => void): Promise<Unsubscribe>;
+  /** Calls `handler` with every link of the program's scheme handed to the program; never in a browser. */
+  onDeepLink(handler: (link: string) => void): Promise<Unsubscribe>;
+}
+
+/**
+ * The platform of this page. Without a provider it is the page's own browser; the
+ * bootstrap provides the choice (`providePlatform`), tests a fake (`provideFakePlatform`).
+ */
+export const PLATFORM = new InjectionToken<Platform>('Platform', {
+  providedIn: 'root',
+  factory: () => new BrowserPlatform(),
+});

@@ -1,0 +1,46 @@
+import { invoke } from './bridge';
+import type { SettingsStore, SettingValue } from './platform';
+
+/**
+ * The program's settings file "store.json". Bridge calls run on the shell's workers in any
+ * order, so the calls of this page are sent one after the other: a read always sees the
+ * writes issued before it.
+ */
+export class ShellStore implements SettingsStore {
+  private handle: number | null = null;
+  private lastCall: Promise<unknown> = Promise.resolve();
+
+  isOpen(): boolean {
+    return this.handle !== null;
+  }
+
+  async open(): Promise<void> {
+    this.handle = await invoke<number>('store:open', { path: 'store.json', options: { autoSave: true } });
+  }
+
+  async get(key: string): Promise<SettingValue | undefined> {
+    const [value, exists] = await this.inTurn(() =>
+      invoke<[SettingValue, boolean]>('store:get', { rid: this.handle, key }),
+    );
+    return exists ? value : undefined;
+  }
+
+  set(key: string, value: string): void {
+    this.inTurn(() => invoke('store:set', { rid: this.handle, key, value })).catch(() => undefined);
+  }
+
+  remove(key: string): void {
+    this.inTurn(() => invoke('store:delete', { rid: this.handle, key })).catch(() => undefined);
+  }
+
+  async getAll(): Promise<Record<string, SettingValue>> {
+    const entries = await this.inTurn(() => invoke<[string, SettingValue][]>('store:entries', { rid: this.handle }));
+    return Object.fromEntries(entries);
+  }
+
+  private inTurn<T>(call: () => Promise<T>): Promise<T> {
+    const result = this.lastCall.then(call);
+    this.lastCall = result.catch(() => undefined);
+    return result;
+  }
+}
