@@ -7,7 +7,7 @@ import { runStoreKillSoak } from '../lib/store-kill-soak.mjs';
 
 const kills = Number(process.argv[2] ?? 1000);
 const seed = process.argv[3] === undefined ? undefined : Number(process.argv[3]);
-const everyCycles = Math.max(1, Math.floor(kills / 20));
+const everyCycles = Math.max(1, Math.floor(kills / 100));
 
 // SIGINT ends the soak after the running cycle, with the report of the kills so far.
 let stop = false;

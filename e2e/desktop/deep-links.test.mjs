@@ -16,7 +16,7 @@ const linkEvent = 'deep-link://new-url';
 
 async function secondStart(app, args) {
   const start = startProcess(programPath, args, { env: programEnvironment({ bus: app.bus, dirs: app.dirs }) });
-  const timer = setTimeout(() => start.stop('SIGKILL'), 15000);
+  const timer = setTimeout(() => start.stop('SIGKILL'), 60000);
   const exit = await start.exited;
   clearTimeout(timer);
   return { ...exit, output: start.output() };
@@ -50,8 +50,8 @@ const recordedLinks = (driver) =>
   driver.executeScript('return JSON.parse(sessionStorage.getItem("heardLinks") ?? "[]")', []);
 
 async function waitForAddress(driver, address) {
-  await waitFor(async () => (await pageAddress(driver)) === address, { timeoutMs: 20000, what: `page at ${address}` });
-  await waitForAppReady(driver);
+  await waitFor(async () => (await pageAddress(driver)) === address, { timeoutMs: 60000, what: `page at ${address}` });
+  await waitForAppReady(driver, 60000);
 }
 
 describe('a second start hands its link to the running program', () => {

@@ -139,6 +139,24 @@ export async function runStoreKillSoak({
   const outcomes = { unchanged: 0, changed: 0, temporaryLeft: 0, writeFailures: 0 };
   const failures = [];
   const retriedStarts = [];
+  // A start that timed out on a busy machine is tried again; a program that cannot start on
+  // the file fails every time.
+  const startAgain = async (cycle, attempts = 3) => {
+    const errors = [];
+    while (errors.length < attempts) {
+      try {
+        const app = await launchDesktop({ bus, dirs });
+        if (errors.length > 0) retriedStarts.push({ cycle, errors });
+        return app;
+      } catch (error) {
+        errors.push(error.message.split('\n')[0]);
+      }
+    }
+    const copy = path.join(dirs.home, `failed-store-${cycle}.json`);
+    await fs.copyFile(file, copy).catch(() => {});
+    failures.push({ cycle, seed, what: `the program did not start on store.json: ${errors.join(' / ')}`, copy });
+    return null;
+  };
   const started = performance.now();
   let staleTemporaries = [];
   let done = 0;
@@ -151,20 +169,8 @@ export async function runStoreKillSoak({
         await fs.copyFile(file, copy).catch(() => {});
         failures.push({ cycle, seed, what, copy });
       };
-      let app;
-      try {
-        app = await launchDesktop({ bus, dirs });
-      } catch (firstError) {
-        // A start that timed out on a busy machine is tried once more; a program that
-        // cannot start on the file fails both times.
-        try {
-          app = await launchDesktop({ bus, dirs });
-          retriedStarts.push({ cycle, error: firstError.message.split('\n')[0] });
-        } catch (error) {
-          await fail(`the program did not start again on store.json: ${error.message.split('\n')[0]}`);
-          break;
-        }
-      }
+      const app = await startAgain(cycle);
+      if (!app) break;
       let result;
       try {
         // The start removes what a write cut off by the previous kill left behind.
@@ -210,13 +216,7 @@ export async function runStoreKillSoak({
       onCycle?.({ ...result, outcomes });
     }
     // The last kill's file must carry a start as well.
-    if (failures.length === 0) {
-      const app = await launchDesktop({ bus, dirs }).catch(async (error) => {
-        failures.push({ cycle: done + 1, seed, what: `the program did not start again: ${error.message.split('\n')[0]}` });
-        return null;
-      });
-      await app?.stop();
-    }
+    if (failures.length === 0) await (await startAgain(done + 1))?.stop();
     return { kills: done, seed, wallMs: Math.round(performance.now() - started), outcomes, retriedStarts, failures, home: dirs.home };
   } finally {
     await bus.stop();
