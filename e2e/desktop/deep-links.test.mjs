@@ -1,6 +1,5 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { setTimeout as sleep } from 'node:timers/promises';
 import {
   launchDesktop,
   makeUserHome,
@@ -17,7 +16,7 @@ const linkEvent = 'deep-link://new-url';
 
 async function secondStart(app, args) {
   const start = startProcess(programPath, args, { env: programEnvironment({ bus: app.bus, dirs: app.dirs }) });
-  const timer = setTimeout(() => start.stop('SIGKILL'), 15000);
+  const timer = setTimeout(() => start.stop('SIGKILL'), 60000);
   const exit = await start.exited;
   clearTimeout(timer);
   return { ...exit, output: start.output() };
@@ -32,9 +31,27 @@ const pageAddress = (driver) =>
     [],
   );
 
+// Records every link the page hears, in the order heard, in the tab's session storage.
+const recordLinksInPage = (driver) =>
+  driver.executeAsyncScript(
+    `const [event, done] = arguments;
+     const ipc = window.__TARNWELL_IPC__;
+     const handler = ipc.registerCallback(({ payload }) => {
+       const heard = JSON.parse(sessionStorage.getItem('heardLinks') ?? '[]');
+       sessionStorage.setItem('heardLinks', JSON.stringify([...heard, ...payload]));
+     });
+     ipc.invoke('event:listen', { event, target: 'any', handler }).then(
+       (id) => done({ value: id }),
+       (failure) => done({ failure: String(failure?.message ?? failure) }));`,
+    [linkEvent],
+  );
+
+const recordedLinks = (driver) =>
+  driver.executeScript('return JSON.parse(sessionStorage.getItem("heardLinks") ?? "[]")', []);
+
 async function waitForAddress(driver, address) {
-  await waitFor(async () => (await pageAddress(driver)) === address, { timeoutMs: 20000, what: `page at ${address}` });
-  await waitForAppReady(driver);
+  await waitFor(async () => (await pageAddress(driver)) === address, { timeoutMs: 60000, what: `page at ${address}` });
+  await waitForAppReady(driver, 60000);
 }
 
 describe('a second start hands its link to the running program', () => {
@@ -87,20 +104,21 @@ describe('a second start hands its link to the running program', () => {
     }
   });
 
-  test('twenty links in a row, some during a reload, end at the last one', async () => {
+  test('two hundred links in a row each reach the page once, in order', { timeout: 30 * 60 * 1000 }, async () => {
     const { driver } = app;
-    for (let i = 1; i <= 20; i += 1) {
-      // The hand-over is ordered only per start; wait for each so the last link is last.
-      const started = await secondStart(app, [`${scheme}://${i}/alarm?n=${i}`]);
-      assert.equal(started.code, 0);
-      await sleep(i % 3 === 0 ? 50 : 400);
+    const links = Array.from({ length: 200 }, (_, index) => `${scheme}://${index + 1}/alarm?n=${index + 1}`);
+    await driver.executeScript('sessionStorage.removeItem("heardLinks")', []);
+    for (const [index, link] of links.entries()) {
+      // Every link loads a new document, so each document listens anew; what it hears
+      // outlives it in the tab's session storage.
+      assert.ok((await recordLinksInPage(driver)).value, `the page could not listen before link ${index + 1}`);
+      const started = await secondStart(app, [link]);
+      assert.equal(started.code, 0, `${link}: ${started.output}`);
+      await waitForAddress(driver, `/${index + 1}/alarm?n=${index + 1}`);
+      // The new document answers before the next link is sent.
+      assert.equal((await bridgeCall(driver, 'app:name')).value, 'Orvane');
     }
-    // The shell's log names every document it served; the last one must be the last link's.
-    const lastServed = () => [...app.driverOutput().matchAll(/asset (\d+)\/alarm not found; trying \d+\/alarm\.html/g)].at(-1)?.[1];
-    await waitFor(() => lastServed() === '20', { timeoutMs: 20000, what: 'the last link to be loaded' });
-    await waitForAppReady(driver, 30000);
-    assert.equal(await driver.executeScript('return 6 * 7', []), 42);
-    assert.equal(lastServed(), '20');
+    assert.deepEqual(await recordedLinks(driver), links);
   });
 });
 
