@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <string>
 
@@ -17,9 +18,14 @@ struct CallMessage {
     std::string args; // the arguments as JSON text; empty for none
 };
 
+// How deeply arrays and objects may nest in a call's arguments; the page's own values
+// (settings, requests, event payloads) stay within a handful of levels.
+inline constexpr std::size_t max_argument_depth = 128;
+
 // The call that a message asks for, or the refusal the page gets instead. Nothing of a
 // message that the gate does not admit is read, not even its arguments; arguments that are
-// not JSON, or a message without a command, are refused as malformed. `document_url` is the
+// not JSON, or a message without a command, are refused as malformed, and arguments nested
+// deeper than max_argument_depth are refused. `document_url` is the
 // address of the document shown when the message arrived. Main loop only (the gate is).
 std::expected<Call, std::string> decode_call(const CallMessage& message, const DocumentGate& gate,
                                              std::string document_url);

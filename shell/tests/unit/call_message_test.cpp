@@ -52,5 +52,25 @@ TEST(CallMessage, RefusesStrangersBeforeReadingAnythingAndMalformedCallsOfTheDoc
     }
 }
 
+TEST(CallMessage, RefusesArgumentsNestedDeeperThanTheLimit)
+{
+    DocumentGate gate("tarnwell://localhost");
+    auto secret = gate.introduce(document);
+    ASSERT_TRUE(secret);
+    auto nested = [](std::size_t depth, const char* inside = "") {
+        return R"({"key":"k","value":)" + std::string(depth - 1, '[') + inside + std::string(depth - 1, ']') + "}";
+    };
+    // Brackets inside strings do not count, whatever their escapes.
+    for (const std::string& args : {nested(max_argument_depth), nested(3, R"("[[[[\"[[[[")"),
+                                     R"({"value":"\\[[[[[[[[[[[[[[["})"})
+        EXPECT_TRUE(decode_call({"store:set", *secret, args}, gate, document)) << args;
+    // A hundred thousand levels would overflow the stack of the thread that copies them.
+    for (std::size_t depth : {max_argument_depth + 1, std::size_t{100000}}) {
+        auto call = decode_call({"store:set", *secret, nested(depth)}, gate, document);
+        ASSERT_FALSE(call) << depth;
+        EXPECT_EQ(call.error(), "store:set refused: arguments nested deeper than 128 levels");
+    }
+}
+
 } // namespace
 } // namespace orvane::bridge
