@@ -20,6 +20,7 @@ constexpr std::string_view first_screen = "tarnwell://localhost/12/alarm";
 // A call whose answer takes longer than this was dropped: nothing in a session waits on
 // the network or the desktop.
 constexpr std::chrono::seconds answer_deadline{10};
+constexpr int max_line_depth = 1000;
 
 [[noreturn]] void fault(const char* what)
 {
@@ -131,7 +132,12 @@ FuzzSession::~FuzzSession()
 
 void FuzzSession::handle_line(std::string_view line)
 {
-    Json message = Json::parse(line, nullptr, /*allow_exceptions=*/false);
+    // The session copies and writes the arguments it is given as JSON values, which
+    // recurses once per level: deeper values are left out here (deep argument text still
+    // reaches the bridge as text).
+    Json message = Json::parse(
+        line, [](int depth, Json::parse_event_t, Json&) { return depth <= max_line_depth; },
+        /*allow_exceptions=*/false);
     if (!message.is_object()) {
         call({}, std::string(first_screen));
         return;
