@@ -62,7 +62,7 @@ TEST(CallMessage, RefusesArgumentsNestedDeeperThanTheLimit)
     };
     // Brackets inside strings do not count, whatever their escapes.
     for (const std::string& args : {nested(max_argument_depth), nested(3, R"("[[[[\"[[[[")"),
-                                     R"({"value":"\\[[[[[[[[[[[[[[["})"})
+                                     std::string(R"({"value":"\\[[[[[[[[[[[[[[["})")})
         EXPECT_TRUE(decode_call({"store:set", *secret, args}, gate, document)) << args;
     // A hundred thousand levels would overflow the stack of the thread that copies them.
     for (std::size_t depth : {max_argument_depth + 1, std::size_t{100000}}) {
