@@ -3,10 +3,19 @@
 
 FLAVOUR ?= sandbox
 BUILD_DIR := build/shell
+# The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the bridge's
+# fuzz target (clang and libFuzzer): each in a folder of its own, built only for `make test`.
+SANITIZE_DIR := build/sanitize
+# GCC 12 reports uninitialised members that are not there once the sanitizers instrument
+# std::variant moves (maybe-uninitialized has false positives under -fsanitize); the other
+# warnings stay errors.
+SANITIZE_FLAGS := -O1 -g -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer \
+  -Wno-maybe-uninitialized
+FUZZ_DIR := build/fuzz
 UI_BUILD := ui/dist/browser/index.html
 UI_SOURCES := $(shell find ui -path ui/node_modules -prune -o -path ui/dist -prune -o -path ui/.angular -prune -o -type f -print 2>/dev/null)
 
-.PHONY: all deps ui shell build test run sandbox trust-sandbox untrust-sandbox install package clean
+.PHONY: all deps ui shell build sanitize fuzz test run sandbox trust-sandbox untrust-sandbox install package clean
 
 all: build
 
@@ -27,7 +36,20 @@ shell: ui $(BUILD_DIR)/build.ninja
 
 build: shell
 
-test: build
+$(SANITIZE_DIR)/build.ninja:
+	cmake -S shell -B $(SANITIZE_DIR) -G Ninja -DORVANE_FLAVOUR=$(FLAVOUR) -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)"
+
+sanitize: ui $(SANITIZE_DIR)/build.ninja
+	cmake --build $(SANITIZE_DIR) --target orvane_unit_tests
+
+$(FUZZ_DIR)/build.ninja:
+	CC=clang-16 CXX=clang++-16 cmake -S shell -B $(FUZZ_DIR) -G Ninja -DORVANE_FUZZ=ON
+
+fuzz: deps $(FUZZ_DIR)/build.ninja
+	cmake --build $(FUZZ_DIR)
+
+test: build sanitize fuzz
 	@tools/run-tests.sh
 
 run: build

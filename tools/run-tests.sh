@@ -17,6 +17,13 @@ run_suite() {
 }
 
 run_suite "shell unit tests" ctest --test-dir build/shell --output-on-failure
+# The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer (make sanitize):
+# any report fails the test that caused it.
+run_suite "shell unit tests under sanitizers" \
+  env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS="suppressions=$PWD/shell/tests/lsan.supp" \
+  ctest --test-dir build/sanitize --output-on-failure
+run_suite "bridge fuzzing (60 s)" tools/fuzz-bridge.sh 60
 run_suite "user interface unit tests" bash -c 'cd ui && npm test'
 [[ -f sandbox/package.json ]] && run_suite "sandbox tests" bash -c 'cd sandbox && npm test'
 run_suite "desktop end-to-end tests" \

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "bridge/arguments.hpp"
+
 namespace orvane::bridge {
 
 EventBus::EventBus(Executor& main_loop) : main_loop_(main_loop) {}
@@ -80,16 +82,18 @@ void EventBus::add_operations(Bridge& bridge)
 {
     bridge.add("event:listen", RunOn::main_loop, [this](const CallContext& call) -> Answer {
         auto event = call.args.value("event", std::string());
-        auto handler = call.args.value("handler", Json());
-        if (!handler.is_number_unsigned())
+        auto handler = id_member(call.args, "handler");
+        if (!handler)
             return refuse("event:listen needs a handler");
-        auto id = listen(event, target_of(call.args), call.page_ref, handler.get<CallbackId>());
+        auto id = listen(event, target_of(call.args), call.page_ref, *handler);
         if (!id)
             return refuse(id.error().message);
         return answer(*id);
     });
     bridge.add("event:unlisten", RunOn::main_loop, [this](const CallContext& call) -> Answer {
-        unlisten(call.args.value("event", std::string()), call.args.value("eventId", SubscriptionId{0}));
+        // An id that names no subscription leaves nothing to cancel.
+        if (auto id = id_member(call.args, "eventId"))
+            unlisten(call.args.value("event", std::string()), *id);
         return answer();
     });
     auto emit_operation = [this](bool targeted) {

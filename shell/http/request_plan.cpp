@@ -97,8 +97,12 @@ std::expected<std::optional<long>, std::string> read_count(const Json& config, c
         return static_cast<long>(std::min<std::uint64_t>(value.get<std::uint64_t>(), LONG_MAX));
     if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
         return static_cast<long>(value.get<std::int64_t>());
-    if (value.is_number_float() && value.get<double>() >= 0)
-        return static_cast<long>(std::min<double>(value.get<double>(), static_cast<double>(LONG_MAX)));
+    // LONG_MAX is not a double: it rounds up to 2^63, one past the range, so the bound
+    // is checked before converting.
+    if (value.is_number_float() && value.get<double>() >= 0) {
+        double number = value.get<double>();
+        return number < static_cast<double>(LONG_MAX) ? static_cast<long>(number) : LONG_MAX;
+    }
     return failure(std::string(key) + " must be a number of zero or more");
 }
 

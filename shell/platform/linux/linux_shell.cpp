@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "bridge/resource_operations.hpp"
 #include "core/log.hpp"
 #include "instance/second_start.hpp"
 #include "platform/linux/window_operations.hpp"
@@ -227,12 +228,7 @@ void LinuxShell::add_builtin_operations()
     add_window_operations(bridge_, [this](std::string_view label) -> MainWindow* {
         return has_window(label) ? main_window_.get() : nullptr;
     });
-    bridge_.add("resources:close", bridge::RunOn::main_loop, [this](const bridge::CallContext& call) -> bridge::Answer {
-        auto handle = call.args.value("rid", bridge::Handle{0});
-        if (call.page.handles().close(handle) || bridge_.app_handles().close(handle))
-            return bridge::answer();
-        return bridge::refuse("resource id " + std::to_string(handle) + " is invalid");
-    });
+    bridge::add_resource_operations(bridge_);
 }
 
 void LinuxShell::prepare_web_context()

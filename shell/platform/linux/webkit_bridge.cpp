@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include "bridge/call_message.hpp"
 #include "core/log.hpp"
 #include "platform/linux/page_bridge_script.hpp"
 
@@ -117,28 +118,20 @@ void WebKitBridge::handle(JSCValue* value, WebKitScriptMessageReply* raw_reply)
     auto reply = std::shared_ptr<WebKitScriptMessageReply>(webkit_script_message_reply_ref(raw_reply), ReplyDeleter{});
     auto context = std::shared_ptr<JSCContext>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))), ContextDeleter{});
 
-    bridge::Call call;
-    call.document_url = current_uri(view_);
-    const bool is_object = jsc_value_is_object(value);
-    if (is_object)
-        call.command = string_property(value, "command");
-    // Nothing of a message from anything but the current document's bridge is used, not
-    // even its arguments.
-    if (auto admitted = gate_.admit(is_object ? string_property(value, "secret") : std::string());
-        !admitted) {
-        log::warn("refused {} from {}: {}", call.command, call.document_url, admitted.error().message);
-        finish(reply.get(), context.get(), bridge::refuse(call.command + " refused: " + admitted.error().message));
+    bridge::CallMessage message;
+    if (jsc_value_is_object(value)) {
+        message.command = string_property(value, "command");
+        message.secret = string_property(value, "secret");
+        message.args = string_property(value, "args");
+    }
+    const std::string document_url = current_uri(view_);
+    auto call = bridge::decode_call(message, gate_, document_url);
+    if (!call) {
+        log::warn("refused a call from {}: {}", document_url, call.error());
+        finish(reply.get(), context.get(), bridge::refuse(call.error()));
         return;
     }
-    if (is_object) {
-        auto args = string_property(value, "args");
-        call.args = args.empty() ? Json::object() : Json::parse(args, nullptr, false);
-    }
-    if (call.command.empty() || call.args.is_discarded()) {
-        finish(reply.get(), context.get(), bridge::refuse("malformed bridge call"));
-        return;
-    }
-    bridge_.call(std::move(call), page_, [reply, context](bridge::Answer result) {
+    bridge_.call(std::move(*call), page_, [reply, context](bridge::Answer result) {
         finish(reply.get(), context.get(), result);
     });
 }

@@ -2,7 +2,9 @@
 
 #include <optional>
 
+#include "bridge/arguments.hpp"
 #include "bridge/bridge.hpp"
+#include "bridge/resource_operations.hpp"
 #include "bridge/event_bus.hpp"
 #include "support/fakes.hpp"
 
@@ -129,6 +131,60 @@ TEST(EventBus, DeliversThroughTheMainLoopInOrderToMatchingTargets)
     ASSERT_TRUE(bus.emit("deep-link://new-url", nullptr));
     main_loop.run_all();
     EXPECT_EQ(page->messages().size(), expected.size());
+}
+
+TEST(Arguments, ReadsIdsAsWholeNumbersOfThirtyTwoBitsOnly)
+{
+    struct Case {
+        Json args;
+        std::optional<std::uint32_t> expected;
+    };
+    for (const auto& [args, expected] : {
+             Case{{{"rid", 7}}, 7u},
+             Case{{{"rid", 4294967295u}}, 4294967295u},
+             Case{{{"rid", 4294967296u}}, std::nullopt},
+             Case{{{"rid", -1}}, std::nullopt},
+             // Fractions out of range have no integer value at all: converting them is undefined.
+             Case{{{"rid", 1e300}}, std::nullopt},
+             Case{{{"rid", -1e300}}, std::nullopt},
+             Case{{{"rid", 3.0}}, std::nullopt},
+             Case{{{"rid", "7"}}, std::nullopt},
+             Case{{{"other", 7}}, std::nullopt},
+             Case{Json::array({7}), std::nullopt},
+         }) {
+        EXPECT_EQ(id_member(args, "rid"), expected) << args;
+    }
+}
+
+TEST_F(BridgeTest, IdsOutOfRangeNameNoHandleAndNoSubscription)
+{
+    EventBus events(main_loop);
+    events.add_operations(bridge);
+    add_resource_operations(bridge);
+    auto kept = page->handles().add(std::make_shared<int>(1));
+
+    for (Json rid : {Json(-1e300), Json(1e300), Json(-1), Json("1")}) {
+        auto closed = call("resources:close", "tarnwell://localhost/", Json{{"rid", rid}});
+        ASSERT_TRUE(closed && !*closed) << rid;
+        EXPECT_EQ(closed->error(), "resource id " + rid.dump() + " is invalid");
+    }
+    EXPECT_TRUE(page->handles().contains(kept));
+    auto closed = call("resources:close", "tarnwell://localhost/", Json{{"rid", kept}});
+    ASSERT_TRUE(closed && *closed);
+    EXPECT_FALSE(page->handles().contains(kept));
+
+    auto listened = call("event:listen", "tarnwell://localhost/", Json{{"event", "focus"}, {"handler", 4}});
+    ASSERT_TRUE(listened && *listened);
+    for (Json id : {Json(1e300), Json(-1e300), Json(4294967296u + std::get<Json>(**listened).get<std::uint64_t>())}) {
+        auto unlistened = call("event:unlisten", "tarnwell://localhost/", Json{{"event", "focus"}, {"eventId", id}});
+        ASSERT_TRUE(unlistened && *unlistened) << id;
+    }
+    ASSERT_TRUE(events.emit("focus", nullptr));
+    main_loop.run_all();
+    EXPECT_EQ(page->messages().size(), 1u) << "the subscription is still there";
+    auto handler = call("event:listen", "tarnwell://localhost/", Json{{"event", "focus"}, {"handler", 1e300}});
+    ASSERT_TRUE(handler && !*handler);
+    EXPECT_EQ(handler->error(), "event:listen needs a handler");
 }
 
 TEST(HandleTable, TakesOnceAndChecksTheType)

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -749,6 +750,28 @@ TEST(PrepareRequest, NamesARefusedAddressAsThePageGaveIt)
         auto prepared = prepare_request(Json{{"url", address}, {"method", "GET"}}, context);
         ASSERT_FALSE(prepared) << address;
         EXPECT_EQ(prepared.error(), error);
+    }
+}
+
+TEST(PrepareRequest, ClampsCountsBeyondTheRangeOfLong)
+{
+    // A fraction the size of 2^63 and more has no long value: converting it unchecked is
+    // undefined (the sanitizer build stops there).
+    const UrlScope scope{{"https://*"}};
+    const PrepareContext context{scope, "tarnwell://localhost", "orvane-http/test"};
+    struct Case {
+        Json given;
+        long expected;
+    };
+    for (const auto& [given, expected] : {Case{1e300, LONG_MAX}, Case{9.3e18, LONG_MAX}, Case{1500.7, 1500L},
+                                          Case{Json(std::uint64_t{1} << 63), LONG_MAX}, Case{0.0, 0L}}) {
+        auto prepared = prepare_request(Json{{"url", "https://x/"}, {"method", "GET"}, {"connectTimeout", given},
+                                             {"maxRedirections", given}},
+                                        context);
+        ASSERT_TRUE(prepared) << given << ": " << prepared.error();
+        const auto& request = std::get<NetworkRequest>(*prepared);
+        EXPECT_EQ(request.connect_timeout_ms, expected) << given;
+        EXPECT_EQ(request.redirect_limit, expected) << given;
     }
 }
 
