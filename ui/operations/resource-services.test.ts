@@ -1,9 +1,8 @@
-import { HttpErrorResponse, provideHttpClient } from '@angular/common/http';
+import { provideHttpClient } from '@angular/common/http';
 import { HttpTestingController, provideHttpClientTesting } from '@angular/common/http/testing';
 import { TestBed } from '@angular/core/testing';
 
-import { withUnknownFields } from '../core/api/testing/answer-cases';
-import { UnexpectedAnswerError } from '../core/api/unexpected-answer-error';
+import { CheckedRead, itChecksEveryAnswer } from '../core/api/testing/checked-reads';
 import { AlarmApiService } from './alarm-api.service';
 import { EventService } from './event.service';
 import { LabelService } from './label.service';
@@ -44,15 +43,9 @@ const unit: Unit = {
   externalID: 'FL-1',
 };
 
-interface Read {
-  name: string;
+/** Each read with the services it is sent through, filled in once they exist. */
+interface Read extends Omit<CheckedRead, 'read'> {
   read: (s: Services) => Promise<unknown>;
-  url: string;
-  /** An answer as the service sends it. */
-  good: object;
-  /** The same answer with one field broken, and where the error says it is. */
-  broken: object;
-  where: string;
 }
 
 const reads: Read[] = [
@@ -136,47 +129,11 @@ const reads: Read[] = [
   },
 ];
 
-/** Sends the read, answers it with `body` and hands back how it ended. */
-async function answered(read: Read, body: object): Promise<{ value?: unknown; error?: unknown }> {
-  const answer = read.read(services);
-  await settle();
-  const request = http.expectOne((candidate) => candidate.urlWithParams === read.url);
-  expect(request.request.method).toBe('GET');
-  request.flush(body);
-  return answer.then(
-    (value) => ({ value }),
-    (error: unknown) => ({ error }),
-  );
-}
-
 describe('resource reads', () => {
-  it.each(reads)('$name sends GET $url and hands back the checked answer', async (read) => {
-    expect(await answered(read, read.good)).toEqual({ value: read.good });
-  });
-
-  it.each(reads)('$name ignores fields it does not know', async (read) => {
-    expect(await answered(read, withUnknownFields(read.good))).toEqual({ value: read.good });
-  });
-
-  it.each(reads)('$name fails with an error naming the request and the field of a broken answer', async (read) => {
-    const { error } = await answered(read, read.broken);
-    expect(error).toBeInstanceOf(UnexpectedAnswerError);
-    const { message } = error as Error;
-    expect(message.startsWith(`Unexpected answer to GET ${read.url.split('?')[0]}: `)).toBe(true);
-    expect(message).toContain(`→ at ${read.where}`);
-  });
-
-  it.each(reads)('$name fails with the transport error', async ({ read, url }) => {
-    const answer = read(services);
-    await settle();
-    http.expectOne((candidate) => candidate.urlWithParams === url).flush('down', { status: 503, statusText: 'Unavailable' });
-    const error = await answer.then(
-      () => null,
-      (failure: unknown) => failure,
-    );
-    expect(error).toBeInstanceOf(HttpErrorResponse);
-    expect(error).toMatchObject({ status: 503 });
-  });
+  itChecksEveryAnswer(
+    reads.map((entry) => ({ ...entry, read: () => entry.read(services) })),
+    () => http,
+  );
 
   it.each([
     ['a path segment', (s: Services) => s.events.getEvent('../../admin' as unknown as number)],

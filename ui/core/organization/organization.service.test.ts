@@ -1,9 +1,8 @@
-import { HttpErrorResponse, provideHttpClient } from '@angular/common/http';
+import { provideHttpClient } from '@angular/common/http';
 import { HttpTestingController, provideHttpClientTesting } from '@angular/common/http/testing';
 import { TestBed } from '@angular/core/testing';
 
-import { withUnknownFields } from '../api/testing/answer-cases';
-import { UnexpectedAnswerError } from '../api/unexpected-answer-error';
+import { CheckedRead, itChecksEveryAnswer } from '../api/testing/checked-reads';
 import { QuickAction } from './organization';
 import { OrganizationService } from './organization.service';
 
@@ -30,7 +29,7 @@ const quickAction: QuickAction = {
   organization_id: 12,
 };
 
-const reads = [
+const reads: CheckedRead[] = [
   {
     name: 'getOrganizations',
     read: () => organizations.getOrganizations(),
@@ -57,41 +56,8 @@ const reads = [
   },
 ];
 
-/** Sends the read, answers it with `body` and hands back how it ended. */
-async function answered(read: (typeof reads)[number], body: object): Promise<{ value?: unknown; error?: unknown }> {
-  const answer = read.read();
-  await new Promise((resolve) => setTimeout(resolve));
-  const request = http.expectOne(read.url);
-  expect(request.request.method).toBe('GET');
-  request.flush(body);
-  return answer.then(
-    (value) => ({ value }),
-    (error: unknown) => ({ error }),
-  );
-}
-
 describe('OrganizationService', () => {
-  it.each(reads)('$name sends GET $url and hands back the checked answer', async (read) => {
-    expect(await answered(read, read.good)).toEqual({ value: read.good });
-  });
-
-  it.each(reads)('$name ignores fields it does not know', async (read) => {
-    expect(await answered(read, withUnknownFields(read.good))).toEqual({ value: read.good });
-  });
-
-  it.each(reads)('$name fails with an error naming the request and the field of a broken answer', async (read) => {
-    const { error } = await answered(read, read.broken);
-    expect(error).toBeInstanceOf(UnexpectedAnswerError);
-    expect((error as Error).message.startsWith(`Unexpected answer to GET ${read.url}: `)).toBe(true);
-    expect((error as Error).message).toContain(`→ at ${read.where}`);
-  });
-
-  it.each(reads)('$name fails with the transport error', async (read) => {
-    const failing = read.read();
-    await new Promise((resolve) => setTimeout(resolve));
-    http.expectOne(read.url).flush('down', { status: 503, statusText: 'Unavailable' });
-    await expect(failing).rejects.toBeInstanceOf(HttpErrorResponse);
-  });
+  itChecksEveryAnswer(reads, () => http);
 
   it('refuses an organisation id that is not a whole number without sending anything', async () => {
     await expect(organizations.getQuickActions(Number.NaN)).rejects.toBeInstanceOf(TypeError);

@@ -3,7 +3,7 @@ import { HttpTestingController, provideHttpClientTesting } from '@angular/common
 import { TestBed } from '@angular/core/testing';
 import { provideRouter } from '@angular/router';
 
-import { withUnknownFields } from '../api/testing/answer-cases';
+import { answerRead, CheckedRead, itChecksEveryAnswer } from '../api/testing/checked-reads';
 import { UnexpectedAnswerError } from '../api/unexpected-answer-error';
 import { formatDisplayName, User, userSlug } from './user';
 import { UserService } from './user.service';
@@ -71,7 +71,7 @@ describe('UserService', () => {
   // No picture, no name: both may be so.
   const nobody: User = { id: 5, name: '', surname: '', email: 'n@example.org', availableStatus: 2 };
 
-  const reads = [
+  const reads: CheckedRead[] = [
     {
       name: 'getMe',
       read: () => users.getMe(),
@@ -102,42 +102,18 @@ describe('UserService', () => {
       url: '/api/v1/user-settings',
       good: { defaultOrganizationId: 3 },
       broken: { defaultOrganizationId: '3' },
+      keepsUnknownFields: true,
       where: 'defaultOrganizationId',
     },
   ];
 
-  /** Sends the read, answers it with `body` and hands back how it ended. */
-  async function answered(read: (typeof reads)[number], body: object): Promise<{ value?: unknown; error?: unknown }> {
-    const answer = read.read();
-    const request = http.expectOne((candidate) => candidate.urlWithParams === read.url);
-    expect(request.request.method).toBe('GET');
-    request.flush(body);
-    return answer.then(
-      (value) => ({ value }),
-      (error: unknown) => ({ error }),
-    );
-  }
-
-  it.each(reads)('$name sends GET $url and hands back the checked answer', async (read) => {
-    expect(await answered(read, read.good)).toEqual({ value: read.good });
-  });
-
-  it.each(reads.filter(({ name }) => name !== 'getUserSettings'))('$name ignores fields it does not know', async (read) => {
-    expect(await answered(read, withUnknownFields(read.good))).toEqual({ value: read.good });
-  });
+  itChecksEveryAnswer(reads, () => http);
 
   it('keeps the settings fields it does not know, since the whole record is written back', async () => {
     const answer = { defaultOrganizationId: 3, theme: 'dark', panels: { map: true } };
     const settings = reads.find(({ name }) => name === 'getUserSettings')!;
-    expect(await answered(settings, answer)).toEqual({ value: answer });
-    expect(await answered(settings, {})).toEqual({ value: {} });
-  });
-
-  it.each(reads)('$name fails with an error naming the request and the field of a broken answer', async (read) => {
-    const { error } = await answered(read, read.broken);
-    expect(error).toBeInstanceOf(UnexpectedAnswerError);
-    expect((error as Error).message.startsWith(`Unexpected answer to GET ${read.url.split('?')[0]}: `)).toBe(true);
-    expect((error as Error).message).toContain(`→ at ${read.where}`);
+    expect(await answerRead(http, settings, answer)).toEqual({ value: answer });
+    expect(await answerRead(http, settings, {})).toEqual({ value: {} });
   });
 
   it('fails a sign-in\'s user read on a broken answer and keeps what it had', async () => {
