@@ -5,6 +5,7 @@ import { fileURLToPath } from 'node:url';
 import { after, afterEach, before, describe, test } from 'node:test';
 import { startSandbox } from '../../sandbox/harness.mjs';
 import { launchDesktop, makeUserHome, pagePath, programPath, startSessionBus } from '../lib/desktop.mjs';
+import { seriousViolations } from '../lib/axe.mjs';
 import { waitFor } from '../lib/processes.mjs';
 import { seedSignIn, storeFilePath } from '../lib/signed-in-home.mjs';
 import { installStandInHandler } from '../lib/stand-in-handler.mjs';
@@ -92,6 +93,7 @@ describe('the signed-in frame in the desktop program', () => {
         },
         { what: 'the overview cards' },
       );
+      assert.deepEqual(await seriousViolations(app.driver), [], 'accessibility of the overview');
     });
   }
 

@@ -1,0 +1,44 @@
+// Accessibility check of the page as it stands: axe-core runs inside the page (the program's
+// web view through WebDriver, or a Chromium page through playwright) and the serious and critical
+// violations come back as short lines a failing assertion can print.
+import { readFile } from 'node:fs/promises';
+import { createRequire } from 'node:module';
+
+const require = createRequire(import.meta.url);
+const axeSource = await readFile(require.resolve('axe-core/axe.min.js'), 'utf8');
+
+const blockingImpacts = new Set(['serious', 'critical']);
+
+// Runs in the page: loads axe once, checks the document (or the part under `selector`).
+const runAxeInPage = `
+  const [source, selector, done] = arguments;
+  if (!window.axe) (0, eval)(source);
+  window.axe
+    .run(selector ? document.querySelector(selector) : document, { resultTypes: ['violations'] })
+    .then((result) => done(result.violations.map((v) => ({
+      id: v.id, impact: v.impact, help: v.help,
+      targets: v.nodes.slice(0, 5).map((n) => n.target.join(' ')),
+    }))))
+    .catch((error) => done({ error: String(error) }));
+`;
+
+function blockingOnly(violations) {
+  if (violations?.error) throw new Error(`axe-core failed in the page: ${violations.error}`);
+  return violations
+    .filter((v) => blockingImpacts.has(v.impact))
+    .map((v) => `${v.impact}: ${v.id} (${v.help}) at ${v.targets.join(', ')}`);
+}
+
+/** Serious and critical violations in the program's page, driven through WebDriver. */
+export async function seriousViolations(driver, selector = null) {
+  return blockingOnly(await driver.executeAsyncScript(runAxeInPage, [axeSource, selector]));
+}
+
+/** Serious and critical violations in a playwright (Chromium) page. */
+export async function seriousViolationsInBrowser(page, selector = null) {
+  const violations = await page.evaluate(
+    ([source, sel, script]) => new Promise((done) => new Function(script).call(null, source, sel, done)),
+    [axeSource, selector, runAxeInPage],
+  );
+  return blockingOnly(violations);
+}
