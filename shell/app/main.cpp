@@ -1,5 +1,5 @@
 #include "app/setup.hpp"
-#include "core/shell.hpp"
+#include "host/shell.hpp"
 
 int main(int argc, char** argv)
 {

@@ -1,8 +1,12 @@
 #include "app/setup.hpp"
 
+#include "builtin/events_service.hpp"
+#include "builtin/resources_service.hpp"
 #include "http/http_client_service.hpp"
 #include "instance/deep_link_service.hpp"
+#include "secret/protection_service.hpp"
 #include "store/settings_store_service.hpp"
+#include "system/app_info_service.hpp"
 #include "system/os_info_service.hpp"
 #include "system/process_service.hpp"
 #include "system/url_opener_service.hpp"
@@ -22,12 +26,17 @@ store::SettingsStoreService* settings_store = nullptr;
 
 } // namespace
 
-// Each service lands in its fixed slot of the start order (see ServiceSlot): single
+// Each service lands in its fixed slot of the start order (see ServiceSlot): the bridge's
+// own events, handles, application information and value protection, then single
 // instance, updater, URL opener, deep-link receiver, process control, operating-system
 // information, HTTP client, settings store. The single-instance guard is the platform's
 // own (it decides before any service starts).
 void register_services(ServiceRegistry& services)
 {
+    add(services, ServiceSlot::events, std::make_unique<EventsService>());
+    add(services, ServiceSlot::resources, std::make_unique<ResourcesService>());
+    add(services, ServiceSlot::app_info, std::make_unique<AppInfoService>());
+    add(services, ServiceSlot::value_protection, std::make_unique<ProtectionService>());
     add(services, ServiceSlot::url_opener, std::make_unique<UrlOpenerService>());
     add(services, ServiceSlot::deep_link, std::make_unique<DeepLinkService>());
     add(services, ServiceSlot::process_control, std::make_unique<ProcessService>());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/shell.hpp"
+#include "host/shell.hpp"
 
 namespace orvane {
 

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "bridge/json.hpp"
+#include "core/json.hpp"
 
 namespace orvane::bridge {
 

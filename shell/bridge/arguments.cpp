@@ -4,6 +4,25 @@
 
 namespace orvane::bridge {
 
+namespace {
+
+std::optional<std::uint32_t> as_id(const Json& value)
+{
+    // JSON text gives unsigned numbers; values built in the shell may be signed.
+    if (value.is_number_unsigned()) {
+        auto number = value.get<std::uint64_t>();
+        if (number <= std::numeric_limits<std::uint32_t>::max())
+            return static_cast<std::uint32_t>(number);
+    } else if (value.is_number_integer()) {
+        auto number = value.get<std::int64_t>();
+        if (number >= 0 && number <= std::numeric_limits<std::uint32_t>::max())
+            return static_cast<std::uint32_t>(number);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<std::uint32_t> id_member(const Json& args, std::string_view name)
 {
     if (!args.is_object())
@@ -11,17 +30,20 @@ std::optional<std::uint32_t> id_member(const Json& args, std::string_view name)
     auto found = args.find(name);
     if (found == args.end())
         return std::nullopt;
-    // JSON text gives unsigned numbers; values built in the shell may be signed.
-    if (found->is_number_unsigned()) {
-        auto value = found->get<std::uint64_t>();
-        if (value <= std::numeric_limits<std::uint32_t>::max())
-            return static_cast<std::uint32_t>(value);
-    } else if (found->is_number_integer()) {
-        auto value = found->get<std::int64_t>();
-        if (value >= 0 && value <= std::numeric_limits<std::uint32_t>::max())
-            return static_cast<std::uint32_t>(value);
-    }
-    return std::nullopt;
+    return as_id(*found);
+}
+
+void from_json(const Json& json, Id& id)
+{
+    auto value = as_id(json);
+    if (!value)
+        throw ArgumentError("must be a whole number from 0 to 4294967295, not " + json.dump());
+    id.value = *value;
+}
+
+std::string invalid_arguments(std::string_view command, std::string_view detail)
+{
+    return "invalid arguments for " + std::string(command) + ": " + std::string(detail);
 }
 
 } // namespace orvane::bridge

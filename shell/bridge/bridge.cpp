@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "bridge/arguments.hpp"
 #include "core/log.hpp"
 
 namespace orvane::bridge {
@@ -41,13 +42,29 @@ bool Bridge::is_shell_document(std::string_view url, std::string_view origin)
 
 namespace {
 
+// The answer for an operation that threw, called inside its catch block: arguments that do
+// not decode are the page's mistake and get one refusal naming the call; anything else is
+// the shell's own failure and is logged.
+Answer refusal_of_current_exception(const std::string& command)
+{
+    try {
+        throw;
+    } catch (const ArgumentError& error) {
+        return refuse(invalid_arguments(command, error.what()));
+    } catch (const Json::exception& error) {
+        return refuse(invalid_arguments(command, error.what()));
+    } catch (const std::exception& error) {
+        log::error("{} failed: {}", command, error.what());
+        return refuse(command + " failed: " + error.what());
+    }
+}
+
 Answer run_guarded(const Operation& operation, const CallContext& context, const std::string& command)
 {
     try {
         return operation(context);
-    } catch (const std::exception& error) {
-        log::error("{} failed: {}", command, error.what());
-        return refuse(command + " failed: " + error.what());
+    } catch (const std::exception&) {
+        return refusal_of_current_exception(command);
     }
 }
 
@@ -65,9 +82,8 @@ void run_deferred_guarded(const DeferredOperation& operation, const CallContext&
     };
     try {
         operation(context, once);
-    } catch (const std::exception& error) {
-        log::error("{} failed: {}", command, error.what());
-        once(refuse(command + " failed: " + error.what()));
+    } catch (const std::exception&) {
+        once(refusal_of_current_exception(command));
     }
 }
 
@@ -85,9 +101,8 @@ void Bridge::run_async(const AsyncOperation& operation, Call call, std::shared_p
     CallContext context{*page, page, app_handles_, call.args};
     try {
         operation(context, once);
-    } catch (const std::exception& error) {
-        log::error("{} failed: {}", call.command, error.what());
-        once(refuse(call.command + " failed: " + error.what()));
+    } catch (const std::exception&) {
+        once(refusal_of_current_exception(call.command));
     }
 }
 

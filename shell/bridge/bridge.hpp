@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "bridge/answer.hpp"
-#include "bridge/executor.hpp"
+#include "core/executor.hpp"
 #include "bridge/handle_table.hpp"
 #include "bridge/page.hpp"
 #include "bridge/permission_set.hpp"

@@ -1,17 +1,20 @@
 #include "bridge/document_gate.hpp"
 
-#include <stdexcept>
-
 #include <sodium.h>
 
 #include "bridge/bridge.hpp"
 
 namespace orvane::bridge {
 
-DocumentGate::DocumentGate(std::string origin) : origin_(std::move(origin))
+Result<DocumentGate> DocumentGate::create(std::string origin)
 {
     if (sodium_init() < 0)
-        throw std::runtime_error("libsodium cannot be initialised");
+        return fail(ErrorKind::platform, "libsodium cannot be initialised");
+    return DocumentGate(std::move(origin));
+}
+
+DocumentGate::DocumentGate(std::string origin) : origin_(std::move(origin))
+{
     renew();
 }
 

@@ -21,10 +21,13 @@ namespace orvane::bridge {
 // Main loop only. The secret is never logged.
 class DocumentGate {
 public:
-    // `origin` is that of the program's own documents, e.g. "tarnwell://localhost".
-    explicit DocumentGate(std::string origin);
+    // `origin` is that of the program's own documents, e.g. "tarnwell://localhost". Fails
+    // when the system's random source cannot be used.
+    static Result<DocumentGate> create(std::string origin);
     DocumentGate(const DocumentGate&) = delete;
     DocumentGate& operator=(const DocumentGate&) = delete;
+    DocumentGate(DocumentGate&& other) noexcept = default;
+    DocumentGate& operator=(DocumentGate&& other) noexcept = default;
     ~DocumentGate();
 
     // A new document committed in the view: a fresh secret that nobody holds yet.
@@ -40,6 +43,8 @@ public:
 
 private:
     static constexpr std::size_t secret_bytes = 32;
+
+    explicit DocumentGate(std::string origin);
 
     std::string origin_;
     // Hexadecimal, without a terminating zero byte.

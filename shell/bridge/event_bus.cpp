@@ -66,47 +66,4 @@ void EventBus::deliver(const std::string& event, const Json& payload, const std:
     }
 }
 
-namespace {
-
-std::optional<std::string> target_of(const Json& args)
-{
-    auto target = args.value("target", Json());
-    if (target.is_string() && target.get<std::string>() != "any")
-        return target.get<std::string>();
-    return std::nullopt;
-}
-
-} // namespace
-
-void EventBus::add_operations(Bridge& bridge)
-{
-    bridge.add("event:listen", RunOn::main_loop, [this](const CallContext& call) -> Answer {
-        auto event = call.args.value("event", std::string());
-        auto handler = id_member(call.args, "handler");
-        if (!handler)
-            return refuse("event:listen needs a handler");
-        auto id = listen(event, target_of(call.args), call.page_ref, *handler);
-        if (!id)
-            return refuse(id.error().message);
-        return answer(*id);
-    });
-    bridge.add("event:unlisten", RunOn::main_loop, [this](const CallContext& call) -> Answer {
-        // An id that names no subscription leaves nothing to cancel.
-        if (auto id = id_member(call.args, "eventId"))
-            unlisten(call.args.value("event", std::string()), *id);
-        return answer();
-    });
-    auto emit_operation = [this](bool targeted) {
-        return [this, targeted](const CallContext& call) -> Answer {
-            auto target = targeted ? target_of(call.args) : std::nullopt;
-            auto emitted = emit(call.args.value("event", std::string()), call.args.value("payload", Json()), target);
-            if (!emitted)
-                return refuse(emitted.error().message);
-            return answer();
-        };
-    };
-    bridge.add("event:emit", RunOn::main_loop, emit_operation(false));
-    bridge.add("event:emit_to", RunOn::main_loop, emit_operation(true));
-}
-
 } // namespace orvane::bridge

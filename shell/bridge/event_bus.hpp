@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bridge/bridge.hpp"
-#include "bridge/executor.hpp"
+#include "core/executor.hpp"
 #include "bridge/page.hpp"
 #include "core/error.hpp"
 
@@ -35,9 +35,6 @@ public:
 
     // Any thread. Deliveries happen on the main loop in emission order.
     Result<void> emit(std::string event, Json payload, std::optional<std::string> target = std::nullopt);
-
-    // Registers the page's event operations (listen, unlisten, emit, emit_to) on the bridge.
-    void add_operations(Bridge& bridge);
 
 private:
     struct Subscription {

@@ -24,9 +24,10 @@ add_custom_command(
   COMMENT "Building the perfect-hash asset table"
   VERBATIM)
 
-add_library(orvane_assets STATIC assets/asset_table.cpp "${_generated}/asset_table.inc")
-add_library(orvane::assets ALIAS orvane_assets)
+orvane_layer(assets
+  SOURCES assets/asset_server.cpp assets/asset_table.cpp "${_generated}/asset_table.inc"
+  PUBLIC orvane::core PkgConfig::Brotli)
 target_include_directories(orvane_assets PRIVATE "${_generated}")
-target_link_libraries(orvane_assets PUBLIC orvane::core)
+orvane_layer_tests(assets asset_server_test.cpp asset_table_test.cpp)
 # gperf's output is not ours to tidy; compile it quietly.
 set_source_files_properties(assets/asset_table.cpp PROPERTIES COMPILE_OPTIONS "-w")

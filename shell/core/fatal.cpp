@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "core/shell.hpp"
+#include "core/fatal.hpp"
 
 namespace orvane {
 

@@ -30,13 +30,13 @@ HttpLimits http_limits_from_environment()
 
 namespace {
 
-Result<void> check_windows(const ShellConfig& config, AssetLookup lookup)
+Result<void> check_windows(const ShellConfig& config, const AssetExists& asset_exists)
 {
     std::set<std::string_view> labels;
     for (const auto& window : config.windows) {
         if (!labels.insert(window.label).second)
             return fail(ErrorKind::invalid_argument, "duplicate window label " + window.label);
-        if (!lookup("/" + window.page))
+        if (!asset_exists("/" + window.page))
             return fail(ErrorKind::not_found, "window " + window.label + " opens " + window.page +
                                                   ", which is not in the asset table");
     }
@@ -45,7 +45,7 @@ Result<void> check_windows(const ShellConfig& config, AssetLookup lookup)
 
 } // namespace
 
-Result<ShellConfig> build_shell_config(AssetLookup lookup)
+Result<ShellConfig> build_shell_config(const AssetExists& asset_exists)
 {
     ShellConfig config{
         .product_name = "Orvane",
@@ -53,14 +53,12 @@ Result<ShellConfig> build_shell_config(AssetLookup lookup)
         .identifier = "com.tarnwell.quickactions",
         .windows = {WindowConfig{}},
         .development_url = std::nullopt,
-        .content_security_policy = std::nullopt,
-        .default_service_url = std::string(build_settings::default_service_url),
         .deep_link_schemes = {"tarnwell-orvane"},
         .asset_scheme = "tarnwell",
         .asset_host = "localhost",
         .http_limits = http_limits_from_environment(),
     };
-    if (auto checked = check_windows(config, lookup); !checked)
+    if (auto checked = check_windows(config, asset_exists); !checked)
         return std::unexpected(checked.error());
     return config;
 }

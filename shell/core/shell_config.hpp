@@ -1,11 +1,11 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "assets/asset_table.hpp"
 #include "core/error.hpp"
 
 namespace orvane {
@@ -16,8 +16,7 @@ struct Version {
     int patch = 0;
 };
 
-// How the window `main` is created. Fields that a backend cannot honour are
-// documented where the backend reads them.
+// How the window `main` is created.
 struct WindowConfig {
     std::string label = "main";
     std::string page = "index.html";
@@ -25,25 +24,13 @@ struct WindowConfig {
     int width = 800;
     int height = 600;
     bool resizable = true;
-    bool maximizable = true;
-    bool minimizable = true;
     bool closable = true;
     bool decorations = true;
-    bool shadow = true;
     bool visible = true;
-    bool focus = true;
     bool fullscreen = false;
     bool maximized = false;
-    bool always_on_top = false;
-    bool always_on_bottom = false;
-    bool transparent = false;
-    bool skip_taskbar = false;
-    bool content_protected = false;
-    bool visible_on_all_workspaces = false;
     bool file_drop_handled_by_shell = true;
-    bool zoom_hotkeys = false;
     bool javascript = true;
-    bool private_browsing = false;
     std::optional<std::string> user_agent; // empty: the web view's own
 };
 
@@ -68,8 +55,6 @@ struct ShellConfig {
     std::string identifier;
     std::vector<WindowConfig> windows;
     std::optional<std::string> development_url; // unset in every release build
-    std::optional<std::string> content_security_policy; // unset: no policy is added
-    std::string default_service_url;
     std::vector<std::string> deep_link_schemes;
     // The origin under which the embedded user interface is served.
     std::string asset_scheme;
@@ -80,8 +65,12 @@ struct ShellConfig {
     std::string asset_origin() const { return asset_scheme + "://" + asset_host; }
 };
 
+// Whether the program embeds a file under a request path ("/index.html"); the asset table
+// answers it, which lives above this layer.
+using AssetExists = std::function<bool(std::string_view)>;
+
 // Builds the configuration and checks that it is usable: the embedded document
 // must be present and every window label unique.
-Result<ShellConfig> build_shell_config(AssetLookup lookup);
+Result<ShellConfig> build_shell_config(const AssetExists& asset_exists);
 
 } // namespace orvane

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include <uriparser/Uri.h>
-
 namespace orvane {
 
 UrlScope::UrlScope(std::vector<std::string> allowed, std::vector<std::string> denied)
@@ -42,20 +40,6 @@ std::string UrlScope::protocols() const
     if (http && https)
         return "http,https";
     return http ? "http" : https ? "https" : "";
-}
-
-bool is_well_formed_url(std::string_view url)
-{
-    if (url.empty() || std::ranges::any_of(url, [](unsigned char c) { return c <= 0x20 || c == 0x7F; }))
-        return false;
-    std::string text(url);
-    UriUriA uri;
-    const char* error = nullptr;
-    if (uriParseSingleUriA(&uri, text.c_str(), &error) != URI_SUCCESS)
-        return false;
-    bool absolute = uri.scheme.first != nullptr;
-    uriFreeUriMembersA(&uri);
-    return absolute;
 }
 
 } // namespace orvane

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/url.hpp"
+
 namespace orvane {
 
 // Which addresses an operation may reach: an address must match one allowed pattern and
@@ -23,8 +25,5 @@ private:
     std::vector<std::string> allowed_;
     std::vector<std::string> denied_;
 };
-
-// An absolute URI (RFC 3986) without control characters or spaces.
-bool is_well_formed_url(std::string_view url);
 
 } // namespace orvane

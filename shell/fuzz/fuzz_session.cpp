@@ -5,10 +5,9 @@
 #include <cstdlib>
 #include <optional>
 
-#include "bridge/resource_operations.hpp"
-#include "secret/protection_operations.hpp"
 #include "http/request_plan.hpp"
-#include "system/app_info.hpp"
+#include "platform/xdg/xdg_user_folders.hpp"
+#include "tests/support/fakes.hpp"
 #include "system/os_values.hpp"
 
 namespace orvane::fuzz {
@@ -41,17 +40,6 @@ ShellConfig session_config()
     config.http_limits = {std::chrono::seconds(30), std::chrono::seconds(60)};
     return config;
 }
-
-// The same key every time: which key protects a value makes no difference to the bridge.
-class FixedKeySource final : public ProtectionKeySource {
-public:
-    Result<ProtectionKey> load_or_create() override
-    {
-        ProtectionKey key{};
-        key.fill(0x5a);
-        return key;
-    }
-};
 
 const OsValues& os_values()
 {
@@ -88,8 +76,14 @@ public:
         main_loop_.post([done = std::move(done)] { done({}); });
     }
     void request_restart() override {}
+    ProtectionKeySource& protection_keys() override { return keys_; }
+    // The session's services are given their files; nothing reaches the user's own folders.
+    const UserFolders& user_folders() const override { return folders_; }
 
 private:
+    // The same key every time: which key protects a value makes no difference to the bridge.
+    testing::FixedKeySource keys_;
+    xdg::XdgUserFolders folders_{"com.tarnwell.quickactions", [](const char*) { return std::nullopt; }};
     const ShellConfig config_ = session_config();
     const std::vector<std::string> arguments_{"/usr/bin/tarnwell-orvane", "tarnwell-orvane://localhost/12/alarm"};
     Executor& main_loop_;
@@ -104,17 +98,13 @@ FuzzSession::FuzzSession(const std::filesystem::path& folder)
       http_(http::HttpClientOptions{.cookie_file = folder / ".cookies",
                                     .scope = UrlScope(std::vector<std::string>{}),
                                     .limits = host_->config().http_limits}),
-      os_info_(os_values()), keys_(std::make_unique<FixedKeySource>()),
-      protector_(std::make_unique<ValueProtector>(*keys_)), gate_(std::string(origin))
+      os_info_(os_values()), gate_(bridge::DocumentGate::create(std::string(origin)).value())
 {
     // In the program's order of services; the window's own operations need a display.
-    for (Service* service : std::initializer_list<Service*>{&opener_, &deep_link_, &process_, &os_info_, &http_, &store_})
+    for (Service* service : std::initializer_list<Service*>{&events_, &resources_, &app_info_, &protection_, &opener_,
+                                                           &deep_link_, &process_, &os_info_, &http_, &store_})
         if (auto started = service->start(*host_); !started)
             fault("a service did not start");
-    add_app_info_operations(host_->bridge(), host_->config());
-    add_protection_operations(host_->bridge(), *protector_);
-    host_->events().add_operations(host_->bridge());
-    bridge::add_resource_operations(host_->bridge());
     page_ = std::make_shared<HeadlessPage>("main", std::string(origin));
 }
 

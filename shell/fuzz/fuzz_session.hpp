@@ -11,13 +11,16 @@
 #include "bridge/call_message.hpp"
 #include "bridge/document_gate.hpp"
 #include "bridge/event_bus.hpp"
-#include "core/service.hpp"
+#include "builtin/events_service.hpp"
+#include "builtin/resources_service.hpp"
+#include "host/service.hpp"
 #include "fuzz/headless_page.hpp"
 #include "fuzz/task_queue.hpp"
 #include "http/http_client_service.hpp"
 #include "instance/deep_link_service.hpp"
-#include "secret/value_protector.hpp"
+#include "secret/protection_service.hpp"
 #include "store/settings_store_service.hpp"
+#include "system/app_info_service.hpp"
 #include "system/os_info_service.hpp"
 #include "system/process_service.hpp"
 #include "system/url_opener_service.hpp"
@@ -71,14 +74,16 @@ private:
     TaskQueue call_workers_;  // the bridge's workers
     TaskQueue later_;         // the services' background work (delayed saves), run at the end
     std::unique_ptr<Host> host_;
+    EventsService events_;
+    ResourcesService resources_;
+    AppInfoService app_info_;
+    ProtectionService protection_;
     store::SettingsStoreService store_;
     http::HttpClientService http_;
     UrlOpenerService opener_;
     DeepLinkService deep_link_;
     ProcessService process_;
     OsInfoService os_info_;
-    std::unique_ptr<ProtectionKeySource> keys_;
-    std::unique_ptr<ValueProtector> protector_;
     bridge::DocumentGate gate_;
     std::shared_ptr<HeadlessPage> page_;
     std::string current_secret_; // what the current document's bridge was told

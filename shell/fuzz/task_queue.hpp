@@ -5,7 +5,7 @@
 #include <deque>
 #include <mutex>
 
-#include "bridge/executor.hpp"
+#include "core/executor.hpp"
 
 namespace orvane::fuzz {
 

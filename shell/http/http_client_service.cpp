@@ -68,17 +68,6 @@ std::string latin1_to_utf8(std::string_view bytes)
 
 } // namespace
 
-std::filesystem::path local_data_folder(std::string_view identifier)
-{
-    if (identifier.empty())
-        return {};
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/')
-        return std::filesystem::path(data) / identifier;
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
-        return std::filesystem::path(home) / ".local" / "share" / identifier;
-    return {};
-}
-
 HttpClientService::HttpClientService(HttpClientOptions options) : options_(std::move(options)) {}
 
 // The transfer thread stops before the cookie store it uses goes.
@@ -91,10 +80,11 @@ Result<void> HttpClientService::start(ServiceHost& host)
 
     auto file = options_.cookie_file;
     if (file.empty()) {
-        if (auto folder = local_data_folder(host.config().identifier); !folder.empty())
-            file = folder / ".cookies";
+        if (auto folder = host.user_folders().folder(UserFolder::data))
+            file = *folder / ".cookies";
         else
-            log::warn("no data folder for the cookie file: cookies are kept until the program ends");
+            log::warn("no data folder for the cookie file ({}): cookies are kept until the program ends",
+                      folder.error().message);
     }
     if (!file.empty()) {
         std::error_code error;

@@ -67,7 +67,7 @@
 #include <string_view>
 
 #include "bridge/bridge.hpp"
-#include "core/service.hpp"
+#include "host/service.hpp"
 #include "http/tls_trust.hpp"
 #include "core/url_scope.hpp"
 
@@ -77,7 +77,7 @@ class CookieJar;
 class TransferEngine;
 
 struct HttpClientOptions {
-    // The cookie file; empty: ".cookies" in the program's local data folder.
+    // The cookie file; empty: ".cookies" in the host's per-user data folder.
     std::filesystem::path cookie_file;
     TlsTrust trust = TlsTrust::from_environment();
     UrlScope scope{{"https://*"}};
@@ -85,9 +85,6 @@ struct HttpClientOptions {
     std::optional<HttpLimits> limits;
 };
 
-// The user's local data folder of the program: $XDG_DATA_HOME/<identifier>, else
-// $HOME/.local/share/<identifier>; empty when neither names an absolute folder.
-std::filesystem::path local_data_folder(std::string_view identifier);
 
 class HttpClientService final : public Service {
   public:

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "bridge/json.hpp"
+#include "core/json.hpp"
 #include "core/url_scope.hpp"
 
 namespace orvane::http {

@@ -184,32 +184,32 @@ void Transfer::header_line(std::string_view line)
             receiving_.status = std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
         return;
     }
-    if (line.empty()) {
-        const long status = receiving_.status;
-        if (status >= 100 && status < 200)
-            return;
-        // libcurl follows a 3xx with a Location whenever following is on; that response
-        // is not the one the page gets.
-        const bool followed = request_.redirect_limit > 0 && status >= 300 && status < 400 &&
-                              has_header(receiving_.headers, "location");
-        if (!followed)
-            publish_head();
+    if (!line.empty())
+        return; // a header line: libcurl keeps it, and hands the response's over below
+    // The blank line ends one response's head.
+    const long status = receiving_.status;
+    if (status >= 100 && status < 200)
         return;
-    }
-    if (line.front() == ' ' || line.front() == '\t') {
-        // An obsolete folded line continues the previous header's value.
-        if (!receiving_.headers.empty())
-            receiving_.headers.back().value += " " + std::string(trim_header_value(line));
-        return;
-    }
-    auto colon = line.find(':');
-    if (colon == std::string_view::npos)
-        return;
-    HeaderField header{std::string(line.substr(0, colon)),
-                       std::string(trim_header_value(line.substr(colon + 1)))};
-    if (equals_ignoring_case(header.name, "set-cookie"))
+    receiving_.headers = received_headers();
+    if (has_header(receiving_.headers, "set-cookie"))
         set_cookies_ = true;
-    receiving_.headers.push_back(std::move(header));
+    // libcurl follows a 3xx with a Location whenever following is on; that response
+    // is not the one the page gets.
+    const bool followed = request_.redirect_limit > 0 && status >= 300 && status < 400 &&
+                          has_header(receiving_.headers, "location");
+    if (!followed)
+        publish_head();
+}
+
+// The headers of the response whose head just ended, in the order they came, as libcurl's
+// header API gives them (folded lines joined, names as sent).
+HeaderList Transfer::received_headers() const
+{
+    HeaderList headers;
+    for (curl_header* header = curl_easy_nextheader(easy_, CURLH_HEADER, -1, nullptr); header;
+         header = curl_easy_nextheader(easy_, CURLH_HEADER, -1, header))
+        headers.push_back({header->name, std::string(trim_header_value(header->value ? header->value : ""))});
+    return headers;
 }
 
 void Transfer::publish_head()

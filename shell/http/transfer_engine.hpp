@@ -47,6 +47,7 @@ class Transfer {
     static std::size_t receive_header(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t receive_body(char* data, std::size_t size, std::size_t count, void* self);
     void header_line(std::string_view line);
+    HeaderList received_headers() const;
     void publish_head();
     void complete(CURLcode code);
 

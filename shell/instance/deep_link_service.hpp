@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/service.hpp"
+#include "host/service.hpp"
 
 namespace orvane {
 

@@ -1,10 +1,8 @@
 #include "instance/deep_links.hpp"
 
 #include <algorithm>
-#include <memory>
-#include <vector>
 
-#include <uriparser/Uri.h>
+#include "core/url.hpp"
 
 namespace orvane {
 
@@ -17,26 +15,6 @@ std::optional<std::string> first_link_argument(std::span<const std::string> argu
     return std::nullopt;
 }
 
-namespace {
-
-struct ParsedUri {
-    UriUriA uri{};
-    bool parsed = false;
-    ~ParsedUri()
-    {
-        if (parsed)
-            uriFreeUriMembersA(&uri);
-    }
-};
-
-std::string lowercase(std::string text)
-{
-    std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-} // namespace
-
 std::optional<std::string> startup_link(std::span<const std::string> arguments_after_program,
                                         std::span<const std::string> schemes)
 {
@@ -44,26 +22,10 @@ std::optional<std::string> startup_link(std::span<const std::string> arguments_a
         return std::nullopt;
     const std::string& text = arguments_after_program.front();
 
-    ParsedUri parsed;
-    const char* error_position = nullptr;
-    if (uriParseSingleUriA(&parsed.uri, text.c_str(), &error_position) != URI_SUCCESS)
+    auto scheme = url_scheme(text);
+    if (!scheme || std::ranges::find(schemes, *scheme) == schemes.end())
         return std::nullopt;
-    parsed.parsed = true;
-    if (!parsed.uri.scheme.first)
-        return std::nullopt;
-    std::string scheme = lowercase(std::string(parsed.uri.scheme.first, parsed.uri.scheme.afterLast));
-    if (std::ranges::find(schemes, scheme) == schemes.end())
-        return std::nullopt;
-
-    if (uriNormalizeSyntaxA(&parsed.uri) != URI_SUCCESS)
-        return std::nullopt;
-    int length = 0;
-    if (uriToStringCharsRequiredA(&parsed.uri, &length) != URI_SUCCESS)
-        return std::nullopt;
-    std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
-    if (uriToStringA(buffer.data(), &parsed.uri, length + 1, nullptr) != URI_SUCCESS)
-        return std::nullopt;
-    return std::string(buffer.data());
+    return normalized_url(text);
 }
 
 } // namespace orvane

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "bridge/event_bus.hpp"
-#include "core/shell.hpp"
+#include "host/shell.hpp"
 
 namespace orvane {
 

@@ -6,10 +6,11 @@
 
 namespace orvane {
 
-ValueProtector::ValueProtector(ProtectionKeySource& keys) : keys_(keys)
+Result<std::unique_ptr<ValueProtector>> ValueProtector::create(ProtectionKeySource& keys)
 {
     if (sodium_init() < 0)
-        throw std::runtime_error("libsodium cannot be initialised");
+        return fail(ErrorKind::platform, "libsodium cannot be initialised");
+    return std::unique_ptr<ValueProtector>(new ValueProtector(keys));
 }
 
 Result<ProtectionKey> ValueProtector::key()

@@ -3,31 +3,26 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/error.hpp"
+#include "host/protection_key_source.hpp"
 
 namespace orvane {
-
-using ProtectionKey = std::array<std::uint8_t, 32>;
-
-// Where the key comes from: created once per user and kept by the desktop's secret store.
-class ProtectionKeySource {
-public:
-    virtual ~ProtectionKeySource() = default;
-    // Any thread; may block. Creates and stores a key on first use.
-    virtual Result<ProtectionKey> load_or_create() = 0;
-};
 
 // Protects settings values (sign-in tokens) so that the settings file never holds them in
 // readable form: authenticated encryption (libsodium secretbox) under a per-user key.
 // Protected values read "orvane-protected:v1:" followed by base64 of nonce and ciphertext.
 class ValueProtector {
 public:
-    explicit ValueProtector(ProtectionKeySource& keys);
+    // Fails when the cryptography library cannot be used on this system.
+    static Result<std::unique_ptr<ValueProtector>> create(ProtectionKeySource& keys);
+    ValueProtector(const ValueProtector&) = delete;
+    ValueProtector& operator=(const ValueProtector&) = delete;
 
     static constexpr std::string_view prefix = "orvane-protected:v1:";
     static bool is_protected(std::string_view value) { return value.starts_with(prefix); }
@@ -40,6 +35,7 @@ public:
     Result<std::string> unprotect(std::string_view value);
 
 private:
+    explicit ValueProtector(ProtectionKeySource& keys) : keys_(keys) {}
     Result<ProtectionKey> key();
 
     ProtectionKeySource& keys_;

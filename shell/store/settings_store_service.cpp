@@ -8,7 +8,6 @@
 #include "core/atomic_file.hpp"
 #include "core/build_settings.hpp"
 #include "core/log.hpp"
-#include "store/data_folder.hpp"
 
 namespace orvane::store {
 
@@ -22,7 +21,7 @@ SettingsStoreService::SettingsStoreService(DataFolder data_folder, FileWriter wr
 Result<void> SettingsStoreService::start(ServiceHost& host)
 {
     if (!data_folder_)
-        data_folder_ = [identifier = host.config().identifier] { return user_settings_folder(identifier); };
+        data_folder_ = [&folders = host.user_folders()] { return folders.folder(UserFolder::settings); };
     workers_ = &host.workers();
     handles_ = &host.bridge().app_handles();
     add_operations(host.bridge());

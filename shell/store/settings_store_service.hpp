@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "bridge/handle_table.hpp"
-#include "core/service.hpp"
+#include "host/service.hpp"
 #include "store/store.hpp"
 
 namespace orvane::store {
@@ -26,8 +26,7 @@ struct OpenOptions {
 // again; closing a store's handle removes it from the registry.
 class SettingsStoreService final : public Service {
 public:
-    // Where relative store paths lie. Unset: the user's settings folder named after the
-    // program's identifier.
+    // Where relative store paths lie. Unset: the host's per-user settings folder.
     using DataFolder = std::function<Result<std::filesystem::path>()>;
 
     explicit SettingsStoreService(DataFolder data_folder = {}, FileWriter writer = atomic_file_writer());

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "bridge/executor.hpp"
-#include "bridge/json.hpp"
+#include "core/executor.hpp"
+#include "core/json.hpp"
 #include "core/error.hpp"
 
 namespace orvane::store {

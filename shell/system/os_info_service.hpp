@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/service.hpp"
+#include "host/service.hpp"
 #include "system/os_values.hpp"
 
 namespace orvane {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "bridge/json.hpp"
+#include "core/json.hpp"
 
 namespace orvane {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/service.hpp"
+#include "host/service.hpp"
 
 namespace orvane {
 

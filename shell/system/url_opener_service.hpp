@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/service.hpp"
+#include "host/service.hpp"
 #include "core/url_scope.hpp"
 
 namespace orvane {

@@ -39,20 +39,18 @@ void AssetScheme::answer(WebKitURISchemeRequest* request) const
     auto response = server_.serve(path ? path : "/");
     if (!response) {
         log::error("{}", response.error().message);
-        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND,
-                                            response.error().message.c_str());
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
+        GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, response.error().message.c_str()));
+        webkit_uri_scheme_request_finish_error(request, error.get());
         return;
     }
 
     auto* body = new std::vector<std::uint8_t>(std::move(response->body));
-    GBytes* bytes = g_bytes_new_with_free_func(
+    GBytesPtr bytes(g_bytes_new_with_free_func(
         body->data(), body->size(), [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); },
-        body);
-    auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes));
-    auto scheme_response = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes))));
-    g_bytes_unref(bytes);
+        body));
+    auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+    auto scheme_response =
+        adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
     webkit_uri_scheme_response_set_status(scheme_response.get(), 200, nullptr);
     webkit_uri_scheme_response_set_content_type(scheme_response.get(), response->content_type.c_str());
     webkit_uri_scheme_request_finish_with_response(request, scheme_response.get());

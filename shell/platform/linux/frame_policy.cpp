@@ -2,6 +2,7 @@
 
 #include "bridge/frame_rule.hpp"
 #include "core/log.hpp"
+#include "core/url.hpp"
 
 namespace orvane::gtk {
 
@@ -11,15 +12,7 @@ namespace {
 // anything, the origin is what the refusal is about.
 std::string origin_of(const char* url)
 {
-    GUri* uri = g_uri_parse(url, G_URI_FLAGS_NONE, nullptr);
-    if (!uri)
-        return "an address that cannot be read";
-    const char* host = g_uri_get_host(uri);
-    std::string origin = std::string(g_uri_get_scheme(uri)) + "://" + (host ? host : "");
-    if (g_uri_get_port(uri) > 0)
-        origin += ":" + std::to_string(g_uri_get_port(uri));
-    g_uri_unref(uri);
-    return origin;
+    return url_origin(url ? url : "").value_or("an address that cannot be read");
 }
 
 } // namespace

@@ -26,6 +26,26 @@ GObjectPtr<T> adopt(T* object)
     return GObjectPtr<T>(object);
 }
 
+// Owns a GLib value that is not a GObject (an error, a string, bytes, a boxed record) and
+// frees it with its own function when it goes.
+template <auto Free>
+struct GLibFree {
+    template <typename T>
+    void operator()(T* value) const
+    {
+        if (value)
+            Free(value);
+    }
+};
+
+template <typename T, auto Free>
+using GLibPtr = std::unique_ptr<T, GLibFree<Free>>;
+
+using GErrorPtr = GLibPtr<GError, g_error_free>;
+using GCharPtr = GLibPtr<gchar, g_free>;
+using GStrvPtr = GLibPtr<gchar*, g_strfreev>;
+using GBytesPtr = GLibPtr<GBytes, g_bytes_unref>;
+
 // A signal connection that is disconnected when its owner goes away. It does not keep the
 // instance alive: a weak pointer learns when the instance is finalized first, and the
 // connection then has nothing left to disconnect.

@@ -8,13 +8,10 @@
 #include <filesystem>
 #include <string_view>
 
-#include "bridge/resource_operations.hpp"
 #include "core/log.hpp"
 #include "instance/second_start.hpp"
 #include "platform/linux/window_operations.hpp"
-#include "secret/protection_operations.hpp"
-#include "system/app_info.hpp"
-#include "platform/linux/config_thread.hpp"
+#include "assets/asset_table.hpp"
 #include "platform/linux/page_bridge_script.hpp"
 
 namespace orvane {
@@ -22,10 +19,13 @@ namespace orvane {
 int run_shell(int argc, char** argv, ServiceRegistry services, SetupHook setup)
 {
     auto options = gtk::read_launch_options(argc, argv);
+    auto config = build_shell_config([](std::string_view key) { return find_asset(key).has_value(); });
+    if (!config)
+        fatal("building the configuration failed: " + config.error().message);
     int status = 0;
     bool restart = false;
     {
-        gtk::LinuxShell shell(gtk::build_config_on_own_thread(), std::move(services), std::move(setup), options);
+        gtk::LinuxShell shell(std::move(*config), std::move(services), std::move(setup), options);
         status = shell.run(argc, argv);
         restart = shell.restart_requested();
     }
@@ -38,25 +38,12 @@ int run_shell(int argc, char** argv, ServiceRegistry services, SetupHook setup)
 
 namespace orvane::gtk {
 
-namespace {
-
-std::string user_folder(const char* base, const std::string& identifier, std::string_view leaf = {})
-{
-    std::filesystem::path path = std::filesystem::path(base) / identifier;
-    if (!leaf.empty())
-        path /= leaf;
-    return path.string();
-}
-
-} // namespace
-
 void restart_program(char** argv)
 {
     // Leave the session bus first, so that the new process becomes the first instance.
-    if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
-        g_dbus_connection_flush_sync(bus, nullptr, nullptr);
-        g_dbus_connection_close_sync(bus, nullptr, nullptr);
-        g_object_unref(bus);
+    if (auto bus = adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr))) {
+        g_dbus_connection_flush_sync(bus.get(), nullptr, nullptr);
+        g_dbus_connection_close_sync(bus.get(), nullptr, nullptr);
     }
     std::error_code error;
     auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -79,25 +66,25 @@ LaunchOptions read_launch_options(int argc, char** argv)
 
 LinuxShell::LinuxShell(ShellConfig config, ServiceRegistry services, SetupHook setup, LaunchOptions options)
     : config_(std::move(config)), bridge_(bridge::PermissionSet::program(), main_loop_, workers_),
-      events_(main_loop_), protection_keys_(config_.identifier), protector_(protection_keys_),
+      events_(main_loop_), protection_keys_(config_.identifier), user_folders_(config_.identifier),
       services_(std::move(services)), setup_(std::move(setup)), options_(options)
 {
     page_scripts_.emplace_back(page_bridge_script);
-    add_builtin_operations();
+    add_window_operations();
     application_ = adopt(adw_application_new(config_.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
-    g_signal_connect(application_.get(), "startup", G_CALLBACK(on_startup), this);
-    g_signal_connect(application_.get(), "command-line", G_CALLBACK(on_command_line), this);
-    g_signal_connect(application_.get(), "shutdown", G_CALLBACK(on_shutdown), this);
+    auto* application = application_.get();
+    application_connections_[0] =
+        SignalConnection(application, g_signal_connect(application, "startup", G_CALLBACK(on_startup), this));
+    application_connections_[1] =
+        SignalConnection(application, g_signal_connect(application, "command-line", G_CALLBACK(on_command_line), this));
+    application_connections_[2] =
+        SignalConnection(application, g_signal_connect(application, "shutdown", G_CALLBACK(on_shutdown), this));
 }
 
 LinuxShell::~LinuxShell()
 {
     // Bridge calls still running on the workers refer to the bridge and the services.
     workers_.stop();
-    if (application_)
-        g_signal_handlers_disconnect_by_data(application_.get(), this);
-    if (web_context_)
-        g_signal_handlers_disconnect_by_data(web_context_, this);
 }
 
 int LinuxShell::run(int argc, char** argv)
@@ -151,9 +138,8 @@ int LinuxShell::on_command_line(GApplication*, GApplicationCommandLine* command_
         return 0;
     }
     int argc = 0;
-    gchar** argv = g_application_command_line_get_arguments(command_line, &argc);
-    std::vector<std::string> arguments(argv, argv + argc);
-    g_strfreev(argv);
+    GStrvPtr argv(g_application_command_line_get_arguments(command_line, &argc));
+    std::vector<std::string> arguments(argv.get(), argv.get() + argc);
     const gchar* cwd = g_application_command_line_get_cwd(command_line);
     handle_second_start(*shell, shell->events_, arguments, cwd ? cwd : "");
     return 0;
@@ -181,10 +167,11 @@ struct PendingLaunch {
 void on_launched(GObject*, GAsyncResult* result, gpointer data)
 {
     std::unique_ptr<PendingLaunch> launch(static_cast<PendingLaunch*>(data));
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
+    GError* raw_error = nullptr;
+    const bool launched = g_app_info_launch_default_for_uri_finish(result, &raw_error);
+    GErrorPtr error(raw_error);
+    if (!launched) {
         std::string message = error ? error->message : "no program handles this address";
-        g_clear_error(&error);
         log::warn("cannot open {}: {}", launch->url, message);
         launch->done(fail(ErrorKind::platform, message));
         return;
@@ -196,15 +183,14 @@ void on_launched(GObject*, GAsyncResult* result, gpointer data)
 
 void LinuxShell::open_with_default_handler(const std::string& url, std::function<void(Result<void>)> done)
 {
-    GAppLaunchContext* context = nullptr;
+    GObjectPtr<GAppLaunchContext> context;
     if (main_window_ && main_window_->alive())
-        context = G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(gtk_widget_get_display(GTK_WIDGET(main_window_->window()))));
+        context = adopt(G_APP_LAUNCH_CONTEXT(
+            gdk_display_get_app_launch_context(gtk_widget_get_display(GTK_WIDGET(main_window_->window())))));
     // The launch's outcome arrives on the main loop; the callback needs nothing of the shell,
     // so a launch that finishes while the program ends touches no freed object.
-    g_app_info_launch_default_for_uri_async(url.c_str(), context, nullptr, on_launched,
+    g_app_info_launch_default_for_uri_async(url.c_str(), context.get(), nullptr, on_launched,
                                             new PendingLaunch{url, std::move(done)});
-    if (context)
-        g_object_unref(context);
 }
 
 void LinuxShell::request_restart()
@@ -220,15 +206,12 @@ void LinuxShell::on_active_changed(GObject* window, GParamSpec*, gpointer self)
     (void)shell->events_.emit(active ? "window://focus" : "window://blur", nullptr, "main");
 }
 
-void LinuxShell::add_builtin_operations()
+// The window's own operations need GTK; the portable ones are services (see ServiceSlot).
+void LinuxShell::add_window_operations()
 {
-    events_.add_operations(bridge_);
-    add_app_info_operations(bridge_, config_);
-    add_protection_operations(bridge_, protector_);
-    add_window_operations(bridge_, [this](std::string_view label) -> MainWindow* {
+    gtk::add_window_operations(bridge_, [this](std::string_view label) -> MainWindow* {
         return has_window(label) ? main_window_.get() : nullptr;
     });
-    bridge::add_resource_operations(bridge_);
 }
 
 void LinuxShell::prepare_web_context()
@@ -237,13 +220,20 @@ void LinuxShell::prepare_web_context()
     asset_scheme_ = std::make_unique<AssetScheme>(config_, &find_asset);
     asset_scheme_->register_on(web_context_);
 
-    auto data = user_folder(g_get_user_data_dir(), config_.identifier, "webview");
-    auto cache = user_folder(g_get_user_cache_dir(), config_.identifier);
-    network_session_ = adopt(webkit_network_session_new(data.c_str(), cache.c_str()));
+    auto data = user_folders_.folder(UserFolder::data);
+    auto cache = user_folders_.folder(UserFolder::cache);
+    if (data && cache) {
+        network_session_ = adopt(webkit_network_session_new((*data / "webview").c_str(), cache->c_str()));
+    } else {
+        log::warn("no per-user folders ({}): the web view keeps its data until the program ends",
+                  (data ? cache.error() : data.error()).message);
+        network_session_ = adopt(webkit_network_session_new_ephemeral());
+    }
 
     if (options_.automation) {
         webkit_web_context_set_automation_allowed(web_context_, TRUE);
-        g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started), this);
+        automation_connection_ = SignalConnection(
+            web_context_, g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started), this));
     }
 }
 
@@ -262,8 +252,11 @@ void LinuxShell::open_main_window()
         .origin = config_.asset_origin(),
     };
     main_window_ = std::make_unique<MainWindow>(GTK_APPLICATION(application_.get()), *config, options);
+    auto gate = bridge::DocumentGate::create(config_.asset_origin());
+    if (!gate)
+        fatal("error while running tarnwell orvane application: " + gate.error().message);
     main_bridge_ = std::make_unique<WebKitBridge>(main_window_->web_view(), config->label, config_.asset_origin(),
-                                                  bridge_, events_, main_loop_);
+                                                  std::move(*gate), bridge_, events_, main_loop_);
     frame_policy_ = std::make_unique<FramePolicy>(main_window_->web_view(), config_.asset_origin());
     watchdog_ = std::make_unique<WebProcessWatchdog>(
         main_window_->web_view(), [this](WebKitWebProcessTerminationReason reason, std::size_t restarts) {
@@ -285,13 +278,13 @@ void LinuxShell::open_main_window()
 void LinuxShell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self)
 {
     auto* shell = static_cast<LinuxShell*>(self);
-    WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, shell->config_.product_name.c_str());
-    webkit_application_info_set_version(info, shell->config_.version.major, shell->config_.version.minor,
+    GLibPtr<WebKitApplicationInfo, webkit_application_info_unref> info(webkit_application_info_new());
+    webkit_application_info_set_name(info.get(), shell->config_.product_name.c_str());
+    webkit_application_info_set_version(info.get(), shell->config_.version.major, shell->config_.version.minor,
                                         shell->config_.version.patch);
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
-    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), self);
+    webkit_automation_session_set_application_info(session, info.get());
+    shell->session_connection_ =
+        SignalConnection(session, g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), self));
 }
 
 // A WebDriver session drives the program's own window; it never opens another one.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,17 +11,17 @@
 
 #include "bridge/bridge.hpp"
 #include "bridge/event_bus.hpp"
-#include "bridge/worker_pool.hpp"
-#include "core/shell.hpp"
+#include "core/worker_pool.hpp"
+#include "host/shell.hpp"
 #include "platform/linux/asset_scheme.hpp"
 #include "platform/linux/frame_policy.hpp"
 #include "platform/linux/gobject_ptr.hpp"
 #include "platform/linux/main_loop_executor.hpp"
 #include "platform/linux/main_window.hpp"
 #include "platform/linux/secret_service_key_source.hpp"
-#include "secret/value_protector.hpp"
 #include "platform/linux/web_process_watchdog.hpp"
 #include "platform/linux/webkit_bridge.hpp"
+#include "platform/xdg/xdg_user_folders.hpp"
 
 namespace orvane::gtk {
 
@@ -58,6 +59,8 @@ public:
     Executor& workers() override { return workers_; }
     void open_with_default_handler(const std::string& url, std::function<void(Result<void>)> done) override;
     void request_restart() override;
+    ProtectionKeySource& protection_keys() override { return protection_keys_; }
+    const UserFolders& user_folders() const override { return user_folders_; }
 
     bool restart_requested() const { return restart_requested_; }
 
@@ -71,7 +74,7 @@ private:
 
     void open_main_window();
     void prepare_web_context();
-    void add_builtin_operations();
+    void add_window_operations();
 
     ShellConfig config_;
     MainLoopExecutor main_loop_;
@@ -79,7 +82,7 @@ private:
     bridge::Bridge bridge_;
     bridge::EventBus events_;
     SecretServiceKeySource protection_keys_;
-    ValueProtector protector_;
+    xdg::XdgUserFolders user_folders_;
     ServiceRegistry services_;
     SetupHook setup_;
     LaunchOptions options_;
@@ -96,6 +99,10 @@ private:
     bool started_ = false;
     bool restart_requested_ = false;
     SignalConnection focus_connection_;
+    // Declared after what the handlers use, so that they are disconnected first.
+    std::array<SignalConnection, 3> application_connections_; // startup, command-line, shutdown
+    SignalConnection automation_connection_;
+    SignalConnection session_connection_;
 };
 
 } // namespace orvane::gtk

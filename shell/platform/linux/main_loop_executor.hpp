@@ -5,7 +5,7 @@
 
 #include <glib.h>
 
-#include "bridge/executor.hpp"
+#include "core/executor.hpp"
 
 namespace orvane::gtk {
 

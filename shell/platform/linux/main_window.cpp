@@ -17,11 +17,10 @@ GObjectPtr<WebKitUserContentManager> content_manager_with(const std::vector<std:
     const std::string allowed = origin + "/*";
     const char* allow_list[] = {allowed.c_str(), nullptr};
     for (const auto& source : scripts) {
-        WebKitUserScript* script = webkit_user_script_new(
+        GLibPtr<WebKitUserScript, webkit_user_script_unref> script(webkit_user_script_new(
             source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-            allow_list, nullptr);
-        webkit_user_content_manager_add_script(manager.get(), script);
-        webkit_user_script_unref(script);
+            allow_list, nullptr));
+        webkit_user_content_manager_add_script(manager.get(), script.get());
     }
     return manager;
 }

@@ -6,6 +6,7 @@
 #include <sodium.h>
 
 #include "core/log.hpp"
+#include "platform/linux/gobject_ptr.hpp"
 
 namespace orvane::gtk {
 
@@ -34,34 +35,32 @@ Result<ProtectionKey> decode(const char* text)
     return key;
 }
 
-std::string failure(GError* error)
+std::string failure(const GErrorPtr& error)
 {
-    std::string message = error ? error->message : "unknown error";
-    g_clear_error(&error);
-    return "no Secret Service: " + message;
+    return "no Secret Service: " + std::string(error ? error->message : "unknown error");
 }
 
 } // namespace
 
 Result<ProtectionKey> SecretServiceKeySource::load_or_create()
 {
-    GError* error = nullptr;
-    gchar* stored = secret_password_lookup_sync(key_schema(), nullptr, &error, "application", identifier_.c_str(), nullptr);
-    if (error)
+    GError* lookup_error = nullptr;
+    GLibPtr<gchar, secret_password_free> stored(
+        secret_password_lookup_sync(key_schema(), nullptr, &lookup_error, "application", identifier_.c_str(), nullptr));
+    if (GErrorPtr error(lookup_error); error)
         return fail(ErrorKind::platform, failure(error));
-    if (stored) {
-        auto key = decode(stored);
-        secret_password_free(stored);
-        return key;
-    }
+    if (stored)
+        return decode(stored.get());
 
     ProtectionKey key{};
     randombytes_buf(key.data(), key.size());
     std::string encoded(sodium_base64_encoded_len(key.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
     sodium_bin2base64(encoded.data(), encoded.size(), key.data(), key.size(), sodium_base64_VARIANT_ORIGINAL);
     std::string label = "Tarnwell Orvane: key of the settings file";
+    GError* store_error = nullptr;
     gboolean saved = secret_password_store_sync(key_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), encoded.c_str(),
-                                                nullptr, &error, "application", identifier_.c_str(), nullptr);
+                                                nullptr, &store_error, "application", identifier_.c_str(), nullptr);
+    GErrorPtr error(store_error);
     sodium_memzero(encoded.data(), encoded.size());
     if (!saved)
         return fail(ErrorKind::platform, failure(error));

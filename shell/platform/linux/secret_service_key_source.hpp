@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "secret/value_protector.hpp"
+#include "host/protection_key_source.hpp"
 
 namespace orvane::gtk {
 

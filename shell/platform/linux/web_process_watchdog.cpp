@@ -126,9 +126,8 @@ gboolean WebProcessWatchdog::on_tick(gpointer data)
 void WebProcessWatchdog::on_answer(GObject* view, GAsyncResult* result, gpointer data)
 {
     std::unique_ptr<Ping> sent(static_cast<Ping*>(data));
-    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-    if (value)
-        g_object_unref(value);
+    // The value itself is of no interest, only that an answer came.
+    adopt(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr));
     // An error (no document yet, page navigating) is still an answer: the process is alive.
     auto state = sent->state.lock();
     if (state && sent->generation == state->ping_generation) {

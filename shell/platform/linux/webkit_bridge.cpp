@@ -10,14 +10,6 @@ namespace orvane::gtk {
 
 namespace {
 
-struct ReplyDeleter {
-    void operator()(WebKitScriptMessageReply* reply) const { webkit_script_message_reply_unref(reply); }
-};
-
-struct ContextDeleter {
-    void operator()(JSCContext* context) const { g_object_unref(context); }
-};
-
 std::string current_uri(WebKitWebView* view)
 {
     const char* uri = webkit_web_view_get_uri(view);
@@ -29,10 +21,8 @@ std::string string_property(JSCValue* object, const char* name)
     auto property = adopt(jsc_value_object_get_property(object, name));
     if (!jsc_value_is_string(property.get()))
         return {};
-    gchar* text = jsc_value_to_string(property.get());
-    std::string result = text;
-    g_free(text);
-    return result;
+    GCharPtr text(jsc_value_to_string(property.get()));
+    return text.get();
 }
 
 bool is_true(JSCValue* object, const char* name)
@@ -59,17 +49,17 @@ void WebKitBridge::prepare(WebKitUserContentManager* manager, const std::string&
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler_name, script_world);
     const std::string allowed = origin + "/*";
     const char* allow_list[] = {allowed.c_str(), nullptr};
-    WebKitUserScript* script = webkit_user_script_new_for_world(
+    GLibPtr<WebKitUserScript, webkit_user_script_unref> script(webkit_user_script_new_for_world(
         page_bridge_world_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-        script_world, allow_list, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
+        script_world, allow_list, nullptr));
+    webkit_user_content_manager_add_script(manager, script.get());
 }
 
 WebKitBridge::WebKitBridge(WebKitWebView* view, std::string window_label, std::string origin,
-                           bridge::Bridge& bridge, bridge::EventBus& events, Executor& main_loop)
+                           bridge::DocumentGate gate, bridge::Bridge& bridge, bridge::EventBus& events,
+                           Executor& main_loop)
     : view_(view), window_label_(std::move(window_label)), origin_(std::move(origin)), bridge_(bridge),
-      events_(events), main_loop_(main_loop), gate_(origin_)
+      events_(events), main_loop_(main_loop), gate_(std::move(gate))
 {
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view_);
     std::string signal = std::string("script-message-with-reply-received::") + handler_name;
@@ -115,8 +105,9 @@ void WebKitBridge::handle(JSCValue* value, WebKitScriptMessageReply* raw_reply)
         introduce(value, raw_reply);
         return;
     }
-    auto reply = std::shared_ptr<WebKitScriptMessageReply>(webkit_script_message_reply_ref(raw_reply), ReplyDeleter{});
-    auto context = std::shared_ptr<JSCContext>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))), ContextDeleter{});
+    auto reply = std::shared_ptr<WebKitScriptMessageReply>(webkit_script_message_reply_ref(raw_reply),
+                                                           GLibFree<webkit_script_message_reply_unref>{});
+    auto context = std::shared_ptr<JSCContext>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))), GObjectUnref{});
 
     bridge::CallMessage message;
     if (jsc_value_is_object(value)) {

@@ -20,8 +20,8 @@ namespace orvane::gtk {
 // Main loop only.
 class WebKitBridge {
 public:
-    WebKitBridge(WebKitWebView* view, std::string window_label, std::string origin, bridge::Bridge& bridge,
-                 bridge::EventBus& events, Executor& main_loop);
+    WebKitBridge(WebKitWebView* view, std::string window_label, std::string origin, bridge::DocumentGate gate,
+                 bridge::Bridge& bridge, bridge::EventBus& events, Executor& main_loop);
     WebKitBridge(const WebKitBridge&) = delete;
     WebKitBridge& operator=(const WebKitBridge&) = delete;
     ~WebKitBridge();

@@ -1,16 +1,15 @@
 #include "platform/linux/webkit_page.hpp"
 
 #include "core/log.hpp"
+#include "platform/linux/gobject_ptr.hpp"
 
 namespace orvane::gtk {
 
 std::string envelope_of(const bridge::Payload& payload)
 {
     if (const auto* bytes = std::get_if<bridge::RawBytes>(&payload)) {
-        gchar* encoded = g_base64_encode(bytes->bytes.data(), bytes->bytes.size());
-        Json envelope{{"kind", "bytes"}, {"base64", encoded}};
-        g_free(encoded);
-        return envelope.dump();
+        GCharPtr encoded(g_base64_encode(bytes->bytes.data(), bytes->bytes.size()));
+        return Json{{"kind", "bytes"}, {"base64", encoded.get()}}.dump();
     }
     return Json{{"kind", "json"}, {"value", std::get<Json>(payload)}}.dump(-1, ' ', false,
                                                                            Json::error_handler_t::replace);
@@ -47,7 +46,7 @@ void WebKitPage::deliver(bridge::CallbackId callback, const std::string& envelop
 {
     if (retired_)
         return;
-    auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&view_));
+    auto view = adopt(static_cast<WebKitWebView*>(g_weak_ref_get(&view_)));
     if (!view)
         return;
     GVariantDict arguments;
@@ -55,9 +54,8 @@ void WebKitPage::deliver(bridge::CallbackId callback, const std::string& envelop
     g_variant_dict_insert(&arguments, "id", "u", callback);
     g_variant_dict_insert(&arguments, "envelope", "s", envelope.c_str());
     static constexpr const char* body = "window.__TARNWELL_IPC__.deliver(id, envelope);";
-    webkit_web_view_call_async_javascript_function(view, body, -1, g_variant_dict_end(&arguments), nullptr,
+    webkit_web_view_call_async_javascript_function(view.get(), body, -1, g_variant_dict_end(&arguments), nullptr,
                                                    nullptr, nullptr, nullptr, nullptr);
-    g_object_unref(view);
 }
 
 } // namespace orvane::gtk

@@ -6,7 +6,7 @@
 
 #include <webkit/webkit.h>
 
-#include "bridge/executor.hpp"
+#include "core/executor.hpp"
 #include "bridge/page.hpp"
 
 namespace orvane::gtk {

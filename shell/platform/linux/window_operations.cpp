@@ -37,9 +37,8 @@ Json monitors(GtkWindow* window)
     Json list = Json::array();
     GListModel* all = gdk_display_get_monitors(gtk_widget_get_display(GTK_WIDGET(window)));
     for (guint i = 0; i < g_list_model_get_n_items(all); ++i) {
-        auto* monitor = GDK_MONITOR(g_list_model_get_item(all, i));
-        list.push_back(monitor_record(monitor));
-        g_object_unref(monitor);
+        auto monitor = adopt(GDK_MONITOR(g_list_model_get_item(all, i)));
+        list.push_back(monitor_record(monitor.get()));
     }
     return list;
 }

@@ -10,8 +10,9 @@
 
 #include "bridge/bridge.hpp"
 #include "bridge/event_bus.hpp"
-#include "bridge/worker_pool.hpp"
-#include "core/service.hpp"
+#include "core/worker_pool.hpp"
+#include "host/service.hpp"
+#include "platform/xdg/xdg_user_folders.hpp"
 
 namespace orvane::testing {
 
@@ -79,6 +80,17 @@ private:
     std::vector<std::pair<bridge::CallbackId, bridge::Payload>> sent;
 };
 
+// The same key every time, without a desktop secret store.
+class FixedKeySource final : public ProtectionKeySource {
+public:
+    Result<ProtectionKey> load_or_create() override
+    {
+        ProtectionKey key{};
+        key.fill(0x5a);
+        return key;
+    }
+};
+
 // A ServiceHost whose main loop is a queue the test drains and whose workers are real threads.
 class TestHost final : public ServiceHost {
 public:
@@ -106,11 +118,16 @@ public:
             done(outcome);
     }
     void request_restart() override { ++restarts; }
+    ProtectionKeySource& protection_keys() override { return keys_; }
+    // No per-user folder: services under test are given their files.
+    const UserFolders& user_folders() const override { return folders_; }
 
     ShellConfig config_;
     std::vector<std::string> opened;
     std::vector<std::function<void(Result<void>)>> pending_launches;
     int restarts = 0;
+    FixedKeySource keys_;
+    xdg::XdgUserFolders folders_{"com.tarnwell.quickactions", [](const char*) { return std::nullopt; }};
     std::vector<std::string> arguments_{"/usr/bin/tarnwell-orvane"};
     std::vector<std::string> scripts;
     QueueExecutor main_loop_;

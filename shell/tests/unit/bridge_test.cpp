@@ -4,7 +4,8 @@
 
 #include "bridge/arguments.hpp"
 #include "bridge/bridge.hpp"
-#include "bridge/resource_operations.hpp"
+#include "builtin/events_service.hpp"
+#include "builtin/resources_service.hpp"
 #include "bridge/event_bus.hpp"
 #include "support/fakes.hpp"
 
@@ -159,14 +160,15 @@ TEST(Arguments, ReadsIdsAsWholeNumbersOfThirtyTwoBitsOnly)
 TEST_F(BridgeTest, IdsOutOfRangeNameNoHandleAndNoSubscription)
 {
     EventBus events(main_loop);
-    events.add_operations(bridge);
+    add_event_operations(bridge, events);
     add_resource_operations(bridge);
     auto kept = page->handles().add(std::make_shared<int>(1));
 
     for (Json rid : {Json(-1e300), Json(1e300), Json(-1), Json("1")}) {
         auto closed = call("resources:close", "tarnwell://localhost/", Json{{"rid", rid}});
         ASSERT_TRUE(closed && !*closed) << rid;
-        EXPECT_EQ(closed->error(), "resource id " + rid.dump() + " is invalid");
+        EXPECT_EQ(closed->error(), "invalid arguments for resources:close: rid must be a whole number from 0 to "
+                                   "4294967295, not " + rid.dump());
     }
     EXPECT_TRUE(page->handles().contains(kept));
     auto closed = call("resources:close", "tarnwell://localhost/", Json{{"rid", kept}});
@@ -184,7 +186,31 @@ TEST_F(BridgeTest, IdsOutOfRangeNameNoHandleAndNoSubscription)
     EXPECT_EQ(page->messages().size(), 1u) << "the subscription is still there";
     auto handler = call("event:listen", "tarnwell://localhost/", Json{{"event", "focus"}, {"handler", 1e300}});
     ASSERT_TRUE(handler && !*handler);
-    EXPECT_EQ(handler->error(), "event:listen needs a handler");
+    EXPECT_EQ(handler->error(), "invalid arguments for event:listen: handler must be a whole number from 0 to "
+                                "4294967295, not " + Json(1e300).dump());
+}
+
+TEST_F(BridgeTest, ArgumentsThatDoNotDecodeAreRefusedWithOneTextNamingTheCall)
+{
+    EventBus events(main_loop);
+    add_event_operations(bridge, events);
+    add_resource_operations(bridge);
+    struct Case {
+        std::string command;
+        Json args;
+        std::string refusal;
+    };
+    for (const auto& [command, args, refusal] : {
+             Case{"resources:close", Json::object(), "rid is missing"},
+             Case{"resources:close", {{"rid", "7"}}, "rid must be a whole number from 0 to 4294967295, not \"7\""},
+             Case{"event:listen", {{"event", 5}, {"handler", 1}}, "event cannot be number"},
+             Case{"event:emit", {{"event", Json::array()}}, "event cannot be array"},
+         }) {
+        auto answered = call(command, "tarnwell://localhost/", args);
+        ASSERT_TRUE(answered && !*answered) << command << " " << args;
+        EXPECT_EQ(answered->error(), "invalid arguments for " + command + ": " + refusal);
+    }
+    EXPECT_EQ(page->messages().size(), 0u) << "nothing ran";
 }
 
 TEST(HandleTable, TakesOnceAndChecksTheType)

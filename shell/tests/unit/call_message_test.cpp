@@ -11,7 +11,7 @@ constexpr const char* document = "tarnwell://localhost/12/alarm";
 
 TEST(CallMessage, AnAdmittedMessageBecomesACallWithItsArguments)
 {
-    DocumentGate gate("tarnwell://localhost");
+    auto gate = DocumentGate::create("tarnwell://localhost").value();
     auto secret = gate.introduce(document);
     ASSERT_TRUE(secret);
     struct Case {
@@ -30,7 +30,7 @@ TEST(CallMessage, AnAdmittedMessageBecomesACallWithItsArguments)
 
 TEST(CallMessage, RefusesStrangersBeforeReadingAnythingAndMalformedCallsOfTheDocument)
 {
-    DocumentGate gate("tarnwell://localhost");
+    auto gate = DocumentGate::create("tarnwell://localhost").value();
     auto secret = gate.introduce(document);
     ASSERT_TRUE(secret);
     struct Case {
@@ -54,7 +54,7 @@ TEST(CallMessage, RefusesStrangersBeforeReadingAnythingAndMalformedCallsOfTheDoc
 
 TEST(CallMessage, RefusesArgumentsNestedDeeperThanTheLimit)
 {
-    DocumentGate gate("tarnwell://localhost");
+    auto gate = DocumentGate::create("tarnwell://localhost").value();
     auto secret = gate.introduce(document);
     ASSERT_TRUE(secret);
     auto nested = [](std::size_t depth, const char* inside = "") {

@@ -12,7 +12,7 @@ constexpr const char* origin = "tarnwell://localhost";
 
 TEST(DocumentGate, TheDocumentsBridgeGetsTheSecretOnceAndItsCallsPass)
 {
-    DocumentGate gate(origin);
+    auto gate = DocumentGate::create(origin).value();
     auto secret = gate.introduce("tarnwell://localhost/12/alarm");
     ASSERT_TRUE(secret) << secret.error().message;
     EXPECT_EQ(secret->size(), 64u);
@@ -28,7 +28,7 @@ TEST(DocumentGate, TheDocumentsBridgeGetsTheSecretOnceAndItsCallsPass)
 
 TEST(DocumentGate, RefusesCallsWithoutTheSecret)
 {
-    DocumentGate gate(origin);
+    auto gate = DocumentGate::create(origin).value();
     auto secret = gate.introduce("tarnwell://localhost/");
     ASSERT_TRUE(secret);
     std::string changed = *secret;
@@ -44,7 +44,7 @@ TEST(DocumentGate, RefusesCallsWithoutTheSecret)
 
 TEST(DocumentGate, NothingPassesBeforeTheDocumentsBridgeAskedNorForAForeignDocument)
 {
-    DocumentGate gate(origin);
+    auto gate = DocumentGate::create(origin).value();
     EXPECT_FALSE(gate.admit(std::string(64, '0')));
     EXPECT_FALSE(gate.admit(""));
     for (const char* url : {"https://evil.example/", "tarnwell://localhost.evil.example/", "about:blank",
@@ -58,7 +58,7 @@ TEST(DocumentGate, NothingPassesBeforeTheDocumentsBridgeAskedNorForAForeignDocum
 
 TEST(DocumentGate, ANewDocumentGetsANewSecretAndTheOldOneStopsWorking)
 {
-    DocumentGate gate(origin);
+    auto gate = DocumentGate::create(origin).value();
     auto first = gate.introduce("tarnwell://localhost/");
     ASSERT_TRUE(first);
     gate.renew();
@@ -72,8 +72,8 @@ TEST(DocumentGate, ANewDocumentGetsANewSecretAndTheOldOneStopsWorking)
 
 TEST(DocumentGate, TwoViewsNeverShareASecret)
 {
-    DocumentGate one(origin);
-    DocumentGate other(origin);
+    auto one = DocumentGate::create(origin).value();
+    auto other = DocumentGate::create(origin).value();
     auto first = one.introduce("tarnwell://localhost/");
     auto second = other.introduce("tarnwell://localhost/");
     ASSERT_TRUE(first && second);

@@ -812,28 +812,5 @@ TEST(ResponseStream, PausesAProducerFarAheadAndResumesItOnceTheReaderCatchesUp)
     EXPECT_EQ(read, offered + piece.size());
 }
 
-TEST(LocalDataFolder, FollowsXdgDataHomeAndFallsBackToHome)
-{
-    auto saved = [](const char* name) -> std::optional<std::string> {
-        const char* value = std::getenv(name);
-        return value ? std::optional<std::string>(value) : std::nullopt;
-    };
-    auto data_home = saved("XDG_DATA_HOME");
-    auto home = saved("HOME");
-
-    setenv("HOME", "/home/dispatcher", 1);
-    setenv("XDG_DATA_HOME", "/srv/data", 1);
-    EXPECT_EQ(local_data_folder("com.tarnwell.quickactions"), "/srv/data/com.tarnwell.quickactions");
-    setenv("XDG_DATA_HOME", "relative/data", 1); // not absolute: ignored
-    EXPECT_EQ(local_data_folder("com.tarnwell.quickactions"),
-              "/home/dispatcher/.local/share/com.tarnwell.quickactions");
-    unsetenv("XDG_DATA_HOME");
-    EXPECT_EQ(local_data_folder("com.tarnwell.quickactions"),
-              "/home/dispatcher/.local/share/com.tarnwell.quickactions");
-
-    data_home ? setenv("XDG_DATA_HOME", data_home->c_str(), 1) : unsetenv("XDG_DATA_HOME");
-    home ? setenv("HOME", home->c_str(), 1) : unsetenv("HOME");
-}
-
 } // namespace
 } // namespace orvane::http

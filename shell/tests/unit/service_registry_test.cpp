@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/service_registry.hpp"
+#include "host/service_registry.hpp"
 #include "support/fakes.hpp"
 
 namespace orvane {

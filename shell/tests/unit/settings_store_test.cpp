@@ -13,7 +13,6 @@
 
 #include "core/build_settings.hpp"
 #include "core/atomic_file.hpp"
-#include "store/data_folder.hpp"
 #include "store/settings_store_service.hpp"
 #include "store/store.hpp"
 #include "support/fakes.hpp"
@@ -259,34 +258,6 @@ TEST_F(StoreTest, AFailedDelayedSaveIsLoggedWithThePathAndTheError)
                               "\" with error \"disk \\\"full\\\"\"\n");
 }
 
-TEST(UserSettingsFolder, FollowsTheXdgRule)
-{
-    struct Case {
-        std::optional<std::string> config_home;
-        std::optional<std::string> home;
-        std::optional<std::string> folder; // nullopt: cannot be determined
-    };
-    const Case cases[] = {
-        {"/xdg", "/home/u", "/xdg/com.tarnwell.quickactions"},
-        {std::nullopt, "/home/u", "/home/u/.config/com.tarnwell.quickactions"},
-        {"", "/home/u/", "/home/u/.config/com.tarnwell.quickactions"},
-        {"relative/xdg", "/home/u", "/home/u/.config/com.tarnwell.quickactions"},
-        {std::nullopt, std::nullopt, std::nullopt},
-        {"relative", "also/relative", std::nullopt},
-        {"", "", std::nullopt},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.config_home.value_or("(unset)") + " | " + c.home.value_or("(unset)"));
-        auto folder = user_settings_folder("com.tarnwell.quickactions", [&](const char* name) {
-            return std::string_view(name) == "XDG_CONFIG_HOME" ? c.config_home : c.home;
-        });
-        ASSERT_EQ(folder.has_value(), c.folder.has_value());
-        if (folder) {
-            EXPECT_EQ(folder->string(), *c.folder);
-        }
-    }
-}
-
 // --- the service: registry, setup hook, exit, page operations -------------------------
 
 class SettingsStoreServiceTest : public ::testing::Test {
@@ -355,9 +326,8 @@ TEST_F(SettingsStoreServiceTest, TheStartupStoreRemovesTemporaryFilesThatACrashL
 
 TEST_F(SettingsStoreServiceTest, TheStartupStoreFailsWithoutADataFolder)
 {
-    SettingsStoreService homeless([] { return user_settings_folder("com.tarnwell.quickactions", [](const char*) {
-        return std::optional<std::string>();
-    }); });
+    // The host's folders: the test host has none, as a desktop without HOME.
+    SettingsStoreService homeless;
     testing::TestHost other_host;
     ASSERT_TRUE(homeless.start(other_host));
     auto handle = open_startup_store(homeless);

@@ -32,43 +32,43 @@ public:
 TEST(ValueProtector, ProtectsSoThatOnlyTheSameKeyReadsItBack)
 {
     FixedKey keys(7);
-    ValueProtector protector(keys);
+    auto protector = ValueProtector::create(keys).value();
     const std::string token = "eyJhbGciOiJSUzI1NiJ9.eyJzdWIiOiJsZWl0c3RlbGxlIn0.c2lnbmF0dXJl";
-    auto sealed = protector.protect(token);
+    auto sealed = protector->protect(token);
     ASSERT_TRUE(sealed);
     EXPECT_TRUE(ValueProtector::is_protected(*sealed));
     EXPECT_EQ(sealed->find(token), std::string::npos);
-    EXPECT_NE(*protector.protect(token), *sealed) << "a fresh nonce every time";
-    EXPECT_EQ(*protector.unprotect(*sealed), token);
-    EXPECT_EQ(*protector.unprotect(*protector.protect("")), "");
+    EXPECT_NE(*protector->protect(token), *sealed) << "a fresh nonce every time";
+    EXPECT_EQ(*protector->unprotect(*sealed), token);
+    EXPECT_EQ(*protector->unprotect(*protector->protect("")), "");
     EXPECT_EQ(keys.loads, 1) << "the key is fetched once per run";
 
     FixedKey other_keys(8);
-    ValueProtector other(other_keys);
-    EXPECT_FALSE(other.unprotect(*sealed));
+    auto other = ValueProtector::create(other_keys).value();
+    EXPECT_FALSE(other->unprotect(*sealed));
 
     std::string tampered = *sealed;
     tampered[tampered.size() - 3] = tampered[tampered.size() - 3] == 'A' ? 'B' : 'A';
-    EXPECT_FALSE(protector.unprotect(tampered));
-    EXPECT_FALSE(protector.unprotect(std::string(ValueProtector::prefix) + "not base64!"));
+    EXPECT_FALSE(protector->unprotect(tampered));
+    EXPECT_FALSE(protector->unprotect(std::string(ValueProtector::prefix) + "not base64!"));
 }
 
 TEST(ValueProtector, ReadsUnprotectedValuesAsTheyAre)
 {
     NoSecretStore keys;
-    ValueProtector protector(keys);
-    EXPECT_EQ(*protector.unprotect("1766000000000"), "1766000000000");
+    auto protector = ValueProtector::create(keys).value();
+    EXPECT_EQ(*protector->unprotect("1766000000000"), "1766000000000");
     EXPECT_EQ(keys.loads, 0) << "reading a plain value needs no key";
 }
 
 TEST(ValueProtector, WithoutASecretStoreProtectingFailsAndIsNotRetriedEveryTime)
 {
     NoSecretStore keys;
-    ValueProtector protector(keys);
-    auto first = protector.protect("token");
+    auto protector = ValueProtector::create(keys).value();
+    auto first = protector->protect("token");
     ASSERT_FALSE(first);
     EXPECT_EQ(first.error().message, "no Secret Service: not provided");
-    EXPECT_FALSE(protector.protect("token"));
+    EXPECT_FALSE(protector->protect("token"));
     EXPECT_EQ(keys.loads, 1);
 }
 

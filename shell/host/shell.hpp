@@ -4,7 +4,8 @@
 #include <string_view>
 
 #include "core/error.hpp"
-#include "core/service_registry.hpp"
+#include "core/fatal.hpp"
+#include "host/service_registry.hpp"
 #include "core/shell_config.hpp"
 
 namespace orvane {
@@ -22,9 +23,6 @@ public:
 };
 
 using SetupHook = std::function<Result<void>(AppHandle&)>;
-
-// Ends the process at once after one line on standard error.
-[[noreturn]] void fatal(std::string_view message);
 
 // Starts the shell: builds the configuration, starts the services, opens the window
 // `main`, runs the setup hook and then the event loop. Returns the process's exit

@@ -7,9 +7,11 @@
 
 #include "bridge/bridge.hpp"
 #include "bridge/event_bus.hpp"
-#include "bridge/executor.hpp"
+#include "core/executor.hpp"
 #include "core/error.hpp"
 #include "core/shell_config.hpp"
+#include "host/protection_key_source.hpp"
+#include "host/user_folders.hpp"
 
 namespace orvane {
 
@@ -35,6 +37,10 @@ public:
     virtual void open_with_default_handler(const std::string& url, std::function<void(Result<void>)> done) = 0;
     // Main loop only. Ends the program as usual and starts it again with the same arguments.
     virtual void request_restart() = 0;
+    // Any thread. The desktop's keeper of the key that protects settings values.
+    virtual ProtectionKeySource& protection_keys() = 0;
+    // Any thread. Where the program keeps its per-user files.
+    virtual const UserFolders& user_folders() const = 0;
 };
 
 // A shell service: started in registration order, stopped in the same order when the

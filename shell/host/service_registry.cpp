@@ -1,4 +1,4 @@
-#include "core/service_registry.hpp"
+#include "host/service_registry.hpp"
 
 namespace orvane {
 

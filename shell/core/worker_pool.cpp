@@ -1,4 +1,4 @@
-#include "bridge/worker_pool.hpp"
+#include "core/worker_pool.hpp"
 
 #include "core/log.hpp"
 

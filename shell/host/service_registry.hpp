@@ -3,13 +3,19 @@
 #include <array>
 #include <memory>
 
-#include "core/service.hpp"
+#include "host/service.hpp"
 
 namespace orvane {
 
 // The fixed place of each shell service in the start order. A service lands in its
-// slot whatever order the code adds it in, so the start order cannot drift.
+// slot whatever order the code adds it in, so the start order cannot drift. The first four
+// are the bridge's own operations, which every backend offers alike; they start before the
+// services proper.
 enum class ServiceSlot : std::size_t {
+    events,
+    resources,
+    app_info,
+    value_protection,
     single_instance,
     updater,
     url_opener,
@@ -20,7 +26,7 @@ enum class ServiceSlot : std::size_t {
     settings_store,
 };
 
-inline constexpr std::size_t service_slot_count = 8;
+inline constexpr std::size_t service_slot_count = 12;
 
 class ServiceRegistry {
 public:

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "bridge/executor.hpp"
+#include "core/executor.hpp"
 
 namespace orvane {
 

@@ -1,4 +1,4 @@
-#include "system/app_info.hpp"
+#include "system/app_info_service.hpp"
 
 #include "core/build_settings.hpp"
 
@@ -17,6 +17,12 @@ void add_app_info_operations(bridge::Bridge& bridge, const ShellConfig& config)
     constant("app:shell_version", std::string(build_settings::shell_version));
     constant("app:installer_type", build_settings::installer_type.empty() ? Json()
                                                                           : Json(std::string(build_settings::installer_type)));
+}
+
+Result<void> AppInfoService::start(ServiceHost& host)
+{
+    add_app_info_operations(host.bridge(), host.config());
+    return {};
 }
 
 } // namespace orvane

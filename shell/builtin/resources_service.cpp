@@ -1,0 +1,36 @@
+#include "builtin/resources_service.hpp"
+
+#include "bridge/arguments.hpp"
+
+namespace orvane {
+
+namespace {
+
+struct CloseArgs {
+    bridge::Id rid;
+};
+
+void from_json(const Json& args, CloseArgs& out)
+{
+    bridge::read_required(args, "rid", out.rid);
+}
+
+} // namespace
+
+void add_resource_operations(bridge::Bridge& bridge)
+{
+    bridge.add("resources:close", bridge::RunOn::main_loop, [&bridge](const bridge::CallContext& call) {
+        auto args = call.args.get<CloseArgs>();
+        if (call.page.handles().close(args.rid.value) || bridge.app_handles().close(args.rid.value))
+            return bridge::answer();
+        return bridge::Answer(bridge::refuse("resource id " + std::to_string(args.rid.value) + " is invalid"));
+    });
+}
+
+Result<void> ResourcesService::start(ServiceHost& host)
+{
+    add_resource_operations(host.bridge());
+    return {};
+}
+
+} // namespace orvane
