@@ -6,10 +6,11 @@ const importPlugin = require('eslint-plugin-import');
 
 /**
  * The program's bridge stays inside core/shell/: everything else asks the platform object
- * (shell/platform), chosen at bootstrap (shell/provide-platform), or in tests its fake.
+ * (shell/platform), chosen at bootstrap (shell/provide-platform), or in tests its fake; the
+ * bootstrap also feeds the window's focus to the query cache (shell/query-window-focus).
  */
 const shellInternals = {
-  group: ['**/shell/*', '!**/shell/platform', '!**/shell/provide-platform', '!**/shell/testing'],
+  group: ['**/shell/*', '!**/shell/platform', '!**/shell/provide-platform', '!**/shell/query-window-focus', '!**/shell/testing'],
   message: 'Outside core/shell/ use the platform object (PLATFORM from core/shell/platform), not the bridge.',
 };
 const shellTestingOnlyInTests = {

@@ -9,12 +9,15 @@ import type { EventFilter, Store } from './store.ts';
  * The REST API under /api/v1. Every request needs a valid bearer token; organisation-scoped
  * requests also need the role that the table below names, checked with the client's own rule:
  *
- *   organisation's quick actions        alarm get        alarm, tag trigger     alarm post
+ *   organisation's quick actions        alarm post       alarm, tag trigger     alarm post
  *   events, open events, one event,     event get        units, unit categories unit get
  *   severities                                           users, one user,       user get
  *   journal, journal categories         journal get      labels
  *   journal lock PUT / DELETE           journal put / delete
  *   new journal entry                   journal post
+ *
+ * The quick actions are read with the right to set them off ("alarm" with "post"), the same rule
+ * that opens their screen, so everybody who may open the screen may also read its list.
  *
  * One user of an organisation is also readable by every member of that organisation, since the
  * journal names the lock holder to everybody who may take the lock over.
@@ -194,7 +197,7 @@ export function createApiRouter(store: Store, verifyToken: (token: string) => Pr
 
   router.get('/organization/:organizationId/quick-actions', (ctx) => {
     const organizationId = idParam('organizationId', ctx.params['organizationId']);
-    requireAccess(ctx, organizationId, 'alarm', 'get');
+    requireAccess(ctx, organizationId, 'alarm', 'post');
     ctx.body = store.quickActions(organizationId);
   });
 

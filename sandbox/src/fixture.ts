@@ -77,6 +77,11 @@ export const fixtureSchema = z
           resource: z.string(),
           resource_id: z.number().int(),
           organization_id: id,
+          /**
+           * Further organisations whose list offers the quick action (not part of the API's
+           * record): it still sets its alarm off in `organization_id`.
+           */
+          offeredIn: z.array(id).default([]),
         }),
       )
       .default([]),
@@ -216,7 +221,10 @@ function checkReferences(f: Fixture): string[] {
     }
   }
   for (const s of f.userSettings) user('userSettings', s.userId);
-  for (const q of f.quickActions) org(`quick action ${q.id}`, q.organization_id);
+  for (const q of f.quickActions) {
+    org(`quick action ${q.id}`, q.organization_id);
+    q.offeredIn.forEach((o) => org(`quick action ${q.id}`, o));
+  }
   for (const t of f.alarmTemplates) {
     org(`alarm template ${t.id}`, t.organizationId);
     t.sharedWith.forEach((o) => org(`alarm template ${t.id}`, o));

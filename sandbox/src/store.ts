@@ -281,8 +281,11 @@ export class Store {
 
   // ---- organisation resources ----------------------------------------------------------------
 
+  /** The quick actions offered in an organisation: its own and those of others offered to it. */
   quickActions(organizationId: number) {
-    return this.fixture.quickActions.filter((q) => q.organization_id === organizationId);
+    return this.fixture.quickActions
+      .filter((q) => q.organization_id === organizationId || q.offeredIn.includes(organizationId))
+      .map(({ offeredIn: _offeredIn, ...action }) => action);
   }
 
   severities(organizationId: number) {

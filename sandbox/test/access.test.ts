@@ -25,7 +25,7 @@ describe('the access rule', () => {
 
 describe('the API answers 401 without a valid token and 403 without the role', async () => {
   const sandbox = await sandboxForThisFile({ audiences: ['https://localhost'] });
-  const tokens = await tokensFor(sandbox, 'ella', 'finn', 'greta', 'hugo');
+  const tokens = await tokensFor(sandbox, 'ella', 'finn', 'greta', 'hugo', 'ida');
 
   it('refuses requests without a valid access token', async () => {
     const ella = await sandbox.signIn('ella');
@@ -82,6 +82,11 @@ describe('the API answers 401 without a valid token and 403 without the role', a
       ['ella', 'GET', '/api/v1/events/severities?organizationID=1', undefined, 200],
       ['ella', 'GET', '/api/v1/organization/1/quick-actions', undefined, 200],
       ['finn', 'GET', '/api/v1/organization/1/quick-actions', undefined, 403],
+      // Read with the right that opens the screen: setting alarms off, no "get" needed.
+      ['ida', 'GET', '/api/v1/organization/1/quick-actions', undefined, 200],
+      ['greta', 'GET', '/api/v1/organization/1/quick-actions', undefined, 403],
+      ['ida', 'POST', '/api/v1/alarm', template1, 201],
+      ['ida', 'GET', '/api/v1/units?organization=1&all=true', undefined, 403],
       ['ella', 'GET', '/api/v1/users?organization=1', undefined, 200],
       ['finn', 'GET', '/api/v1/users?organization=1', undefined, 403],
       ['ella', 'GET', '/api/v1/labels?organization=1&type=all&all=true', undefined, 200],

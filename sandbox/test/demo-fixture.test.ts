@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { describe, it } from 'node:test';
+import { rolesAllow } from '../src/access.ts';
 import { readFixtureFile } from '../src/fixture.ts';
 import { Store } from '../src/store.ts';
 import { sandboxRoot } from '../src/settings.ts';
@@ -25,6 +26,27 @@ describe('the demo fixture', async () => {
     assert.ok(actions.some((q) => !q.one_click));
     assert.ok(actions.some((q) => q.resource === 'tag'));
     assert.ok(fixture.organizations.some((o) => store.quickActions(o.id).length === 0), 'an organisation without quick actions');
+  });
+
+  it('offers in organisation 1 a quick action of another organisation, set off in its own', () => {
+    const offered = store.quickActions(1);
+    const foreign = offered.find((q) => q.organization_id !== 1 && q.one_click);
+    assert.ok(foreign, 'a quick action of another organisation');
+    assert.equal(foreign.resource, 'shared-resource-template');
+    assert.ok(offered.every((q) => !('offeredIn' in q)), 'answered as the API sends quick actions');
+    const leitstelle = store.accounts().find((a) => a.username === 'leitstelle')!;
+    assert.ok(rolesAllow(store.rolesOf(leitstelle.id), 'alarm', ['post'], foreign.organization_id), 'leitstelle may set it off there');
+    const recorded = store.alarmFromTemplate(leitstelle.id, { alarmResourceTemplateID: foreign.resource_id, organizationID: foreign.organization_id });
+    assert.equal(recorded.body.organizationID, foreign.organization_id);
+  });
+
+  it('has an account that may set quick actions off without reading anything else', () => {
+    const postOnly = store.accounts().filter((a) =>
+      store.rolesOf(a.id).some((r) => r.associatedOrganizationID === 1) &&
+      rolesAllow(store.rolesOf(a.id), 'alarm', ['post'], 1) &&
+      !rolesAllow(store.rolesOf(a.id), 'alarm', ['get'], 1),
+    );
+    assert.ok(postOnly.length > 0);
   });
 
   it('has units with and without category, position and status, some standing close together', () => {

@@ -3,8 +3,9 @@ import type { FixtureInput } from '../src/fixture.ts';
 const journalAll = { endpoints: ['journal'], methods: ['get', 'post', 'put', 'patch', 'delete'] };
 
 /**
- * Two organisations and four accounts: "ella" may do everything in 1, "finn" works the journal
- * of 1, "greta" only reads units in 1 but may alarm in 2, "hugo" belongs nowhere.
+ * Two organisations and five accounts: "ella" may do everything in 1, "finn" works the journal
+ * of 1, "greta" only reads units in 1 but may alarm in 2, "hugo" belongs nowhere, "ida" may only
+ * set alarms off ("alarm" with "post") in 1.
  */
 export const smallFixture: FixtureInput = {
   organizations: [
@@ -19,18 +20,21 @@ export const smallFixture: FixtureInput = {
     Tagebuch: [journalAll, { endpoints: ['event'], methods: ['get'] }],
     Einheitenleser: [{ endpoints: ['unit'], methods: ['get'] }],
     Alarmierer: [{ endpoints: ['alarm', 'unit', 'event'], methods: ['get', 'post'] }],
+    Schnellalarm: [{ endpoints: ['alarm'], methods: ['post'] }],
   },
   users: [
     { id: 1, name: 'Ella', surname: 'Eck', email: 'ella@example.test', username: 'ella', availableStatus: 1 },
     { id: 2, name: 'Finn', surname: 'Falk', email: 'finn@example.test', username: 'finn', availableStatus: 0 },
     { id: 3, name: 'Greta', surname: 'Gold', email: 'greta@example.test', username: 'greta', availableStatus: 2 },
     { id: 4, name: 'Hugo', surname: 'Hahn', email: 'hugo@example.test', username: 'hugo' },
+    { id: 5, name: 'Ida', surname: 'Imhof', email: 'ida@example.test', username: 'ida' },
   ],
   memberships: [
     { userId: 1, organizationId: 1, roles: ['Leitstelle'] },
     { userId: 2, organizationId: 1, roles: ['Tagebuch'] },
     { userId: 3, organizationId: 1, roles: ['Einheitenleser'] },
     { userId: 3, organizationId: 2, roles: ['Alarmierer'] },
+    { userId: 5, organizationId: 1, roles: ['Schnellalarm'] },
   ],
   alarmTemplates: [
     { id: 10, organizationId: 1, name: 'Vollalarm', unitIds: [1, 2] },

@@ -27,6 +27,7 @@ import { isDevelopmentBuild } from './build-settings';
 import { DATE_FORMATS } from './date-formats';
 import { GermanPaginatorIntl } from './paginator-intl';
 import { providePlatform } from './shell/provide-platform';
+import { provideQueryWindowFocus } from './shell/query-window-focus';
 
 /** The one query cache of the user interface. Stale time stays at the default of 0. */
 export function createQueryClient(): QueryClient {
@@ -65,6 +66,8 @@ export const appConfig: ApplicationConfig = {
       createQueryClient(),
       withDevtools(() => ({ loadDevtools: isDevelopmentBuild, buttonPosition: 'bottom-left' })),
     ),
+    // The program's window focus reaches every query, as a browser's does.
+    provideQueryWindowFocus(),
     provideMomentDateAdapter(DATE_FORMATS, { strict: true, useUtc: false }),
     { provide: MatPaginatorIntl, useClass: GermanPaginatorIntl },
     // The sign-in client reads its tokens synchronously, so they are loaded before the root exists.

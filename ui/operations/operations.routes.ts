@@ -19,7 +19,7 @@ export const operationsScreens: ScreenEntry[] = [
     icon: 'touch_app',
     isAllowed: false,
     serviceAccesses: [{ service: 'alarm', methods: ['post'] }],
-    loadComponent: placeholder,
+    loadComponent: () => import('./quick-actions/quick-actions.component').then((m) => m.QuickActionsComponent),
   },
   {
     path: 'alarm',

@@ -248,19 +248,6 @@ describe('AuthenticatedComponent toolbar and drawer', () => {
 });
 
 describe('AuthenticatedComponent and the program', () => {
-  it('re-reads the organisation list whenever the window gains focus, until the frame is gone', async () => {
-    const platform = new FakePlatform();
-    const { getOrganizations, harness } = await open('/7/dashboard', { platform });
-    await vi.waitFor(() => expect(platform.subscriptions.focus).toBe(1));
-    const readsBefore = getOrganizations.mock.calls.length;
-
-    platform.focusWindow();
-    await vi.waitFor(() => expect(getOrganizations).toHaveBeenCalledTimes(readsBefore + 1));
-
-    harness.fixture.destroy();
-    await vi.waitFor(() => expect(platform.subscriptions.focus).toBe(0));
-  });
-
   it('opens the sign-out page of the identity provider with the platform, back through the program link', async () => {
     const platform = new FakePlatform({ signInReturn: 'program-link' });
     const { frame } = await open('/7/dashboard', { platform });

@@ -1,4 +1,4 @@
-import { ChangeDetectionStrategy, Component, computed, DestroyRef, DOCUMENT, effect, inject, signal, untracked } from '@angular/core';
+import { ChangeDetectionStrategy, Component, computed, DOCUMENT, effect, inject, signal, untracked } from '@angular/core';
 import { MatIconButton } from '@angular/material/button';
 import { MatOption } from '@angular/material/core';
 import { MatFormField } from '@angular/material/form-field';
@@ -20,7 +20,7 @@ import { organizationIdOfSegment } from '../routing/access.guard';
 import { CurrentOrganizationService } from '../routing/current-organization.service';
 import { NavigationService } from '../routing/navigation.service';
 import { RolesUnavailableComponent } from '../routing/roles-unavailable.component';
-import { PLATFORM, Unsubscribe } from '../shell/platform';
+import { PLATFORM } from '../shell/platform';
 import { RbacService } from '../user/rbac.service';
 import { UserService } from '../user/user.service';
 import { AvatarComponent } from './avatar.component';
@@ -240,12 +240,7 @@ export class AuthenticatedComponent {
   protected readonly userSlug = computed(() => this.userService.userSlug(this.userService.loggedInUser()));
   protected readonly displayName = computed(() => this.userService.formatDisplayName(this.userService.user()));
 
-  private stopFocusSubscription: Unsubscribe | undefined;
-  private destroyed = false;
-
   constructor() {
-    const destroyRef = inject(DestroyRef);
-    destroyRef.onDestroy(() => this.endFocusSubscription());
     const orgID = inject(ActivatedRoute).snapshot.paramMap.get('orgID');
     void this.start(orgID);
     this.openOrganizationOnceThereIsOne();
@@ -283,12 +278,10 @@ export class AuthenticatedComponent {
   }
 
   /**
-   * The start routine, each step awaited before the next. Following the window's focus
-   * starts first but holds nothing up: the organisation is set while the first navigation
-   * is still settling, as it always was in a browser, whatever the platform's answer takes.
+   * The start routine, each step awaited before the next. The organisation list is read again
+   * whenever the window regains focus by the query cache itself, for every query alike.
    */
   private async start(orgID: string | null): Promise<void> {
-    void this.subscribeToWindowFocus();
     this.currentOrganization.currentOrganizationID.set(organizationIdOfSegment(orgID));
     const needsOrganization = addressNeedsOrganization(orgID);
     if (needsOrganization) this.startState.set('choosing');
@@ -333,26 +326,5 @@ export class AuthenticatedComponent {
         this.startState.set('ready');
       });
     });
-  }
-
-  /**
-   * Re-reads the organisation list whenever the program's window gains focus (a browser's
-   * focus reaches the query cache by itself).
-   */
-  private async subscribeToWindowFocus(): Promise<void> {
-    try {
-      const stop = await this.platform.onWindowFocus(() => void this.orgasQuery.refetch());
-      if (this.destroyed) void stop();
-      else this.stopFocusSubscription = stop;
-    } catch (error) {
-      console.error('Failed to follow the window focus:', error);
-    }
-  }
-
-  private endFocusSubscription(): void {
-    this.destroyed = true;
-    const stop = this.stopFocusSubscription;
-    this.stopFocusSubscription = undefined;
-    stop?.().catch((error: unknown) => console.error('Failed to end the window focus subscription:', error));
   }
 }

@@ -45,10 +45,11 @@ const reads: CheckedRead[] = [
     name: 'getQuickActions',
     read: () => organizations.getQuickActions(12),
     url: '/api/v1/organization/12/quick-actions',
-    // A quick action may come without a group, as null or left out.
+    // A quick action may come without a group, as null or left out, and of a kind not known here.
     good: [
       quickAction,
       { ...quickAction, id: 4, category: null, resource: 'tag' },
+      { ...quickAction, id: 6, resource: 'scenario' },
       { id: 5, name: 'Probealarm', icon: 'bell', color: '#00aa00', one_click: false, resource: 'shared-resource-template', resource_id: 41, organization_id: 12 },
     ],
     broken: [quickAction, { ...quickAction, one_click: 'yes' }],

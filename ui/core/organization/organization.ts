@@ -27,7 +27,11 @@ export interface QuickAction {
   category?: string | null;
   /** Only quick actions with true are offered. */
   one_click: boolean;
-  resource: QuickActionResource;
+  /**
+   * One of `QuickActionResource`. Read as any text: a kind the user interface does not know
+   * must not hide the organisation's other quick actions; setting it off counts as failed.
+   */
+  resource: string;
   /** For the two template kinds: the alarm resource template on the service. */
   resource_id: number;
   /** The organisation in which the alarm is set off. */
@@ -45,7 +49,7 @@ export const quickActionSchema: z.ZodMiniType<QuickAction> = z.object({
   color: z.string(),
   category: z.nullish(z.string()),
   one_click: z.boolean(),
-  resource: z.enum(['resource-template', 'shared-resource-template', 'tag']),
+  resource: z.string(),
   resource_id: id,
   organization_id: id,
 });

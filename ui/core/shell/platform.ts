@@ -63,7 +63,8 @@ export interface Platform {
   openUrl(url: string): Promise<void>;
   /**
    * Calls `handler` whenever the program's window gains the keyboard focus. A browser tells
-   * the page itself (the window's focus event), so there this reports nothing.
+   * the page itself (the window's focus event), so there this reports nothing. The query cache
+   * hears of it once for all queries (`provideQueryWindowFocus`).
    */
   onWindowFocus(handler: () => void): Promise<Unsubscribe>;
   /** Calls `handler` with every link of the program's scheme handed to the program; never in a browser. */

@@ -1,0 +1,42 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { startSandbox } from '../../sandbox/harness.mjs';
+import { seriousViolationsInBrowser } from '../lib/axe.mjs';
+import { launchChromium, signInInBrowser } from '../lib/browser-flavour.mjs';
+import { waitFor } from '../lib/processes.mjs';
+import { serveUi } from '../lib/ui-server.mjs';
+
+// The quick actions in the browser flavour, against the sandbox's demo data.
+describe('quick actions in the browser flavour', () => {
+  let sandbox;
+  let ui;
+  let chromium;
+  before(async () => {
+    sandbox = await startSandbox({ port: 8443 });
+    ui = await serveUi({ api: { url: sandbox.serviceUrl, ca: sandbox.ca } });
+    chromium = await launchChromium(sandbox);
+  });
+  after(async () => {
+    await chromium?.stop();
+    await ui?.stop();
+    await sandbox?.stop();
+  });
+
+  test('shows the organisation\'s quick actions and sets one off after confirmation', async () => {
+    const page = await chromium.browser.newPage();
+    await signInInBrowser(page, { ui, sandbox, account: 'leitstelle' });
+    await page.goto(`${ui.origin}/1/quick-actions`);
+
+    const screen = page.locator('app-quick-actions');
+    await screen.getByRole('button', { name: 'Standard' }).click({ timeout: 20000 });
+    await screen.getByRole('button', { name: 'Probealarm', exact: true }).click();
+    const dialog = page.getByRole('dialog', { name: 'Probealarm' });
+    await dialog.getByText('Wollen Sie diesen Alarm sicher auslösen?').waitFor();
+    assert.deepEqual(await seriousViolationsInBrowser(page), [], 'accessibility of the screen and the dialog');
+    await dialog.getByRole('button', { name: 'Bestätigen' }).click();
+
+    await page.getByText('Probealarm wird alarmiert.').waitFor({ timeout: 20000 });
+    await waitFor(async () => (await sandbox.recorded()).alarms.length > 0, { what: 'the recorded alarm' });
+    assert.deepEqual((await sandbox.recorded()).alarms.map((a) => a.body), [{ alarmResourceTemplateID: 2, organizationID: 1 }]);
+  });
+});

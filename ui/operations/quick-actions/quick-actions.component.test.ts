@@ -1,0 +1,76 @@
+import { signal } from '@angular/core';
+import { TestBed } from '@angular/core/testing';
+import { MatSnackBar } from '@angular/material/snack-bar';
+import { ROUTER_OUTLET_DATA } from '@angular/router';
+import { provideTanStackQuery, QueryClient } from '@tanstack/angular-query-experimental';
+
+import { QuickAction } from '../../core/organization/organization';
+import { OrganizationService } from '../../core/organization/organization.service';
+import { AlarmApiService } from '../alarm-api.service';
+import { QuickActionsComponent } from './quick-actions.component';
+
+const probealarm: QuickAction = {
+  id: 5,
+  name: 'Probealarm',
+  icon: 'notifications_active',
+  color: '#ffeb3b',
+  category: 'default',
+  one_click: true,
+  resource: 'resource-template',
+  resource_id: 40,
+  // Another organisation than the screen's (3): the alarm goes out in this one.
+  organization_id: 7,
+};
+
+function screen(serviceAccepts: boolean) {
+  let finish: (accepted: boolean) => void = () => undefined;
+  const createAlarm = vi.fn(() => new Promise<boolean>((resolve) => (finish = resolve)));
+  const open = vi.fn();
+  TestBed.configureTestingModule({
+    providers: [
+      provideTanStackQuery(new QueryClient({ defaultOptions: { queries: { retry: false } } })),
+      { provide: ROUTER_OUTLET_DATA, useValue: signal({ currentOrgaId: 3 }) },
+      { provide: OrganizationService, useValue: { getQuickActions: async () => [probealarm] } },
+      { provide: AlarmApiService, useValue: { createAlarm } },
+      { provide: MatSnackBar, useValue: { open } },
+    ],
+  });
+  const component = TestBed.createComponent(QuickActionsComponent).componentInstance;
+  return { component, createAlarm, open, answer: () => finish(serviceAccepts) };
+}
+
+describe('setting a quick action off', () => {
+  beforeEach(() => void vi.spyOn(console, 'error').mockImplementation(() => undefined));
+  afterEach(() => vi.restoreAllMocks());
+
+  it.each([
+    { resource: 'resource-template', accepted: true },
+    { resource: 'shared-resource-template', accepted: true },
+    { resource: 'resource-template', accepted: false },
+  ])('$resource, answered $accepted, sends the template alarm of its own organisation', async ({ resource, accepted }) => {
+    const { component, createAlarm, open, answer } = screen(accepted);
+    const outcome = component.triggerQuickAction({ ...probealarm, resource });
+
+    expect(component.triggerQueue().has(5)).toBe(true);
+    expect(createAlarm).toHaveBeenCalledExactlyOnceWith({ alarmResourceTemplateID: 40, organizationID: 7 });
+    answer();
+    expect(await outcome).toBe(accepted);
+    expect(component.triggerQueue().has(5)).toBe(false);
+    if (accepted) {
+      expect(open).toHaveBeenCalledExactlyOnceWith('Probealarm wird alarmiert.', 'Verstanden', { duration: 3000 });
+    } else {
+      expect(open).toHaveBeenCalledExactlyOnceWith('Probealarm konnte nicht alarmiert werden.', 'Verstanden', {
+        duration: 3000,
+        panelClass: 'mat-snackbar-error',
+      });
+    }
+  });
+
+  it.each(['tag', 'scenario'])('%s sends nothing and counts as not alarmed', async (resource) => {
+    const { component, createAlarm, open } = screen(true);
+    expect(await component.triggerQuickAction({ ...probealarm, resource })).toBe(false);
+    expect(createAlarm).not.toHaveBeenCalled();
+    expect(open).toHaveBeenCalledExactlyOnceWith('Probealarm konnte nicht alarmiert werden.', 'Verstanden', expect.anything());
+    expect(component.triggerQueue().size).toBe(0);
+  });
+});
