@@ -157,7 +157,8 @@ describe('alarming units in the desktop program', () => {
     };
     await sendKeys(app, await markElement(app.driver, ...unitButton('Kommandowagen')), Key.Space);
     await focusIsOn('button', 'Kommandowagen');
-    await pressKeys(app, Key.Tab, Key.Space);
+    // The grid is one Tab stop; the arrow keys move between its units.
+    await pressKeys(app, Key.ArrowRight, Key.Space);
     await focusIsOn('button', 'Wechsellader');
 
     // A suggestion taken with the arrow keys and Enter joins its open event.

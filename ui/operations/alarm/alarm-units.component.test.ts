@@ -217,7 +217,7 @@ describe('AlarmUnitsComponent', { timeout: 20_000 }, () => {
     const chosen = unitButton(element, 'LF 20 Nord');
     const unchosen = unitButton(element, 'Kommandowagen');
     expect([chosen.className.includes('bg-success-container'), chosen.getAttribute('aria-pressed')]).toEqual([true, 'true']);
-    expect(chosen.querySelector('.check')?.textContent?.trim()).toBe('check_box_checked');
+    expect(chosen.querySelector('.check')?.textContent?.trim()).toBe('check_box');
     expect([unchosen.className.includes('bg-surface-container'), unchosen.getAttribute('aria-pressed')]).toEqual([true, 'false']);
   });
 
@@ -305,7 +305,7 @@ describe('AlarmUnitsComponent', { timeout: 20_000 }, () => {
     await settled(fixture);
     expect(Object.values(screen.alarmForm.getRawValue())).toEqual([null, null, null, null, null]);
     expect([eventField(element).value, textField(element).value, hints(element)]).toEqual(['', '', ['0 / 128', '0 / 960']]);
-    expect(grid(element).filter((entry) => entry.startsWith('check_box_checked'))).toEqual([]);
+    expect(grid(element).filter((entry) => entry.startsWith('check_box '))).toEqual([]);
     expect(element.querySelector('event-severity-dropdown mat-select-trigger, event-severity-dropdown .mat-mdc-select-value')?.textContent?.trim()).toBe('Kein Schweregrad');
     expect(sendButton(element).disabled).toBe(true);
   });
