@@ -8,7 +8,7 @@ export const alarmForm = (driver) =>
   driver.executeScript(
     `const screen = document.querySelector('app-alarm');
      const grid = screen?.querySelector('app-unit-grid');
-     if (!grid) return null;
+     if (!grid || !screen.querySelector('input[formcontrolname="newEventName"]') || !screen.querySelector('event-severity-dropdown')) return null;
      const text = (node) => node?.textContent.replace(/\\s+/g, ' ').trim() ?? null;
      const buttons = [...grid.querySelectorAll('button')];
      // A badge as its symbol and its name ("i Information"), else the box's text.

@@ -100,6 +100,7 @@ async function formShown({ fixture, element }: Rendered) {
     await settled(fixture);
     expect(element.querySelector('app-unit-grid')).not.toBeNull();
     expect(element.querySelector('event-severity-dropdown')).not.toBeNull();
+    expect(element.querySelector('input[formcontrolname="newEventName"]')).not.toBeNull();
   }, waitBound);
 }
 

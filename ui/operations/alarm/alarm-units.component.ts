@@ -92,24 +92,28 @@ function eventNamedOrChosen(form: AbstractControl): ValidationErrors | null {
                 <app-query-pending class="h-12 w-full" tone="surface-container-high" />
               }
 
-              <mat-form-field class="w-full">
-                <mat-label>Ereignis</mat-label>
-                <input
-                  matInput
-                  formControlName="newEventName"
-                  placeholder="Ereignis"
-                  maxlength="128"
-                  autocomplete="off"
-                  [matAutocomplete]="suggestions"
-                  (input)="setSelectedEventId(null)"
-                />
-                <mat-autocomplete #suggestions="matAutocomplete">
-                  @for (event of filteredEvents(); track event.id) {
-                    <mat-option [value]="event.name" (onSelectionChange)="onSuggestionChosen($event, event)">{{ event.name }}</mat-option>
-                  }
-                </mat-autocomplete>
-                <mat-hint align="end">{{ eventNameLength() }} / 128</mat-hint>
-              </mat-form-field>
+              @if (openEventQuery.isPending()) {
+                <app-query-pending class="h-12 w-full" tone="surface-container-high" />
+              } @else {
+                <mat-form-field class="w-full">
+                  <mat-label>Ereignis</mat-label>
+                  <input
+                    matInput
+                    formControlName="newEventName"
+                    placeholder="Ereignis"
+                    maxlength="128"
+                    autocomplete="off"
+                    [matAutocomplete]="suggestions"
+                    (input)="setSelectedEventId(null)"
+                  />
+                  <mat-autocomplete #suggestions="matAutocomplete">
+                    @for (event of filteredEvents(); track event.id) {
+                      <mat-option [value]="event.name" (onSelectionChange)="onSuggestionChosen($event, event)">{{ event.name }}</mat-option>
+                    }
+                  </mat-autocomplete>
+                  <mat-hint align="end">{{ eventNameLength() }} / 128</mat-hint>
+                </mat-form-field>
+              }
 
               @if (severityQuery.data(); as severities) {
                 <event-severity-dropdown
