@@ -124,7 +124,7 @@ describe('alarming units in the desktop program', () => {
     await snackBarSays('Alarm erfolgreich ausgelöst!');
     await waitForForm(emptyForm(unitsOfFeuerwehr), 'the form emptied after the alarm');
 
-    // The event just opened is offered now too; a click on a suggestion joins that event.
+    // A click on a suggestion joins that open event.
     await chooseUnits(['ELW 1 Mitte']);
     await clickOn(app, 'input[formcontrolname="newEventName"]');
     await clickOn(app, 'mat-option', 'Brand Lagerhalle Industriestraße');
