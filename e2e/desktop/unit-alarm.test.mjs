@@ -86,6 +86,10 @@ describe('alarming units in the desktop program', () => {
   async function chooseSeverity(name) {
     await clickOn(app, 'event-severity-dropdown mat-select');
     await clickOn(app, 'mat-option', name);
+    // The closing list keeps its backdrop over the page for a moment.
+    await waitFor(() => app.driver.executeScript(`return !document.querySelector('.cdk-overlay-backdrop')`, []), {
+      what: 'the severity list to close',
+    });
   }
 
   test('an alarm for a new event and one joining an open event go out as built, and empty the form', async () => {
@@ -174,15 +178,15 @@ describe('alarming units in the desktop program', () => {
     await pressKeys(app, Key.Enter);
     await markElement(app.driver, 'mat-option', 'Gering');
     await pressKeys(app, Key.ArrowDown, Key.ArrowDown, Key.Enter);
-    await pressKeys(app, Key.Tab, 'Ölspur beseitigen');
+    await pressKeys(app, Key.Tab, 'Bindemittel ausbringen');
     await focusIsOn('textarea');
     await waitForForm(
       {
         units: unitsOfFeuerwehr,
         chosen: ['Kommandowagen', 'Wechsellader'],
         event: 'Ölspur Kirchweg',
-        text: 'Ölspur beseitigen',
-        counters: ['15 / 128', '17 / 960'],
+        text: 'Bindemittel ausbringen',
+        counters: ['15 / 128', '22 / 960'],
         severity: '1 Gering',
         sendEnabled: true,
       },
@@ -194,7 +198,7 @@ describe('alarming units in the desktop program', () => {
     const [alarm] = await waitForAlarms(1);
     assert.deepEqual(alarm.body, {
       alarmResources: resources([109, 110]),
-      message: 'Ölspur beseitigen',
+      message: 'Bindemittel ausbringen',
       organizationID: 1,
       eventID: 3,
       eventSeverityLevel: 1,
@@ -239,11 +243,11 @@ describe('alarming units in the desktop program', () => {
 
   test('switching the organisation empties the form', async () => {
     await chooseUnits(['MTF Nord']);
-    await sendKeys(app, 'input[formcontrolname="newEventName"]', 'Übung');
+    await sendKeys(app, 'input[formcontrolname="newEventName"]', 'Nachtübung');
     await pressKeys(app, Key.Escape);
     await sendKeys(app, 'textarea', 'Probealarm');
     await waitForForm(
-      { ...emptyForm(unitsOfFeuerwehr), chosen: ['MTF Nord'], event: 'Übung', text: 'Probealarm', counters: ['5 / 128', '10 / 960'], sendEnabled: true },
+      { ...emptyForm(unitsOfFeuerwehr), chosen: ['MTF Nord'], event: 'Nachtübung', text: 'Probealarm', counters: ['10 / 128', '10 / 960'], sendEnabled: true },
       'the filled form',
     );
     await clickOn(app, 'mat-toolbar mat-select, header mat-select');
