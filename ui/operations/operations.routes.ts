@@ -31,6 +31,6 @@ export const operationsScreens: ScreenEntry[] = [
       { service: 'event', methods: ['get'] },
       { service: 'alarm', methods: ['post'] },
     ],
-    loadComponent: placeholder,
+    loadComponent: () => import('./alarm/alarm-units.component').then((m) => m.AlarmUnitsComponent),
   },
 ];

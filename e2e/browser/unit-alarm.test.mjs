@@ -1,0 +1,83 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { chromium } from 'playwright-core';
+import { startSandbox } from '../../sandbox/harness.mjs';
+import { seriousViolationsInBrowser } from '../lib/axe.mjs';
+import { waitFor } from '../lib/processes.mjs';
+import { serveUi } from '../lib/ui-server.mjs';
+
+// The browser flavour on a development origin (http://localhost:4200), which the sandbox
+// registers as a redirect origin; the build's identity provider is the sandbox on 8443.
+describe('alarming units with the browser flavour', () => {
+  let sandbox;
+  let ui;
+  let browser;
+  before(async () => {
+    sandbox = await startSandbox({ port: 8443 });
+    ui = await serveUi({ api: { url: sandbox.serviceUrl, ca: sandbox.ca } });
+    browser = await chromium.launch({
+      executablePath: '/usr/bin/chromium',
+      args: [
+        '--no-sandbox',
+        '--disable-gpu',
+        '--disable-quic',
+        '--no-first-run',
+        '--disable-background-networking',
+        '--disable-component-update',
+        '--disable-sync',
+        `--ignore-certificate-errors-spki-list=${sandbox.serverSpki}`,
+      ],
+    });
+  });
+  after(async () => {
+    await browser?.close();
+    await ui?.stop();
+    await sandbox?.stop();
+  });
+
+  test('shows the organisation\'s units, events and severities and sends an alarm', async () => {
+    const page = await browser.newPage();
+    await page.goto(`${ui.origin}/1/alarm`);
+    await page.waitForURL('**/login', { timeout: 20000 });
+    await page.getByRole('button', { name: 'Mit Tarnwell anmelden' }).click();
+    await page.waitForURL(`${sandbox.issuer}/**`, { timeout: 20000 });
+    await page.locator('#username').fill('alarmierer');
+    await page.locator('input[name="password"]').fill(sandbox.demoPassword);
+    await page.getByRole('button', { name: 'Anmelden', exact: true }).click();
+    await page.waitForURL((url) => url.origin === ui.origin && /^\/\d+\//.test(url.pathname), { timeout: 30000 });
+    await page.goto(`${ui.origin}/1/alarm`);
+
+    const units = page.locator('app-unit-grid button');
+    await units.first().waitFor({ timeout: 20000 });
+    assert.equal(await units.count(), 11);
+    assert.deepEqual(await page.locator('app-unit-grid h2').allTextContents(), ['Löschzug Mitte', 'Löschzug Nord', 'Sonderfahrzeuge', 'Reserve']);
+
+    await units.filter({ hasText: 'TLF 4000 Mitte' }).click();
+    await page.getByRole('combobox', { name: 'Ereignis' }).fill('gas');
+    await page.getByRole('option', { name: 'Gasgeruch Schulstraße' }).click();
+    await page.getByRole('combobox', { name: 'Schweregrad' }).click();
+    await page.getByRole('option', { name: /Mittel/ }).click();
+    await page.getByRole('textbox', { name: 'Alarmtext' }).fill('Gasgeruch im Keller');
+    assert.deepEqual(await seriousViolationsInBrowser(page, 'app-alarm'), []);
+    await page.getByRole('button', { name: 'ALARM AUSLÖSEN' }).click();
+
+    await page.getByText('Alarm erfolgreich ausgelöst!').waitFor({ timeout: 10000 });
+    const alarms = await waitFor(
+      async () => {
+        const recorded = (await sandbox.recorded()).alarms;
+        return recorded.length > 0 && recorded;
+      },
+      { what: 'the recorded alarm' },
+    );
+    assert.deepEqual(alarms.map((alarm) => alarm.body), [
+      {
+        alarmResources: { allUsers: false, labels: [], scenarios: [], unitExternalIDs: [], users: [], units: [104] },
+        message: 'Gasgeruch im Keller',
+        organizationID: 1,
+        eventID: 12,
+        eventSeverityLevel: 2,
+      },
+    ]);
+    assert.equal(await page.locator('app-unit-grid button[aria-pressed="true"]').count(), 0);
+  });
+});
