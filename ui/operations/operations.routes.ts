@@ -1,9 +1,6 @@
 import { overviewPath } from '../core/routing/route-data';
 import { ScreenEntry } from '../core/routing/screen-entry';
 
-const placeholder = () =>
-  import('../core/routing/screen-placeholder.component').then((m) => m.ScreenPlaceholderComponent);
-
 /** The screens of alerting operations: the overview, quick actions and the alarming of units. */
 export const operationsScreens: ScreenEntry[] = [
   {
