@@ -1,29 +1,23 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { startSandbox } from '../../sandbox/harness.mjs';
 import { seriousViolationsInBrowser } from '../lib/axe.mjs';
-import { launchChromium, signInInBrowser } from '../lib/browser-flavour.mjs';
+import { signInInBrowser, startBrowserFlavour } from '../lib/browser-flavour.mjs';
 import { waitFor } from '../lib/processes.mjs';
-import { serveUi } from '../lib/ui-server.mjs';
 
 // The quick actions in the browser flavour, against the sandbox's demo data.
 describe('quick actions in the browser flavour', () => {
   let sandbox;
   let ui;
-  let chromium;
+  let browser;
+  let flavour;
   before(async () => {
-    sandbox = await startSandbox({ port: 8443 });
-    ui = await serveUi({ api: { url: sandbox.serviceUrl, ca: sandbox.ca } });
-    chromium = await launchChromium(sandbox);
+    flavour = await startBrowserFlavour();
+    ({ sandbox, ui, browser } = flavour);
   });
-  after(async () => {
-    await chromium?.stop();
-    await ui?.stop();
-    await sandbox?.stop();
-  });
+  after(() => flavour?.stop());
 
   test('shows the organisation\'s quick actions and sets one off after confirmation', async () => {
-    const page = await chromium.browser.newPage();
+    const page = await browser.newPage();
     await signInInBrowser(page, { ui, sandbox, account: 'leitstelle' });
     await page.goto(`${ui.origin}/1/quick-actions`);
 

@@ -1,27 +1,21 @@
 import { after, before, describe, test } from 'node:test';
-import { startSandbox } from '../../sandbox/harness.mjs';
-import { launchChromium, signInInBrowser } from '../lib/browser-flavour.mjs';
-import { serveUi } from '../lib/ui-server.mjs';
+import { signInInBrowser, startBrowserFlavour } from '../lib/browser-flavour.mjs';
 
 // The browser flavour on a development origin (http://localhost:4200), which the sandbox
 // registers as a redirect origin; the build's identity provider is the sandbox on 8443.
 describe('signing in with the browser flavour', () => {
   let sandbox;
   let ui;
-  let chromium;
+  let browser;
+  let flavour;
   before(async () => {
-    sandbox = await startSandbox({ port: 8443 });
-    ui = await serveUi({ api: { url: sandbox.serviceUrl, ca: sandbox.ca } });
-    chromium = await launchChromium(sandbox);
+    flavour = await startBrowserFlavour();
+    ({ sandbox, ui, browser } = flavour);
   });
-  after(async () => {
-    await chromium?.stop();
-    await ui?.stop();
-    await sandbox?.stop();
-  });
+  after(() => flavour?.stop());
 
   test('signs in at the identity provider, reaches a signed-in screen and signs out', async () => {
-    const page = await chromium.browser.newPage();
+    const page = await browser.newPage();
     await signInInBrowser(page, { ui, sandbox, account: 'leitstelle' });
 
     // The frame opens the account's organisation and changes the address to it.

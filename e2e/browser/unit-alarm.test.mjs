@@ -1,10 +1,8 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { chromium } from 'playwright-core';
-import { startSandbox } from '../../sandbox/harness.mjs';
 import { seriousViolationsInBrowser } from '../lib/axe.mjs';
+import { signInInBrowser, startBrowserFlavour } from '../lib/browser-flavour.mjs';
 import { waitFor } from '../lib/processes.mjs';
-import { serveUi } from '../lib/ui-server.mjs';
 
 // The browser flavour on a development origin (http://localhost:4200), which the sandbox
 // registers as a redirect origin; the build's identity provider is the sandbox on 8443.
@@ -12,39 +10,16 @@ describe('alarming units with the browser flavour', () => {
   let sandbox;
   let ui;
   let browser;
+  let flavour;
   before(async () => {
-    sandbox = await startSandbox({ port: 8443 });
-    ui = await serveUi({ api: { url: sandbox.serviceUrl, ca: sandbox.ca } });
-    browser = await chromium.launch({
-      executablePath: '/usr/bin/chromium',
-      args: [
-        '--no-sandbox',
-        '--disable-gpu',
-        '--disable-quic',
-        '--no-first-run',
-        '--disable-background-networking',
-        '--disable-component-update',
-        '--disable-sync',
-        `--ignore-certificate-errors-spki-list=${sandbox.serverSpki}`,
-      ],
-    });
+    flavour = await startBrowserFlavour();
+    ({ sandbox, ui, browser } = flavour);
   });
-  after(async () => {
-    await browser?.close();
-    await ui?.stop();
-    await sandbox?.stop();
-  });
+  after(() => flavour?.stop());
 
   test('shows the organisation\'s units, events and severities and sends an alarm', async () => {
     const page = await browser.newPage();
-    await page.goto(`${ui.origin}/1/alarm`);
-    await page.waitForURL('**/login', { timeout: 20000 });
-    await page.getByRole('button', { name: 'Mit Tarnwell anmelden' }).click();
-    await page.waitForURL(`${sandbox.issuer}/**`, { timeout: 20000 });
-    await page.locator('#username').fill('alarmierer');
-    await page.locator('input[name="password"]').fill(sandbox.demoPassword);
-    await page.getByRole('button', { name: 'Anmelden', exact: true }).click();
-    await page.waitForURL((url) => url.origin === ui.origin && /^\/\d+\//.test(url.pathname), { timeout: 30000 });
+    await signInInBrowser(page, { ui, sandbox, account: 'alarmierer' });
     await page.goto(`${ui.origin}/1/alarm`);
 
     const units = page.locator('app-unit-grid button');

@@ -1,12 +1,10 @@
 import assert from 'node:assert/strict';
-import fs from 'node:fs/promises';
-import { after, afterEach, before, describe, test } from 'node:test';
-import { startSandbox } from '../../sandbox/harness.mjs';
+import { describe, test } from 'node:test';
 import { seriousViolations } from '../lib/axe.mjs';
-import { launchDesktop, makeUserHome, pagePath, startSessionBus } from '../lib/desktop.mjs';
+import { pagePath } from '../lib/desktop.mjs';
 import { Key, pressKeys, sendKeys } from '../lib/input.mjs';
 import { waitFor } from '../lib/processes.mjs';
-import { seedSignIn } from '../lib/signed-in-home.mjs';
+import { signedInProgramSuite } from '../lib/signed-in-program.mjs';
 import { findProgramWindow, refocusWindow } from '../lib/window-focus.mjs';
 
 // The demo data offers in organisation 1 a quick action of the DRK (organisation 2), whose
@@ -39,70 +37,50 @@ const listReads = async (sandbox) =>
   (await sandbox.recorded()).requests.filter((r) => r.method === 'GET' && r.path === quickActionsPath).length;
 
 describe('quick actions in the desktop program', () => {
-  let sandbox;
-  let bus;
-  let app;
-  let dirs;
-  before(async () => {
-    // The program's sandbox build signs in at https://localhost:8443.
-    sandbox = await startSandbox({ port: 8443 });
-    bus = await startSessionBus();
-  });
-  afterEach(async () => {
-    await app?.stop();
-    app = undefined;
-    if (dirs) await fs.rm(dirs.home, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
-    dirs = undefined;
-  });
-  after(async () => {
-    await bus?.stop();
-    await sandbox?.stop();
-  });
+  const program = signedInProgramSuite();
 
   /** Starts the program as leitstelle and opens the quick actions from the overview, by keyboard. */
   async function openQuickActions() {
-    await sandbox.reset();
-    dirs = await makeUserHome();
-    await seedSignIn({ sandbox, dirs, account: 'leitstelle' });
-    app = await launchDesktop({ bus, dirs, env: { CURL_CA_BUNDLE: sandbox.caFile } });
-    const card = await waitForElement(app.driver, 'app-dashboard a', 'Quick-Actions', 'the overview card');
-    await sendKeys(app, card, Key.Enter);
-    await waitFor(async () => (await pagePath(app.driver)) === '/1/quick-actions', { timeoutMs: 20000, what: 'the quick actions' });
+    await program.sandbox.reset();
+    await program.startAs('leitstelle');
+    const card = await waitForElement(program.app.driver, 'app-dashboard a', 'Quick-Actions', 'the overview card');
+    await sendKeys(program.app, card, Key.Enter);
+    await waitFor(async () => (await pagePath(program.app.driver)) === '/1/quick-actions', { timeoutMs: 20000, what: 'the quick actions' });
   }
 
   /** Opens the panel by keyboard and answers its card of `name`. */
   async function openPanel(title, name) {
-    const header = await waitForElement(app.driver, 'app-quick-actions mat-expansion-panel-header', title, `the panel ${title}`);
-    await sendKeys(app, header, Key.Enter);
-    return waitForElement(app.driver, 'app-quick-actions button.quick-action', name, `the card ${name}`);
+    const header = await waitForElement(program.app.driver, 'app-quick-actions mat-expansion-panel-header', title, `the panel ${title}`);
+    await sendKeys(program.app, header, Key.Enter);
+    return waitForElement(program.app.driver, 'app-quick-actions button.quick-action', name, `the card ${name}`);
   }
 
   /** Opens the confirmation of the card by keyboard; the focus starts on "Abbrechen". */
   async function askToConfirm(card) {
-    await sendKeys(app, card, Key.Enter);
-    await waitFor(async () => (await focusedText(app.driver)) === 'Abbrechen', { what: 'the dialog with the focus on "Abbrechen"' });
+    await sendKeys(program.app, card, Key.Enter);
+    await waitFor(async () => (await focusedText(program.app.driver)) === 'Abbrechen', { what: 'the dialog with the focus on "Abbrechen"' });
   }
 
-  const dialogClosed = () => waitFor(async () => !(await dialogIsOpen(app.driver)), { what: 'the dialog to close' });
+  const dialogClosed = () => waitFor(async () => !(await dialogIsOpen(program.app.driver)), { what: 'the dialog to close' });
 
   test('a confirmed quick action sends the template alarm of its own organisation and says so', async () => {
     await openQuickActions();
     const card = await openPanel(sharedQuickAction.panel, sharedQuickAction.name);
-    assert.deepEqual(await seriousViolations(app.driver, 'app-quick-actions'), [], 'accessibility of the screen');
+    assert.deepEqual(await seriousViolations(program.app.driver, 'app-quick-actions'), [], 'accessibility of the screen');
 
     await askToConfirm(card);
-    const dialogText = await app.driver.executeScript('return document.querySelector("mat-dialog-container")?.textContent ?? ""', []);
+    const dialogText = await program.app.driver.executeScript('return document.querySelector("mat-dialog-container")?.textContent ?? ""', []);
     assert.match(dialogText, /Betreuungszug DRK\s*Wollen Sie diesen Alarm sicher auslösen\?\s*Abbrechen\s*Bestätigen/);
-    assert.deepEqual(await seriousViolations(app.driver), [], 'accessibility of the dialog');
+    assert.deepEqual(await seriousViolations(program.app.driver), [], 'accessibility of the dialog');
     // The service takes its time: the card shows its progress bar meanwhile.
-    await sandbox.failNext({ path: '/api/v1/alarm', delayMs: 3000 });
-    await pressKeys(app, Key.Tab, Key.Enter);
+    await program.sandbox.failNext({ path: '/api/v1/alarm', delayMs: 3000 });
+    await pressKeys(program.app, Key.Tab, Key.Enter);
     await dialogClosed();
-    await waitFor(() => cardHasProgressBar(app.driver, sharedQuickAction.name), { what: 'the progress bar on the card' });
+    await waitFor(() => cardHasProgressBar(program.app.driver, sharedQuickAction.name), { what: 'the progress bar on the card' });
 
-    await waitFor(async () => (await snackbarText(app.driver)).includes('Betreuungszug DRK wird alarmiert.'), { what: 'the message' });
-    assert.deepEqual(await templateAlarms(sandbox), [sharedQuickAction.alarm]);
-    await waitFor(async () => !(await cardHasProgressBar(app.driver, sharedQuickAction.name)), { what: 'the progress bar to go' });
+    await waitFor(async () => (await snackbarText(program.app.driver)).includes('Betreuungszug DRK wird alarmiert.'), { what: 'the message' });
+    assert.deepEqual(await templateAlarms(program.sandbox), [sharedQuickAction.alarm]);
+    await waitFor(async () => !(await cardHasProgressBar(program.app.driver, sharedQuickAction.name)), { what: 'the progress bar to go' });
   });
 
   test('Escape and "Abbrechen" send nothing; a failed send is reported and the card can be confirmed again', async () => {
@@ -112,33 +90,33 @@ describe('quick actions in the desktop program', () => {
 
     for (const key of [Key.Escape, Key.Enter]) {
       await askToConfirm(card);
-      await pressKeys(app, key);
+      await pressKeys(program.app, key);
       await dialogClosed();
     }
 
-    await sandbox.failNext({ path: '/api/v1/alarm', status: 503 });
+    await program.sandbox.failNext({ path: '/api/v1/alarm', status: 503 });
     await askToConfirm(card);
-    await pressKeys(app, Key.Tab, Key.Enter);
-    await waitFor(async () => (await snackbarText(app.driver)).includes('Probealarm konnte nicht alarmiert werden.'), {
+    await pressKeys(program.app, Key.Tab, Key.Enter);
+    await waitFor(async () => (await snackbarText(program.app.driver)).includes('Probealarm konnte nicht alarmiert werden.'), {
       what: 'the failure message',
     });
 
     await askToConfirm(card);
-    await pressKeys(app, Key.Tab, Key.Enter);
-    await waitFor(async () => (await snackbarText(app.driver)).includes('Probealarm wird alarmiert.'), { what: 'the message' });
+    await pressKeys(program.app, Key.Tab, Key.Enter);
+    await waitFor(async () => (await snackbarText(program.app.driver)).includes('Probealarm wird alarmiert.'), { what: 'the message' });
     // The service recorded the one accepted alarm: neither dismissal sent anything.
-    assert.deepEqual(await templateAlarms(sandbox), [probealarm]);
-    const posts = (await sandbox.recorded()).requests.filter((r) => r.method === 'POST' && r.path === '/api/v1/alarm');
+    assert.deepEqual(await templateAlarms(program.sandbox), [probealarm]);
+    const posts = (await program.sandbox.recorded()).requests.filter((r) => r.method === 'POST' && r.path === '/api/v1/alarm');
     assert.deepEqual(posts.map((r) => r.status), [503, 201]);
   });
 
   test('the window regaining focus reads the quick actions again', async () => {
     await openQuickActions();
     await openPanel(sharedQuickAction.panel, sharedQuickAction.name);
-    const window = await findProgramWindow(app);
-    const before = await listReads(sandbox);
+    const window = await findProgramWindow(program.app);
+    const before = await listReads(program.sandbox);
     assert.ok(before > 0);
     await refocusWindow(window);
-    await waitFor(async () => (await listReads(sandbox)) > before, { what: 'a new read of the quick actions' });
+    await waitFor(async () => (await listReads(program.sandbox)) > before, { what: 'a new read of the quick actions' });
   });
 });

@@ -2,12 +2,12 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { after, afterEach, before, describe, test } from 'node:test';
-import { startSandbox } from '../../sandbox/harness.mjs';
-import { launchDesktop, makeUserHome, pagePath, programPath, startSessionBus } from '../lib/desktop.mjs';
+import { describe, test } from 'node:test';
+import { launchDesktop, makeUserHome, pagePath, programPath } from '../lib/desktop.mjs';
 import { seriousViolations } from '../lib/axe.mjs';
 import { waitFor } from '../lib/processes.mjs';
 import { seedSignIn, storeFilePath } from '../lib/signed-in-home.mjs';
+import { signedInProgramSuite } from '../lib/signed-in-program.mjs';
 import { installStandInHandler } from '../lib/stand-in-handler.mjs';
 import { findProgramWindow, refocusWindow } from '../lib/window-focus.mjs';
 
@@ -46,33 +46,7 @@ const organizationReads = async (sandbox) =>
   (await sandbox.recorded()).requests.filter((r) => r.method === 'GET' && r.path === '/api/v1/organizations').length;
 
 describe('the signed-in frame in the desktop program', () => {
-  let sandbox;
-  let bus;
-  let app;
-  let dirs;
-  before(async () => {
-    // The program's sandbox build signs in at https://localhost:8443.
-    sandbox = await startSandbox({ port: 8443 });
-    bus = await startSessionBus();
-  });
-  afterEach(async () => {
-    await app?.stop();
-    app = undefined;
-    if (dirs) await fs.rm(dirs.home, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
-    dirs = undefined;
-  });
-  after(async () => {
-    await bus?.stop();
-    await sandbox?.stop();
-  });
-
-  /** Starts the program signed in as `account`, at `/` (which the frame turns into an organisation). */
-  async function startAs(account, env = {}) {
-    dirs = await makeUserHome();
-    await seedSignIn({ sandbox, dirs, account });
-    app = await launchDesktop({ bus, dirs, env: { CURL_CA_BUNDLE: sandbox.caFile, ...env } });
-    return app;
-  }
+  const program = signedInProgramSuite();
 
   const landings = [
     // thw's settings name organisation 3, although 1 comes first in the list.
@@ -83,27 +57,27 @@ describe('the signed-in frame in the desktop program', () => {
   ];
   for (const { account, path: landing, cards, noPermission = false } of landings) {
     test(`${account} lands on ${landing} with the cards of the account's roles`, async () => {
-      await startAs(account);
-      await waitForPath(app, landing);
+      await program.startAs(account);
+      await waitForPath(program.app, landing);
       // The cards follow the roles as they arrive: wait for the account's set, and report the last one seen.
       await waitFor(
         async () => {
-          assert.deepEqual(await overview(app.driver), { cards, noPermission });
+          assert.deepEqual(await overview(program.app.driver), { cards, noPermission });
           return true;
         },
         { what: 'the overview cards' },
       );
-      assert.deepEqual(await seriousViolations(app.driver), [], 'accessibility of the overview');
+      assert.deepEqual(await seriousViolations(program.app.driver), [], 'accessibility of the overview');
     });
   }
 
   test('a user of no organisation is told so and stays in the frame', async () => {
-    await startAs('ohnezugriff');
+    await program.startAs('ohnezugriff');
     await waitFor(
-      () => app.driver.executeScript('return document.body.textContent.includes("Ihr Konto gehört keiner Organisation an.")', []),
+      () => program.app.driver.executeScript('return document.body.textContent.includes("Ihr Konto gehört keiner Organisation an.")', []),
       { what: 'the notice for a user without organisation' },
     );
-    assert.equal(await pagePath(app.driver), '/0/dashboard');
+    assert.equal(await pagePath(program.app.driver), '/0/dashboard');
   });
 
   const switches = [
@@ -114,42 +88,42 @@ describe('the signed-in frame in the desktop program', () => {
   ];
   for (const { account, card, from, expected } of switches) {
     test(`switching the organisation on ${from} as ${account} leads to ${expected}`, async () => {
-      await startAs(account);
-      await waitForPath(app, '/1/dashboard');
-      await waitFor(() => click(app.driver, 'app-dashboard a', card), { what: `the card ${card}` });
-      await waitForPath(app, from);
-      await waitFor(() => click(app.driver, 'mat-select'), { what: 'the organisation switcher' });
-      await waitFor(() => click(app.driver, 'mat-option', 'DRK Kreisverband Musterkreis'), { what: 'the option' });
-      await waitForPath(app, expected);
+      await program.startAs(account);
+      await waitForPath(program.app, '/1/dashboard');
+      await waitFor(() => click(program.app.driver, 'app-dashboard a', card), { what: `the card ${card}` });
+      await waitForPath(program.app, from);
+      await waitFor(() => click(program.app.driver, 'mat-select'), { what: 'the organisation switcher' });
+      await waitFor(() => click(program.app.driver, 'mat-option', 'DRK Kreisverband Musterkreis'), { what: 'the option' });
+      await waitForPath(program.app, expected);
     });
   }
 
   test('the window regaining focus reads the organisation list again', async () => {
-    await startAs('leitstelle');
-    await waitForPath(app, '/1/dashboard');
-    await waitFor(async () => (await organizationReads(sandbox)) > 0, { what: 'the first read of the list' });
-    const window = await findProgramWindow(app);
-    const before = await organizationReads(sandbox);
+    await program.startAs('leitstelle');
+    await waitForPath(program.app, '/1/dashboard');
+    await waitFor(async () => (await organizationReads(program.sandbox)) > 0, { what: 'the first read of the list' });
+    const window = await findProgramWindow(program.app);
+    const before = await organizationReads(program.sandbox);
     await refocusWindow(window);
-    await waitFor(async () => (await organizationReads(sandbox)) > before, { what: 'a new read of the list' });
+    await waitFor(async () => (await organizationReads(program.sandbox)) > before, { what: 'a new read of the list' });
   });
 
   test('sign-out goes through the identity provider and comes back to the sign-in page', async () => {
     const home = await makeUserHome();
     await installStandInHandler(home, { schemes: ['http', 'https'], exec: standInBrowser });
     // The stand-in browser belongs to this home; the program gets the same folders.
-    dirs = home;
-    await seedSignIn({ sandbox, dirs, account: 'leitstelle' });
-    const browserLog = path.join(dirs.home, 'browser.log');
-    app = await launchDesktop({
-      bus,
-      dirs,
-      env: { CURL_CA_BUNDLE: sandbox.caFile, ORVANE_TEST_PROGRAM: programPath, ORVANE_TEST_BROWSER_LOG: browserLog },
+    program.dirs = home;
+    await seedSignIn({ sandbox: program.sandbox, dirs: program.dirs, account: 'leitstelle' });
+    const browserLog = path.join(program.dirs.home, 'browser.log');
+    program.app = await launchDesktop({
+      bus: program.bus,
+      dirs: program.dirs,
+      env: { CURL_CA_BUNDLE: program.sandbox.caFile, ORVANE_TEST_PROGRAM: programPath, ORVANE_TEST_BROWSER_LOG: browserLog },
     });
-    await waitForPath(app, '/1/dashboard');
-    await waitFor(() => click(app.driver, 'avatar'), { what: 'the avatar in the toolbar' });
-    await waitFor(() => click(app.driver, 'button[mat-menu-item]', 'Ausloggen'), { what: 'the sign-out item' });
-    await waitForPath(app, '/login', 'the sign-in page after the sign-out').catch(async (error) => {
+    await waitForPath(program.app, '/1/dashboard');
+    await waitFor(() => click(program.app.driver, 'avatar'), { what: 'the avatar in the toolbar' });
+    await waitFor(() => click(program.app.driver, 'button[mat-menu-item]', 'Ausloggen'), { what: 'the sign-out item' });
+    await waitForPath(program.app, '/login', 'the sign-in page after the sign-out').catch(async (error) => {
       error.message += `\nbrowser:\n${await fs.readFile(browserLog, 'utf8').catch(() => '')}`;
       throw error;
     });
@@ -159,7 +133,7 @@ describe('the signed-in frame in the desktop program', () => {
     // The store writes its file shortly after a change: wait for the write that drops the tokens.
     await waitFor(
       async () => {
-        const stored = JSON.parse(await fs.readFile(storeFilePath(dirs), 'utf8'));
+        const stored = JSON.parse(await fs.readFile(storeFilePath(program.dirs), 'utf8'));
         return stored['oidc.access_token'] === undefined && stored['oidc.refresh_token'] === undefined;
       },
       { what: 'store.json without the tokens' },

@@ -1,6 +1,8 @@
 // The browser flavour in Chromium (through playwright-core, the system's /usr/bin/chromium),
 // trusting the sandbox's certificate, and the sign-in at the sandbox's identity provider.
 import { chromium } from 'playwright-core';
+import { startSandbox } from '../../sandbox/harness.mjs';
+import { serveUi } from './ui-server.mjs';
 
 /** Starts Chromium (with a fresh profile of its own) for tests against `sandbox`. */
 export async function launchChromium(sandbox) {
@@ -36,4 +38,28 @@ export async function signInInBrowser(page, { ui, sandbox, account }) {
 
   await page.waitForURL((url) => url.origin === ui.origin && /^\/\d+/.test(url.pathname), { timeout: 30000 });
   await page.waitForFunction(() => localStorage.getItem('oidc.access_token') !== null, null, { timeout: 10000 });
+}
+
+/**
+ * The sandbox on 8443 (the build's identity provider), the user interface on its development
+ * origin (which the sandbox registers as a redirect origin) and Chromium: what every test of the
+ * browser flavour starts with. `stop` ends them in reverse order.
+ */
+export async function startBrowserFlavour() {
+  const started = [];
+  const stop = async () => {
+    for (const part of started.reverse()) await part.stop();
+  };
+  try {
+    const sandbox = await startSandbox({ port: 8443 });
+    started.push(sandbox);
+    const ui = await serveUi({ api: { url: sandbox.serviceUrl, ca: sandbox.ca } });
+    started.push(ui);
+    const chromium = await launchChromium(sandbox);
+    started.push(chromium);
+    return { sandbox, ui, browser: chromium.browser, stop };
+  } catch (error) {
+    await stop();
+    throw error;
+  }
 }
