@@ -1,25 +1,17 @@
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import { seriousViolationsInBrowser } from '../lib/axe.mjs';
-import { signInInBrowser, startBrowserFlavour } from '../lib/browser-flavour.mjs';
+import { browserFlavourSuite, signInInBrowser } from '../lib/browser-flavour.mjs';
 import { waitFor } from '../lib/processes.mjs';
 
 // The quick actions in the browser flavour, against the sandbox's demo data.
 describe('quick actions in the browser flavour', () => {
-  let sandbox;
-  let ui;
-  let browser;
-  let flavour;
-  before(async () => {
-    flavour = await startBrowserFlavour();
-    ({ sandbox, ui, browser } = flavour);
-  });
-  after(() => flavour?.stop());
+  const flavour = browserFlavourSuite();
 
   test('shows the organisation\'s quick actions and sets one off after confirmation', async () => {
-    const page = await browser.newPage();
-    await signInInBrowser(page, { ui, sandbox, account: 'leitstelle' });
-    await page.goto(`${ui.origin}/1/quick-actions`);
+    const page = await flavour.browser.newPage();
+    await signInInBrowser(page, { ui: flavour.ui, sandbox: flavour.sandbox, account: 'leitstelle' });
+    await page.goto(`${flavour.ui.origin}/1/quick-actions`);
 
     const screen = page.locator('app-quick-actions');
     await screen.getByRole('button', { name: 'Standard' }).click({ timeout: 20000 });
@@ -30,7 +22,7 @@ describe('quick actions in the browser flavour', () => {
     await dialog.getByRole('button', { name: 'Bestätigen' }).click();
 
     await page.getByText('Probealarm wird alarmiert.').waitFor({ timeout: 20000 });
-    await waitFor(async () => (await sandbox.recorded()).alarms.length > 0, { what: 'the recorded alarm' });
-    assert.deepEqual((await sandbox.recorded()).alarms.map((a) => a.body), [{ alarmResourceTemplateID: 2, organizationID: 1 }]);
+    await waitFor(async () => (await flavour.sandbox.recorded()).alarms.length > 0, { what: 'the recorded alarm' });
+    assert.deepEqual((await flavour.sandbox.recorded()).alarms.map((a) => a.body), [{ alarmResourceTemplateID: 2, organizationID: 1 }]);
   });
 });

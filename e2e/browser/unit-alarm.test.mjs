@@ -1,26 +1,18 @@
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import { seriousViolationsInBrowser } from '../lib/axe.mjs';
-import { signInInBrowser, startBrowserFlavour } from '../lib/browser-flavour.mjs';
+import { browserFlavourSuite, signInInBrowser } from '../lib/browser-flavour.mjs';
 import { waitFor } from '../lib/processes.mjs';
 
 // The browser flavour on a development origin (http://localhost:4200), which the sandbox
 // registers as a redirect origin; the build's identity provider is the sandbox on 8443.
 describe('alarming units with the browser flavour', () => {
-  let sandbox;
-  let ui;
-  let browser;
-  let flavour;
-  before(async () => {
-    flavour = await startBrowserFlavour();
-    ({ sandbox, ui, browser } = flavour);
-  });
-  after(() => flavour?.stop());
+  const flavour = browserFlavourSuite();
 
   test('shows the organisation\'s units, events and severities and sends an alarm', async () => {
-    const page = await browser.newPage();
-    await signInInBrowser(page, { ui, sandbox, account: 'alarmierer' });
-    await page.goto(`${ui.origin}/1/alarm`);
+    const page = await flavour.browser.newPage();
+    await signInInBrowser(page, { ui: flavour.ui, sandbox: flavour.sandbox, account: 'alarmierer' });
+    await page.goto(`${flavour.ui.origin}/1/alarm`);
 
     const units = page.locator('app-unit-grid button');
     await units.first().waitFor({ timeout: 20000 });
@@ -39,7 +31,7 @@ describe('alarming units with the browser flavour', () => {
     await page.getByText('Alarm erfolgreich ausgelöst!').waitFor({ timeout: 10000 });
     const alarms = await waitFor(
       async () => {
-        const recorded = (await sandbox.recorded()).alarms;
+        const recorded = (await flavour.sandbox.recorded()).alarms;
         return recorded.length > 0 && recorded;
       },
       { what: 'the recorded alarm' },

@@ -1,5 +1,6 @@
 // The browser flavour in Chromium (through playwright-core, the system's /usr/bin/chromium),
 // trusting the sandbox's certificate, and the sign-in at the sandbox's identity provider.
+import { after, before } from 'node:test';
 import { chromium } from 'playwright-core';
 import { startSandbox } from '../../sandbox/harness.mjs';
 import { serveUi } from './ui-server.mjs';
@@ -62,4 +63,15 @@ export async function startBrowserFlavour() {
     await stop();
     throw error;
   }
+}
+
+/**
+ * The browser flavour for a whole suite: call it inside `describe`; the sandbox, the user
+ * interface and `browser` are on the returned record once the suite's tests run.
+ */
+export function browserFlavourSuite() {
+  const suite = {};
+  before(async () => Object.assign(suite, await startBrowserFlavour()));
+  after(() => suite.stop?.());
+  return suite;
 }
