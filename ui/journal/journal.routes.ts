@@ -2,9 +2,6 @@ import { ServiceAccess } from '../core/routing/route-data';
 import { ScreenEntry } from '../core/routing/screen-entry';
 import { innerScreenRoute } from '../core/routing/screen-routes';
 
-const placeholder = () =>
-  import('../core/routing/screen-placeholder.component').then((m) => m.ScreenPlaceholderComponent);
-
 /** Keeping a journal needs every method on it, and the events it belongs to. */
 const journalAccess = {
   isAllowed: false,
@@ -21,12 +18,16 @@ export const journalScreens: ScreenEntry[] = [
     name: 'Einsatztagebuch',
     icon: 'assignment',
     ...journalAccess,
-    loadComponent: placeholder,
-    // The list and event screens are still to come; until then the journal's placeholder is
-    // all that shows, but the inner routes' guards already apply.
+    loadComponent: () => import('./journal.component').then((m) => m.JournalComponent),
     children: [
-      innerScreenRoute(journalAccess, { path: '', children: [] }),
-      innerScreenRoute(journalAccess, { path: ':eventID', children: [] }),
+      innerScreenRoute(journalAccess, {
+        path: '',
+        loadComponent: () => import('./journal-list/journal-list.component').then((m) => m.JournalListComponent),
+      }),
+      innerScreenRoute(journalAccess, {
+        path: ':eventID',
+        loadComponent: () => import('./journal-event/journal-event.component').then((m) => m.JournalEventComponent),
+      }),
     ],
   },
 ];
