@@ -1,9 +1,171 @@
-import { ChangeDetectionStrategy, Component } from '@angular/core';
+import { DatePipe } from '@angular/common';
+import { ChangeDetectionStrategy, Component, computed, DestroyRef, inject, signal } from '@angular/core';
+import { MatButtonToggle, MatButtonToggleGroup } from '@angular/material/button-toggle';
+import { MatCard } from '@angular/material/card';
+import { MatDivider } from '@angular/material/divider';
+import { MatListItem, MatListItemMeta, MatListItemTitle, MatNavList } from '@angular/material/list';
+import { MatPaginator, PageEvent } from '@angular/material/paginator';
+import { RouterLink } from '@angular/router';
+import { injectQuery } from '@tanstack/angular-query-experimental';
 
-/** Still to come. */
+import { injectFrameOutletData } from '../../core/frame/outlet-data';
+import { RefreshService } from '../../core/frame/refresh.service';
+import { TopGuardDirective } from '../../core/frame/top-guard.directive';
+import { QueryPendingComponent } from '../../core/query-state/query-pending.component';
+import { EventService } from '../../operations/event.service';
+import { EventFilter } from '../../operations/resources';
+import { journalQueryKeys } from '../journal-query-keys';
+import { loadEventsPage } from './events-page';
+
+/** The counts on the two filter buttons; empty while there is nothing to count yet. */
+export type FilterBadges = Record<EventFilter, string>;
+
+/**
+ * The organisation's events, the open or the closed ones, a page at a time; each row opens the
+ * event's journal. Every visit starts again with the open events, first page, ten per page.
+ */
 @Component({
   selector: 'app-journal-list',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  template: '',
+  imports: [
+    DatePipe,
+    MatButtonToggleGroup,
+    MatButtonToggle,
+    MatCard,
+    MatDivider,
+    MatNavList,
+    MatListItem,
+    MatListItemTitle,
+    MatListItemMeta,
+    MatPaginator,
+    RouterLink,
+    QueryPendingComponent,
+    TopGuardDirective,
+  ],
+  host: { class: 'home-container' },
+  styles: `
+    .filter-group {
+      flex: none;
+      width: 100%;
+      min-height: 2.75rem;
+    }
+    .filter-group mat-button-toggle {
+      flex: 1 1 0;
+    }
+    .filter-group ::ng-deep .mat-button-toggle-button {
+      height: 100%;
+    }
+    .count-badge {
+      display: inline-block;
+      min-width: 1.5rem;
+      margin-left: 0.5rem;
+      padding: 0 0.375rem;
+      border-radius: var(--mat-sys-corner-full);
+      background: var(--mat-sys-primary);
+      color: var(--mat-sys-on-primary);
+      font: var(--mat-sys-label-medium);
+      line-height: 1.25rem;
+      text-align: center;
+    }
+    .count-badge:empty {
+      visibility: hidden;
+    }
+    .events-card {
+      flex: 0 1 auto;
+      min-height: 0;
+      overflow-y: auto;
+    }
+  `,
+  template: `
+    <mat-button-toggle-group
+      class="filter-group"
+      aria-label="Ereignisse"
+      [value]="tab()"
+      (change)="toggleButtonToggleGroup($event.value)"
+    >
+      <mat-button-toggle value="open"> Offen <span class="count-badge">{{ badges().open }}</span></mat-button-toggle>
+      <mat-button-toggle value="closed">
+        Geschlossen <span class="count-badge">{{ badges().closed }}</span></mat-button-toggle
+      >
+    </mat-button-toggle-group>
+
+    @if (eventsQuery.isPending()) {
+      <app-query-pending class="w-full flex-1" />
+    } @else if (eventsQuery.data(); as page) {
+      <mat-card class="events-card" topGuard>
+        <mat-nav-list aria-label="Ereignisse">
+          @for (event of page.currentSelectedEvents.events; track event.id) {
+            <a mat-list-item [routerLink]="[event.id]">
+              <span matListItemTitle>{{ event.name }}</span>
+              <span matListItemMeta>{{ event.startDate | date: 'dd.MM.yyy HH:mm:ss' }}</span>
+            </a>
+            @if (!$last) {
+              <mat-divider />
+            }
+          } @empty {
+            <mat-list-item>Keine Ereignisse vorhanden</mat-list-item>
+          }
+        </mat-nav-list>
+      </mat-card>
+      @if (page.currentSelectedEvents.events.length > 0) {
+        <mat-paginator
+          class="flex-none"
+          [length]="page.currentSelectedEvents.totalEvents"
+          [pageSize]="pageSize()"
+          [pageIndex]="pageIndex()"
+          [pageSizeOptions]="pageSizeOptions"
+          (page)="updatePaginator($event)"
+        />
+      }
+    }
+  `,
 })
-export class JournalListComponent {}
+export class JournalListComponent {
+  private readonly events = inject(EventService);
+  private readonly outletData = injectFrameOutletData();
+
+  protected readonly pageSizeOptions = [5, 10, 25, 50];
+
+  readonly currentOrgaId = computed(() => this.outletData().currentOrgaId);
+  readonly tab = signal<EventFilter>('open');
+  readonly pageSize = signal(10);
+  readonly pageIndex = signal(0);
+
+  readonly eventsQuery = injectQuery(() => {
+    const organizationId = this.currentOrgaId();
+    const position = { tab: this.tab(), pageSize: this.pageSize(), pageIndex: this.pageIndex() };
+    return {
+      queryKey: journalQueryKeys.events(organizationId, position.tab, position.pageSize, position.pageIndex),
+      queryFn: () =>
+        loadEventsPage(
+          (organization, filter, limit, offset) => this.events.getEvents(organization, filter, limit, offset),
+          organizationId!,
+          position,
+        ),
+      enabled: !!organizationId,
+    };
+  });
+
+  readonly badges = computed<FilterBadges>(() => {
+    const page = this.eventsQuery.isSuccess() ? this.eventsQuery.data() : undefined;
+    if (!page) return { open: '', closed: '' };
+    const chosen = String(page.currentSelectedEvents.totalEvents);
+    const other = String(page.otherEventsCount);
+    return this.tab() === 'open' ? { open: chosen, closed: other } : { open: other, closed: chosen };
+  });
+
+  constructor() {
+    inject(RefreshService).onRefresh(inject(DestroyRef), () => this.eventsQuery.refetch());
+  }
+
+  /** Another filter starts at its first page; the page size stays. */
+  toggleButtonToggleGroup(value: EventFilter): void {
+    this.tab.set(value);
+    this.pageIndex.set(0);
+  }
+
+  updatePaginator(event: PageEvent): void {
+    this.pageIndex.set(event.pageIndex);
+    this.pageSize.set(event.pageSize);
+  }
+}
