@@ -119,17 +119,16 @@ describe('the journal list in the desktop program', () => {
     await keysOn('app-journal-list .mat-mdc-paginator-navigation-next', Key.Enter);
     await expectList(page('Geschlossen', closedEvents.slice(10), 'Seite 2 von 2', '10'), 'the second page of closed events');
 
-    // Five a page: the select opens on the current size, one up is 5.
+    // Five a page: the select opens on the current size, one up is 5. The paginator keeps the
+    // first event shown in view, so the list stays on the event at position 11.
     await keysOn('app-journal-list mat-paginator mat-select', Key.Enter);
     await waitFor(() => program.app.driver.executeScript('return document.querySelector("mat-option") !== null', []), {
       what: 'the page sizes',
     });
     await pressKeys(program.app, Key.ArrowUp, Key.Enter);
-    await expectList(page('Geschlossen', closedEvents.slice(0, 5), 'Seite 1 von 3', '5'), 'five closed events a page');
-    for (const [index, range] of [[1, 'Seite 2 von 3'], [2, 'Seite 3 von 3']]) {
-      await keysOn('app-journal-list .mat-mdc-paginator-navigation-next', Key.Enter);
-      await expectList(page('Geschlossen', closedEvents.slice(5 * index, 5 * index + 5), range, '5'), range);
-    }
+    await expectList(page('Geschlossen', closedEvents.slice(10), 'Seite 3 von 3', '5'), 'five closed events a page');
+    await keysOn('app-journal-list .mat-mdc-paginator-navigation-previous', Key.Enter);
+    await expectList(page('Geschlossen', closedEvents.slice(5, 10), 'Seite 2 von 3', '5'), 'the page before');
 
     // Another filter starts at its first page and keeps the size.
     await keysOn(checkedFilter, Key.ArrowLeft);
@@ -148,6 +147,10 @@ describe('the journal list in the desktop program', () => {
       timeoutMs: 20000,
       what: 'the journal of the event',
     });
+
+    // Coming back starts again with the open events, first page, ten a page.
+    await program.app.driver.executeScript('history.back()', []);
+    await expectList(page('Offen', openEvents.slice(0, 10), 'Seite 1 von 2', '10'), 'the list as on the first visit');
   });
 
   test('an organisation without open events says so, counts 0 and offers no pages', async () => {
