@@ -4,6 +4,8 @@ import { NewJournalEntry } from '../journal-records';
 
 /** Stands in for the entry form until the real one arrives; same inputs and outputs. */
 @Component({
+  // The form's tag is fixed by the journal screen's markup.
+  // eslint-disable-next-line @angular-eslint/component-selector
   selector: 'journal-entry-form',
   changeDetection: ChangeDetectionStrategy.OnPush,
   template: `<button type="button" (click)="cancel.emit()">ABBRECHEN</button>`,
@@ -13,5 +15,6 @@ export class JournalEntryFormComponent {
   readonly eventName = input.required<string>();
   // eslint-disable-next-line @angular-eslint/no-output-native
   readonly submit = output<NewJournalEntry>();
+  // eslint-disable-next-line @angular-eslint/no-output-native
   readonly cancel = output<void>();
 }
