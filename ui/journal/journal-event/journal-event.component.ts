@@ -376,8 +376,6 @@ export class JournalEventComponent {
    * granted it. Otherwise the form stays open with what was typed.
    */
   async saveForm(entry: NewJournalEntry): Promise<void> {
-    // The form's element also hears the native submit of the form inside it, which is no entry.
-    if (entry instanceof Event) return;
     const journal = await this.freshJournal();
     if (!journal) return;
     if (this.isNotLockedByAnyoneOrLockedByMe(journal)) {
