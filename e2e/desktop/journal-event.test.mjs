@@ -195,6 +195,8 @@ describe('the journal of an event in the desktop program', () => {
         name: 'the other takes the lock while my dialog is open, then I confirm',
         run: async () => {
           await lockAs('einsatzleiter');
+          await refocusWindow(window);
+          await waitForLockLabel(driver, 'Schreibzugriff erlangen');
           await askToTakeOver(app);
           await lockAs('leitstelle');
           await lockAs('einsatzleiter');
