@@ -53,15 +53,20 @@ const openJournal = `
 // In the page: scrolls the entry list from its top to its end, one step per frame, and resolves
 // with the time of every frame on the way.
 const scrollToEnd = `
-  const [step, done] = arguments;
+  const [done] = arguments;
   const list = document.querySelector('app-journal-event .entry-list');
+  // One list height per frame: every frame shows entries that the one before did not.
+  const step = list.clientHeight;
   list.scrollTop = 0;
   const frames = [];
-  let last = performance.now();
+  const began = performance.now();
+  let last = began;
   const next = (now) => {
     frames.push(now - last);
     last = now;
-    if (list.scrollTop + list.clientHeight >= list.scrollHeight - 1) return done({ frames, height: list.scrollHeight });
+    const atEnd = list.scrollTop + list.clientHeight >= list.scrollHeight - 1;
+    // Bounded, so that a slow list still gives its figures instead of a WebDriver timeout.
+    if (atEnd || now - began > 60000) return done({ frames, height: list.scrollHeight, atEnd, cards: list.querySelectorAll('.entry').length });
     list.scrollTop += step;
     requestAnimationFrame(next);
   };
@@ -81,9 +86,12 @@ try {
   await seedSignIn({ sandbox, dirs, account: 'leitstelle' });
   app = await launchDesktop({ bus, dirs, env: { CURL_CA_BUNDLE: sandbox.caFile } });
   await waitFor(async () => (await pagePath(app.driver)) === '/1/dashboard', { timeoutMs: 30000, what: '/1/dashboard' });
+  // A long journal may take longer than WebDriver's default 30 s for a script.
+  await app.driver.setTimeouts(undefined, undefined, 300000);
   const openMs = await app.driver.executeAsyncScript(openJournal, []);
+  console.error(`first entries after ${round(openMs)} ms`);
   const shown = await app.driver.executeScript('return document.querySelectorAll("app-journal-event .entry").length', []);
-  const { frames, height } = await app.driver.executeAsyncScript(scrollToEnd, [400]);
+  const { frames, height, atEnd, cards } = await app.driver.executeAsyncScript(scrollToEnd, []);
   console.log(
     JSON.stringify(
       {
@@ -92,6 +100,8 @@ try {
         openToFirstEntriesMs: round(openMs),
         scroll: {
           listHeightPx: height,
+          reachedEnd: atEnd,
+          entryCardsAtEnd: cards,
           frames: frames.length,
           median: round(percentile(frames, 50)),
           p95: round(percentile(frames, 95)),

@@ -28,6 +28,12 @@ import { systemEntryLine } from './system-entry-line';
 /** How long the outcome of a journal action stays on screen. */
 const messageDurationMs = 3000;
 
+/**
+ * How many entries the list builds at first, and adds each time its end comes near: a journal
+ * of thousands of entries would otherwise take seconds before the first one shows.
+ */
+const entriesPerStep = 100;
+
 /** Route parameters arrive as text; anything that is not a number becomes NaN. */
 const toEventId = (value: string | number | undefined): number => Number(value);
 
@@ -153,8 +159,8 @@ const isReadableEventId = (eventId: number): boolean => Number.isFinite(eventId)
             }
           </header>
 
-          <div class="entry-list flex min-h-0 flex-1 flex-col gap-4 overflow-y-auto pb-20" topGuard>
-            @for (entry of journal.entryList.entries; track entry.id) {
+          <div class="entry-list flex min-h-0 flex-1 flex-col gap-4 overflow-y-auto pb-20" topGuard (scroll)="showMoreNearEnd($event)">
+            @for (entry of shownEntries(); track entry.id) {
               @if (entry.category.id === systemCategoryId) {
                 @let line = systemEntryLine(entry);
                 <mat-card class="entry system-entry shrink-0">
@@ -246,6 +252,12 @@ export class JournalEventComponent {
       enabled: isReadableEventId(eventId),
     };
   });
+
+  /** How many of the journal's entries the list holds now; it grows as the user scrolls down. */
+  protected readonly shownEntryCount = signal(entriesPerStep);
+  protected readonly shownEntries = computed(() =>
+    (this.journalsQuery.data()?.entryList.entries ?? []).slice(0, this.shownEntryCount()),
+  );
 
   protected readonly eventName = computed(() => this.eventsQuery.data()?.name ?? '');
 
@@ -396,6 +408,15 @@ export class JournalEventComponent {
     }
     this.closeForm();
     void this.invalidateJournalQueries();
+  }
+
+  /** Adds the next entries once less than two screens of the list are left below. */
+  protected showMoreNearEnd(event: Event): void {
+    const list = event.target as HTMLElement;
+    const total = this.journalsQuery.data()?.entryList.entries.length ?? 0;
+    if (this.shownEntryCount() < total && list.scrollTop + 3 * list.clientHeight >= list.scrollHeight) {
+      this.shownEntryCount.update((count) => count + entriesPerStep);
+    }
   }
 
   protected authorLine(entry: JournalEntry): string {
