@@ -28,7 +28,7 @@ interface Setup {
   holderReadFails?: boolean;
 }
 
-function screen(setup: Setup) {
+function screen(setup: Setup, eventID = '4') {
   const service = {
     holder: setup.holder,
     getJournalsForEvent: vi.fn(async () => journalWithHolder(service.holder)),
@@ -59,7 +59,7 @@ function screen(setup: Setup) {
     ],
   });
   const fixture = TestBed.createComponent(JournalEventComponent);
-  fixture.componentRef.setInput('eventID', '4');
+  fixture.componentRef.setInput('eventID', eventID);
   return { fixture, component: fixture.componentInstance, service, dialog, snackBar, getSpecificUser };
 }
 
@@ -139,5 +139,22 @@ describe('writing an entry', () => {
     await component.entryFormButton();
     expect(component.showForm()).toBe(formOpen);
     expect(service.lock.mock.calls).toEqual(locked ? [[9]] : []);
+  });
+});
+
+describe('the event id from the route', () => {
+  it.each(['abc', '0', ''])('"%s" reads nothing and keeps the loading bar', async (eventID) => {
+    const { fixture, component, service } = screen({ holder: 0 }, eventID);
+    fixture.detectChanges();
+    await fixture.whenStable();
+    expect(service.getJournalsForEvent).not.toHaveBeenCalled();
+    expect((fixture.nativeElement as HTMLElement).querySelector('mat-progress-bar')).not.toBeNull();
+    expect(component.journalsQuery.isPending()).toBe(true);
+  });
+
+  it('a number reads the journal of that event', async () => {
+    const { fixture, service } = screen({ holder: 0 }, '4');
+    fixture.detectChanges();
+    await vi.waitFor(() => expect(service.getJournalsForEvent).toHaveBeenCalledWith(4));
   });
 });
