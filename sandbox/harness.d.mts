@@ -94,6 +94,12 @@ export interface Sandbox {
   recorded(): Promise<Recorded>;
   failNext(rule: FailureRule): Promise<FailureRule & { id: number; hits: number }>;
   clearFailures(): Promise<void>;
+  /** Closes an event and its journal (entry "CLOSED"); the answer is the event as the API shows it. */
+  closeEvent(eventId: number, userId?: number): Promise<unknown>;
+  /** Aborts an event (entry "EVENT_ABORT"); without `userId`, or with 0, through the API. */
+  abortEvent(eventId: number, userId?: number): Promise<unknown>;
+  /** Renames an event (entry "NAME_CHANGED"). */
+  renameEvent(eventId: number, name: string, userId?: number): Promise<unknown>;
   /** Revokes the tokens of one user (by id), or of everybody: refreshes fail, access tokens get 401. */
   revokeTokens(userId?: number): Promise<void>;
   request(method: string, pathOrUrl: string, options?: RequestOptions): Promise<HttpAnswer>;

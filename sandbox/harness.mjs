@@ -286,6 +286,13 @@ export async function startSandbox(options = {}) {
     /** Revokes the tokens of one user (by id), or of everybody: refreshes fail, access tokens get 401. */
     revokeTokens: (userId) => control('POST', '/revoke-tokens', userId === undefined ? {} : { userId }),
     clearFailures: () => control('DELETE', '/failures'),
+    /** Closes an event and its journal (entry "CLOSED"); `userId` 0 or absent: nobody in particular. */
+    closeEvent: (eventId, userId) => control('POST', `/events/${eventId}/close`, userId === undefined ? {} : { userId }),
+    /** Aborts an event (entry "EVENT_ABORT"): by that participant, or through the API without one. */
+    abortEvent: (eventId, userId) => control('POST', `/events/${eventId}/abort`, userId === undefined ? {} : { userId }),
+    /** Renames an event (entry "NAME_CHANGED"). */
+    renameEvent: (eventId, name, userId) =>
+      control('POST', `/events/${eventId}/rename`, userId === undefined ? { name } : { name, userId }),
     /** A request against the sandbox; a path is taken relative to the service address. */
     request: (method, pathOrUrl, requestOptions) =>
       httpsRequest(ca, method, pathOrUrl.startsWith('https://') ? pathOrUrl : `${serviceUrl}${pathOrUrl}`, requestOptions),

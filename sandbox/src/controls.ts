@@ -35,6 +35,10 @@ const failureSchema = z
   .strict()
   .refine((r) => !(r.drop && r.status !== undefined), 'a rule either drops the connection or answers with a status');
 
+const eventChangeSchema = z
+  .object({ userId: z.number().int().min(0).default(0), name: z.string().optional() })
+  .strict();
+
 export type FailureRule = z.infer<typeof failureSchema> & { id: number; hits: number };
 
 export class FailureRules {
@@ -131,6 +135,33 @@ export function createControlRouter(options: {
     if (userId !== undefined && !(Number.isInteger(userId) && (userId as number) > 0)) throw badRequest('userId must be a user id');
     await issued.revoke(userId === undefined ? undefined : String(userId));
     ctx.status = 204;
+  });
+
+  /**
+   * Changes an event as the service's own processes do, writing the same journal entries:
+   * `close` and `abort` end it (its journal closes), `rename` gives it `name`. `userId` names
+   * the participant who made the change; 0 or absent: nobody (an abort through the API).
+   */
+  router.post('/events/:eventId/:change', (ctx) => {
+    const eventId = Number(ctx.params['eventId']);
+    if (!Number.isSafeInteger(eventId) || eventId <= 0) throw badRequest('eventId must be an event id');
+    const parsed = eventChangeSchema.safeParse(body(ctx));
+    if (!parsed.success) throw badRequest(parsed.error.issues.map((i) => i.message).join('; '));
+    const { userId, name } = parsed.data;
+    switch (ctx.params['change']) {
+      case 'close':
+        ctx.body = store.eventView(store.closeEvent(eventId, userId));
+        break;
+      case 'abort':
+        ctx.body = store.eventView(store.abortEvent(eventId, userId));
+        break;
+      case 'rename':
+        if (name === undefined) throw badRequest('rename needs a name');
+        ctx.body = store.eventView(store.renameEvent(eventId, name, userId));
+        break;
+      default:
+        throw badRequest('the change is close, abort or rename');
+    }
   });
 
   router.get('/recorded', (ctx) => {

@@ -447,6 +447,45 @@ export class Store {
     this.recorded.tagTriggers.push({ at: new Date().toISOString(), tagId, userId });
   }
 
+  // ---- event changes (test controls) ---------------------------------------------------------
+
+  private changeableEvent(eventId: number, userId: number): EventRecord {
+    const event = this.events.get(eventId);
+    if (!event) throw notFound(`Das Ereignis ${eventId} gibt es nicht.`);
+    if (userId !== 0 && !this.isMember(userId, event.organizationId)) {
+      throw badRequest(`Der Teilnehmer ${userId} gehört nicht zur Organisation ${event.organizationId}.`);
+    }
+    return event;
+  }
+
+  private endEvent(event: EventRecord, code: 'CLOSED' | 'EVENT_ABORT', userId: number): EventRecord {
+    if (event.closed) throw conflict(`Das Ereignis ${event.id} ist schon beendet.`);
+    event.closed = true;
+    event.endDate = new Date().toISOString();
+    const journal = this.journalOfEvent(event.id)!;
+    journal.closed = true;
+    this.appendSystemEntry(journal, code, userId);
+    return event;
+  }
+
+  /** Closes an open event and its journal, as the service does when an event ends. */
+  closeEvent(eventId: number, userId = 0): EventRecord {
+    return this.endEvent(this.changeableEvent(eventId, userId), 'CLOSED', userId);
+  }
+
+  /** Aborts an open event, by a participant or (userId 0) through the API; its journal closes. */
+  abortEvent(eventId: number, userId = 0): EventRecord {
+    return this.endEvent(this.changeableEvent(eventId, userId), 'EVENT_ABORT', userId);
+  }
+
+  renameEvent(eventId: number, name: string, userId = 0): EventRecord {
+    const event = this.changeableEvent(eventId, userId);
+    if (name.trim() === '') throw badRequest('Ein Ereignis braucht einen Namen.');
+    event.name = name;
+    this.appendSystemEntry(this.journalOfEvent(event.id)!, 'NAME_CHANGED', userId);
+    return event;
+  }
+
   // ---- journals ------------------------------------------------------------------------------
 
   journal(id: number): JournalRecord | undefined {

@@ -111,4 +111,38 @@ describe('the journal lock and entries between two participants', async () => {
     assert.equal(withoutOptional.status, 201);
     assert.equal(withoutOptional.json().created.timeCustom, '0001-01-01T00:00:00Z');
   });
+
+  it('changes an event through the test controls as the service would, writing its system entries', async () => {
+    const event = async (id: number) => (await sandbox.request('GET', `/api/v1/event/${id}`, { token: tokens['ella'] })).json();
+    const { id } = await journal();
+    assert.equal((await lock('finn', id)).status, 200);
+
+    await sandbox.renameEvent(1, 'Brand Scheune, Vollbrand', ELLA);
+    assert.equal((await event(1)).name, 'Brand Scheune, Vollbrand');
+    await sandbox.abortEvent(1);
+    const ended = await journal();
+    assert.equal(ended.closed, true);
+    assert.deepEqual(systemEntries(ended.entryList.entries), [
+      ['LOCK_GAINED', FINN],
+      ['NAME_CHANGED', ELLA],
+      ['EVENT_ABORT', 0],
+    ]);
+    assert.equal((await write('finn', id)).status, 409, 'the ended event\'s journal takes no entry');
+    const openEvents = await sandbox.request('GET', '/api/v1/events/open?organization=1', { token: tokens['ella'] });
+    assert.ok(!openEvents.json().some((e: { id: number }) => e.id === 1), 'an ended event is no longer open');
+
+    await sandbox.reset();
+    await sandbox.closeEvent(1, FINN);
+    assert.deepEqual(systemEntries((await journal()).entryList.entries), [['CLOSED', FINN]]);
+
+    for (const [change, expected] of [
+      [() => sandbox.closeEvent(1), /409/],
+      [() => sandbox.abortEvent(2), /409/],
+      [() => sandbox.renameEvent(99, 'x'), /404/],
+      [() => sandbox.renameEvent(3, ' '), /400/],
+      [() => sandbox.abortEvent(3, 777), /400/],
+    ] as const) {
+      await assert.rejects(change(), expected);
+    }
+  });
 });

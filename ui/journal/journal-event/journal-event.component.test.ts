@@ -1,0 +1,160 @@
+import { signal } from '@angular/core';
+import { TestBed } from '@angular/core/testing';
+import { MatDialog } from '@angular/material/dialog';
+import { MatSnackBar } from '@angular/material/snack-bar';
+import { provideRouter, ROUTER_OUTLET_DATA } from '@angular/router';
+import { provideTanStackQuery, QueryClient } from '@tanstack/angular-query-experimental';
+import { of } from 'rxjs';
+
+import { UserService } from '../../core/user/user.service';
+import { formatDisplayName } from '../../core/user/user';
+import { EventService } from '../../operations/event.service';
+import { Journal, NewJournalEntry } from '../journal-records';
+import { JournalService } from '../journal.service';
+import { JournalEventComponent } from './journal-event.component';
+
+const me = 1;
+const other = 20;
+const journalWithHolder = (userId: number): Journal => ({ id: 9, closed: false, locked: { userId }, entryList: { entries: [] } });
+const entry: NewJournalEntry = { journalId: 9, categoryId: 1, text: 'Lage', location: '', attachment: '', customTime: '2025-12-15T08:00:00.000Z' };
+
+interface Setup {
+  /** Who holds the lock at the service, read anew by every journal read. */
+  holder: number;
+  /** The answer the take-over dialog closes with. */
+  answer?: boolean;
+  lockFails?: boolean;
+  entryFails?: boolean;
+  holderReadFails?: boolean;
+}
+
+function screen(setup: Setup, eventID = '4') {
+  const service = {
+    holder: setup.holder,
+    getJournalsForEvent: vi.fn(async () => journalWithHolder(service.holder)),
+    lock: vi.fn(async () => {
+      if (setup.lockFails) throw new Error('409');
+    }),
+    unlock: vi.fn(async () => undefined),
+    createEntry: vi.fn(async () => {
+      if (setup.entryFails) throw new Error('503');
+    }),
+  };
+  const dialog = { open: vi.fn(() => ({ afterClosed: () => of(setup.answer) })) };
+  const snackBar = { open: vi.fn() };
+  const getSpecificUser = vi.fn(async () => {
+    if (setup.holderReadFails) throw new Error('404');
+    return { id: other, name: '', surname: '', email: 'markus@example.org' };
+  });
+  TestBed.configureTestingModule({
+    providers: [
+      provideRouter([]),
+      provideTanStackQuery(new QueryClient()),
+      { provide: ROUTER_OUTLET_DATA, useValue: signal({ currentOrgaId: 3 }) },
+      { provide: JournalService, useValue: service },
+      { provide: EventService, useValue: { getEvent: async () => ({ id: 4, name: 'Brand', startDate: '' }) } },
+      { provide: UserService, useValue: { loggedInUser: signal({ id: me }), getSpecificUser, formatDisplayName } },
+      { provide: MatDialog, useValue: dialog },
+      { provide: MatSnackBar, useValue: snackBar },
+    ],
+  });
+  const fixture = TestBed.createComponent(JournalEventComponent);
+  fixture.componentRef.setInput('eventID', eventID);
+  return { fixture, component: fixture.componentInstance, service, dialog, snackBar, getSpecificUser };
+}
+
+describe('the journal lock', () => {
+  beforeEach(() => void vi.spyOn(console, 'error').mockImplementation(() => undefined));
+  afterEach(() => vi.restoreAllMocks());
+
+  it.each([
+    { case: 'a free lock is taken without asking', holder: 0, answer: undefined, asked: false, locked: true },
+    { case: 'my own lock is asked for again without asking', holder: me, answer: undefined, asked: false, locked: true },
+    { case: 'another holder’s lock, cancelled, is left alone', holder: other, answer: false, asked: true, locked: false },
+    { case: 'another holder’s lock, dialog dismissed, is left alone', holder: other, answer: undefined, asked: true, locked: false },
+    { case: 'another holder’s lock, confirmed, is taken over', holder: other, answer: true, asked: true, locked: true },
+  ])('$case', async ({ holder, answer, asked, locked }) => {
+    const { component, service, dialog } = screen({ holder, answer });
+    await component.iconLock(9);
+    expect(dialog.open).toHaveBeenCalledTimes(asked ? 1 : 0);
+    expect(service.lock.mock.calls).toEqual(locked ? [[9]] : []);
+  });
+
+  it('names the holder in the dialog, by e-mail when the name is empty', async () => {
+    const { component, dialog, getSpecificUser } = screen({ holder: other, answer: false });
+    await component.iconLock(9);
+    expect(getSpecificUser).toHaveBeenCalledExactlyOnceWith(other, 3);
+    expect(dialog.open).toHaveBeenCalledWith(expect.anything(), {
+      data: { eventName: '', userWhoLocked: 'markus@example.org' },
+    });
+  });
+
+  it('opens no dialog and takes nothing when the holder cannot be read', async () => {
+    const { component, service, dialog } = screen({ holder: other, answer: true, holderReadFails: true });
+    await component.iconLock(9);
+    expect(dialog.open).not.toHaveBeenCalled();
+    expect(service.lock).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    { case: 'still mine', nowHeldBy: me, released: true },
+    { case: 'taken by another participant since the last read', nowHeldBy: other, released: false },
+  ])('a release decides on a fresh read: $case', async ({ nowHeldBy, released }) => {
+    const { fixture, component, service } = screen({ holder: me });
+    fixture.detectChanges();
+    await vi.waitFor(() => expect(component.isNotLockedByAnyoneOrLockedByMe()).toBe(true));
+    service.holder = nowHeldBy;
+    await component.unlock(9);
+    expect(service.unlock.mock.calls).toEqual(released ? [[9]] : []);
+  });
+});
+
+describe('writing an entry', () => {
+  beforeEach(() => void vi.spyOn(console, 'error').mockImplementation(() => undefined));
+  afterEach(() => vi.restoreAllMocks());
+
+  it.each([
+    { case: 'my lock: sent, form closed', holder: me, answer: undefined, lockFails: false, entryFails: false, sent: true, formOpen: false },
+    { case: 'free lock: sent, form closed', holder: 0, answer: undefined, lockFails: false, entryFails: false, sent: true, formOpen: false },
+    { case: 'taken over: sent after the lock', holder: other, answer: true, lockFails: false, entryFails: false, sent: true, formOpen: false },
+    { case: 'take-over declined: nothing sent', holder: other, answer: false, lockFails: false, entryFails: false, sent: false, formOpen: true },
+    { case: 'take-over refused by the service: nothing sent', holder: other, answer: true, lockFails: true, entryFails: false, sent: false, formOpen: true },
+    { case: 'entry refused: form kept', holder: me, answer: undefined, lockFails: false, entryFails: true, sent: true, formOpen: true },
+  ])('$case', async ({ holder, answer, lockFails, entryFails, sent, formOpen }) => {
+    const { component, service, snackBar } = screen({ holder, answer, lockFails, entryFails });
+    component.showForm.set(true);
+    await component.saveForm(entry);
+    expect(service.createEntry.mock.calls).toEqual(sent ? [[entry]] : []);
+    if (answer === true) expect(service.lock.mock.invocationCallOrder[0]).toBeLessThan(service.createEntry.mock.invocationCallOrder[0] ?? Infinity);
+    expect(component.showForm()).toBe(formOpen);
+    expect(snackBar.open.mock.calls).toEqual(entryFails ? [['Fehler beim Erstellen des Eintrags', 'OK', { duration: 3000 }]] : []);
+  });
+
+  it.each([
+    { case: 'my lock opens the form', holder: me, answer: undefined, formOpen: true, locked: false },
+    { case: 'another holder, confirmed: lock sent and form open', holder: other, answer: true, formOpen: true, locked: true },
+    { case: 'another holder, declined: nothing', holder: other, answer: false, formOpen: false, locked: false },
+  ])('the add button: $case', async ({ holder, answer, formOpen, locked }) => {
+    const { component, service } = screen({ holder, answer });
+    await component.entryFormButton();
+    expect(component.showForm()).toBe(formOpen);
+    expect(service.lock.mock.calls).toEqual(locked ? [[9]] : []);
+  });
+});
+
+describe('the event id from the route', () => {
+  it.each(['abc', '0', ''])('"%s" reads nothing and keeps the loading bar', async (eventID) => {
+    const { fixture, component, service } = screen({ holder: 0 }, eventID);
+    fixture.detectChanges();
+    await fixture.whenStable();
+    expect(service.getJournalsForEvent).not.toHaveBeenCalled();
+    expect((fixture.nativeElement as HTMLElement).querySelector('mat-progress-bar')).not.toBeNull();
+    expect(component.journalsQuery.isPending()).toBe(true);
+  });
+
+  it('a number reads the journal of that event', async () => {
+    const { fixture, service } = screen({ holder: 0 }, '4');
+    fixture.detectChanges();
+    await vi.waitFor(() => expect(service.getJournalsForEvent).toHaveBeenCalledWith(4));
+  });
+});
