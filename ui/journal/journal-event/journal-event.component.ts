@@ -143,7 +143,8 @@ const isReadableEventId = (eventId: number): boolean => Number.isFinite(eventId)
                 aria-label="Schreibzugriff freigeben"
                 (click)="unlock(journal.id)"
               >
-                <mat-icon>locked</mat-icon>
+                <!-- The symbol font has no "locked"; "lock" is its closed padlock. -->
+                <mat-icon>lock</mat-icon>
               </button>
             } @else {
               <button
