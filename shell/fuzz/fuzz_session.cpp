@@ -48,9 +48,11 @@ const OsValues& os_values()
     return values;
 }
 
+} // namespace
+
 // One line of the input (see the header). Members of another type make the line a message
 // that is not an object.
-struct Line {
+struct InputLine {
     bool introduce = false;
     bool commit = false;
     std::string command;
@@ -59,14 +61,17 @@ struct Line {
     std::string document{first_screen};
 };
 
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Line, introduce, commit, command, secret, args, document)
+// Outside the unnamed namespace: the macro also defines a to_json that nothing uses.
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(InputLine, introduce, commit, command, secret, args, document)
 
-std::optional<Line> line_of(const Json& message)
+namespace {
+
+std::optional<InputLine> line_of(const Json& message)
 {
     if (!message.is_object())
         return std::nullopt;
     try {
-        return message.get<Line>();
+        return message.get<InputLine>();
     } catch (const Json::exception&) {
         return std::nullopt;
     }
