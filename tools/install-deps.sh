@@ -10,7 +10,7 @@ debian_packages=(
   libbrotli-dev libspdlog-dev libfmt-dev nlohmann-json3-dev liburiparser-dev
   libcurl4-openssl-dev libsodium-dev libzip-dev libsecret-1-dev
   libgtest-dev googletest
-  clang-16 libfuzzer-16-dev llvm-16
+  clang-16 libclang-rt-16-dev libfuzzer-16-dev llvm-16
   webkit2gtk-driver xvfb xauth xdotool dbus gnome-keyring libsecret-tools
   chromium openssl ca-certificates
 )

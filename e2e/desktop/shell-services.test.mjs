@@ -100,6 +100,26 @@ describe('the shell services the page can reach', () => {
     assert.equal((await bridgeCall(driver, 'os:os_type')).value, 'linux');
   });
 
+  test('arguments of another shape are refused with one text naming the call and the member', async () => {
+    const { driver } = app;
+    const refusals = [
+      ['window:title', { label: 5 }, 'label cannot be number'],
+      ['store:get', { rid: '1', key: 'baseURL' }, 'rid must be a whole number from 0 to 4294967295, not "1"'],
+      ['http:prepare', { clientConfig: { method: 'GET', url: 'https://localhost/', headers: [['accept']] } },
+        'clientConfig.headers must be a list of name-value pairs'],
+      ['opener:open_url', {}, 'url is missing'],
+    ];
+    for (const [command, args, detail] of refusals) {
+      assert.deepEqual(await bridgeCall(driver, command, args), {
+        failure: `invalid arguments for ${command}: ${detail}`,
+      });
+    }
+    assert.deepEqual(await bridgeCall(driver, 'window:title', { label: 'main' }), { value: 'Tarnwell Orvane' });
+    assert.deepEqual(await bridgeCall(driver, 'window:title', { label: 'settings' }), {
+      failure: 'window not found: settings',
+    });
+  });
+
   test('a top-level document that is not the shell’s finds no bridge at all', async () => {
     const { driver } = app;
     await driver.navigateTo('about:blank');

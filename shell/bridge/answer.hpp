@@ -1,11 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "core/error.hpp"
 #include "core/json.hpp"
 
 namespace orvane::bridge {
@@ -17,9 +17,9 @@ struct RawBytes {
 // What the page receives for one call or one channel message: a JSON value or raw bytes.
 using Payload = std::variant<Json, RawBytes>;
 
-// A call's outcome: a payload, or an error message for the page (the page's promise rejects
-// with exactly this text).
-using Answer = std::expected<Payload, std::string>;
+// A call's outcome: a payload, or an error whose message the page gets (the page's promise
+// rejects with exactly that text; the kind stays in the shell).
+using Answer = Result<Payload>;
 
 inline Answer answer(Json value = nullptr)
 {
@@ -31,9 +31,16 @@ inline Answer answer_bytes(std::vector<std::uint8_t> bytes)
     return Payload{RawBytes{std::move(bytes)}};
 }
 
-inline std::unexpected<std::string> refuse(std::string message)
+// Most refusals are about what the page asked for; the others name their kind.
+inline std::unexpected<Error> refuse(std::string message, ErrorKind kind = ErrorKind::invalid_argument)
 {
-    return std::unexpected<std::string>(std::move(message));
+    return fail(kind, std::move(message));
+}
+
+// Passes on the error of a failed step as the call's answer.
+inline std::unexpected<Error> refuse(Error error)
+{
+    return std::unexpected<Error>(std::move(error));
 }
 
 } // namespace orvane::bridge

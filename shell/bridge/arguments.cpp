@@ -4,9 +4,7 @@
 
 namespace orvane::bridge {
 
-namespace {
-
-std::optional<std::uint32_t> as_id(const Json& value)
+std::optional<std::uint32_t> whole_number(const Json& value)
 {
     // JSON text gives unsigned numbers; values built in the shell may be signed.
     if (value.is_number_unsigned()) {
@@ -21,8 +19,6 @@ std::optional<std::uint32_t> as_id(const Json& value)
     return std::nullopt;
 }
 
-} // namespace
-
 std::optional<std::uint32_t> id_member(const Json& args, std::string_view name)
 {
     if (!args.is_object())
@@ -30,15 +26,21 @@ std::optional<std::uint32_t> id_member(const Json& args, std::string_view name)
     auto found = args.find(name);
     if (found == args.end())
         return std::nullopt;
-    return as_id(*found);
+    return whole_number(*found);
 }
 
 void from_json(const Json& json, Id& id)
 {
-    auto value = as_id(json);
+    auto value = whole_number(json);
     if (!value)
         throw ArgumentError("must be a whole number from 0 to 4294967295, not " + json.dump());
     id.value = *value;
+}
+
+void expect_object(const Json& value)
+{
+    if (!value.is_object())
+        throw ArgumentError(std::string("must be an object, not ") + value.type_name());
 }
 
 std::string invalid_arguments(std::string_view command, std::string_view detail)

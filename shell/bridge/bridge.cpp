@@ -55,7 +55,7 @@ Answer refusal_of_current_exception(const std::string& command)
         return refuse(invalid_arguments(command, error.what()));
     } catch (const std::exception& error) {
         log::error("{} failed: {}", command, error.what());
-        return refuse(command + " failed: " + error.what());
+        return refuse(command + " failed: " + error.what(), ErrorKind::internal);
     }
 }
 
@@ -113,12 +113,12 @@ void Bridge::call(Call call, std::shared_ptr<Page> page, Reply reply)
     if (!is_shell_document(call.document_url, page->origin()) ||
         !permissions_.allows(page->window_label(), command)) {
         log::warn("refused {} from {}", command, call.document_url);
-        reply(refuse(command + " not allowed on window " + page->window_label()));
+        reply(refuse(command + " not allowed on window " + page->window_label(), ErrorKind::denied));
         return;
     }
     auto found = operations_.find(command);
     if (found == operations_.end()) {
-        reply(refuse(command + " is not available in this program"));
+        reply(refuse(command + " is not available in this program", ErrorKind::not_found));
         return;
     }
     if (!call.args.is_object())

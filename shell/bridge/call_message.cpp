@@ -35,21 +35,20 @@ bool nested_deeper_than(std::string_view text, std::size_t limit)
 
 } // namespace
 
-std::expected<Call, std::string> decode_call(const CallMessage& message, const DocumentGate& gate,
-                                             std::string document_url)
+Result<Call> decode_call(const CallMessage& message, const DocumentGate& gate, std::string document_url)
 {
     if (auto admitted = gate.admit(message.secret); !admitted)
-        return std::unexpected(message.command + " refused: " + admitted.error().message);
+        return fail(ErrorKind::denied, message.command + " refused: " + admitted.error().message);
     // Copying and writing JSON recurse once per level: arguments nested a hundred thousand
     // levels deep would overflow the stack of the thread that handles the call.
     if (nested_deeper_than(message.args, max_argument_depth))
-        return std::unexpected(message.command + " refused: arguments nested deeper than " +
-                               std::to_string(max_argument_depth) + " levels");
+        return fail(ErrorKind::invalid_argument, message.command + " refused: arguments nested deeper than " +
+                                                     std::to_string(max_argument_depth) + " levels");
     Call call{message.command, Json::object(), std::move(document_url)};
     if (!message.args.empty())
         call.args = Json::parse(message.args, nullptr, /*allow_exceptions=*/false);
     if (call.command.empty() || call.args.is_discarded())
-        return std::unexpected(std::string("malformed bridge call"));
+        return fail(ErrorKind::invalid_argument, "malformed bridge call");
     return call;
 }
 

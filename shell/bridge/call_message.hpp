@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <expected>
 #include <string>
 
 #include "bridge/bridge.hpp"
@@ -27,7 +26,6 @@ inline constexpr std::size_t max_argument_depth = 128;
 // not JSON, or a message without a command, are refused as malformed, and arguments nested
 // deeper than max_argument_depth are refused. `document_url` is the
 // address of the document shown when the message arrived. Main loop only (the gate is).
-std::expected<Call, std::string> decode_call(const CallMessage& message, const DocumentGate& gate,
-                                             std::string document_url);
+Result<Call> decode_call(const CallMessage& message, const DocumentGate& gate, std::string document_url);
 
 } // namespace orvane::bridge

@@ -53,7 +53,7 @@ void from_json(const Json& args, EmitArgs& out)
 
 bridge::Answer answer_of(const Result<void>& emitted)
 {
-    return emitted ? bridge::answer() : bridge::refuse(emitted.error().message);
+    return emitted ? bridge::answer() : bridge::refuse(emitted.error());
 }
 
 } // namespace
@@ -66,7 +66,7 @@ void add_event_operations(bridge::Bridge& bridge, bridge::EventBus& events)
         auto args = call.args.get<ListenArgs>();
         auto id = events.listen(args.event, target_of(args.target), call.page_ref, args.handler.value);
         if (!id)
-            return bridge::refuse(id.error().message);
+            return bridge::refuse(id.error());
         return bridge::answer(*id);
     });
     bridge.add("event:unlisten", RunOn::main_loop, [&events](const CallContext& call) {

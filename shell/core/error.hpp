@@ -10,6 +10,7 @@ namespace orvane {
 enum class ErrorKind {
     invalid_argument,
     not_found,
+    denied, // the caller may not do this (an operation outside the permission set, a stranger's call)
     io,
     platform,
     internal,

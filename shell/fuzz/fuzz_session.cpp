@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "bridge/arguments.hpp"
 #include "http/request_plan.hpp"
 #include "platform/xdg/xdg_user_folders.hpp"
 #include "tests/support/fakes.hpp"
@@ -47,10 +48,33 @@ const OsValues& os_values()
     return values;
 }
 
-std::string string_member(const Json& message, const char* name)
+} // namespace
+
+// One line of the input (see the header). Members of another type make the line a message
+// that is not an object.
+struct InputLine {
+    bool introduce = false;
+    bool commit = false;
+    std::string command;
+    std::string secret;
+    Json args;
+    std::string document{first_screen};
+};
+
+// Outside the unnamed namespace: the macro also defines a to_json that nothing uses.
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(InputLine, introduce, commit, command, secret, args, document)
+
+namespace {
+
+std::optional<InputLine> line_of(const Json& message)
 {
-    auto found = message.find(name);
-    return found != message.end() && found->is_string() ? found->get<std::string>() : std::string();
+    if (!message.is_object())
+        return std::nullopt;
+    try {
+        return message.get<InputLine>();
+    } catch (const Json::exception&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -128,32 +152,28 @@ void FuzzSession::handle_line(std::string_view line)
     Json message = Json::parse(
         line, [](int depth, Json::parse_event_t, Json&) { return depth <= max_line_depth; },
         /*allow_exceptions=*/false);
-    if (!message.is_object()) {
+    auto parsed = line_of(message);
+    if (!parsed) {
         call({}, std::string(first_screen));
         return;
     }
-    std::string document_url = message.contains("document") ? string_member(message, "document")
-                                                              : std::string(first_screen);
-    if (auto introduce_member = message.find("introduce");
-        introduce_member != message.end() && introduce_member->is_boolean() && introduce_member->get<bool>()) {
-        introduce(document_url);
+    if (parsed->introduce) {
+        introduce(parsed->document);
         return;
     }
-    if (auto commit_member = message.find("commit");
-        commit_member != message.end() && commit_member->is_boolean() && commit_member->get<bool>()) {
+    if (parsed->commit) {
         commit();
         return;
     }
-    bridge::CallMessage call_message{string_member(message, "command"), string_member(message, "secret"), {}};
+    bridge::CallMessage call_message{std::move(parsed->command), std::move(parsed->secret), {}};
     if (call_message.secret == "@")
         call_message.secret = current_secret_;
-    if (auto args = message.find("args"); args != message.end()) {
-        if (args->is_string())
-            call_message.args = args->get<std::string>();
-        else
-            call_message.args = with_references(*args).dump(-1, ' ', false, Json::error_handler_t::replace);
-    }
-    call(std::move(call_message), std::move(document_url));
+    if (parsed->args.is_string())
+        call_message.args = parsed->args.get<std::string>();
+    else if (!parsed->args.is_null())
+        call_message.args =
+            with_references(std::move(parsed->args)).dump(-1, ' ', false, Json::error_handler_t::replace);
+    call(std::move(call_message), std::move(parsed->document));
 }
 
 void FuzzSession::introduce(const std::string& document_url)
@@ -195,12 +215,15 @@ void FuzzSession::call(bridge::CallMessage message, std::string document_url)
 void FuzzSession::prepare_within_scope(const Json& args)
 {
     static const UrlScope any_https({"https://*"});
-    if (!args.is_object())
+    http::RequestConfig config;
+    try {
+        config = bridge::required_member<http::RequestConfig>(args, "clientConfig");
+    } catch (const bridge::ArgumentError&) {
+        return; // refused by the bridge as well
+    } catch (const Json::exception&) {
         return;
-    auto config = args.find("clientConfig");
-    if (config == args.end())
-        return;
-    (void)http::prepare_request(*config, {any_https, std::string(origin), "orvane-http/fuzz"});
+    }
+    (void)http::prepare_request(config, {any_https, std::string(origin), "orvane-http/fuzz"});
 }
 
 void FuzzSession::run_until(const bool& done)

@@ -39,7 +39,7 @@ namespace orvane::fuzz {
 //   {"commit": true}             a new document commits: new page, new secret, no handles
 //   {"command": "store:get", "secret": "@", "args": ..., "document": "tarnwell://..."}
 //       a call. "@" stands for the current document's secret, which the input cannot know;
-//       args is the arguments' JSON text, or any other JSON value that is sent as its text.
+//       args is the arguments' JSON text, or any other JSON value but null that is sent as its text.
 //       A member of args whose value is "#n" is replaced by the n-th number (a handle, a
 //       subscription) that an answer of this input held, counted from 1. document is the
 //       address of the shown document (default: the program's first screen).

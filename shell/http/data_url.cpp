@@ -85,22 +85,22 @@ bool is_usable_mime_type(std::string_view mime_type)
 
 } // namespace
 
-std::expected<DataUrl, std::string> decode_data_url(std::string_view address)
+Result<DataUrl> decode_data_url(std::string_view address)
 {
     auto colon = address.find(':');
     if (colon == std::string_view::npos || lower(address.substr(0, colon)) != "data")
-        return std::unexpected(std::string(process_failure));
+        return fail(ErrorKind::invalid_argument, std::string(process_failure));
     auto input = address.substr(colon + 1);
     input = input.substr(0, input.find('#'));
     input = trim_ascii_whitespace(input);
 
     auto comma = input.find(',');
     if (comma == std::string_view::npos)
-        return std::unexpected(std::string(process_failure));
+        return fail(ErrorKind::invalid_argument, std::string(process_failure));
     std::string mime_type(trim_ascii_whitespace(input.substr(0, comma)));
     auto text = percent_decode(input.substr(comma + 1));
     if (!text)
-        return std::unexpected(std::string(process_failure));
+        return fail(ErrorKind::invalid_argument, std::string(process_failure));
 
     DataUrl result;
     // ";base64", with any spaces before "base64", ends the media type of the base64 form.
@@ -112,7 +112,7 @@ std::expected<DataUrl, std::string> decode_data_url(std::string_view address)
         if (rest.ends_with(';')) {
             auto bytes = forgiving_base64_decode(*text);
             if (!bytes)
-                return std::unexpected(std::string(decode_failure));
+                return fail(ErrorKind::invalid_argument, std::string(decode_failure));
             result.body = std::move(*bytes);
             mime_type.resize(rest.size() - 1);
             text.reset();

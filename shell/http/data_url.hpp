@@ -1,10 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/error.hpp"
 
 namespace orvane::http {
 
@@ -16,6 +17,6 @@ struct DataUrl {
 // Decodes a "data:" address in its percent-encoded or base64 form, as browsers do.
 // Fails with "failed to process data url" (no comma, so no body) or "failed to decode
 // data url into bytes" (the base64 text is not valid). Any thread.
-std::expected<DataUrl, std::string> decode_data_url(std::string_view address);
+Result<DataUrl> decode_data_url(std::string_view address);
 
 } // namespace orvane::http

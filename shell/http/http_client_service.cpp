@@ -2,13 +2,12 @@
 
 #include <curl/curl.h>
 
-#include <cstdint>
 #include <cstdlib>
-#include <optional>
 #include <system_error>
 
-#include "core/log.hpp"
+#include "bridge/arguments.hpp"
 #include "core/atomic_file.hpp"
+#include "core/log.hpp"
 #include "http/cookie_jar.hpp"
 #include "http/http_exchange.hpp"
 #include "http/http_syntax.hpp"
@@ -34,19 +33,39 @@ Result<void> initialise_curl()
     return {};
 }
 
-std::optional<std::uint32_t> read_number(const Json& args, const char* key)
+struct PrepareArgs {
+    RequestConfig client_config;
+};
+
+void from_json(const Json& args, PrepareArgs& out)
 {
-    auto found = args.find(key);
-    if (found == args.end() || !found->is_number_integer() || found->get<std::int64_t>() < 0 ||
-        found->get<std::uint64_t>() > UINT32_MAX)
-        return std::nullopt;
-    return static_cast<std::uint32_t>(found->get<std::uint64_t>());
+    bridge::read_required(args, "clientConfig", out.client_config);
 }
 
-std::unexpected<std::string> invalid_handle(const Json& args)
+// "http:send", "http:cancel".
+struct RequestArgs {
+    bridge::Id rid;
+};
+
+void from_json(const Json& args, RequestArgs& out)
 {
-    auto rid = args.find("rid");
-    return refuse("resource id " + (rid == args.end() ? std::string("(none)") : rid->dump()) + " is invalid");
+    bridge::read_required(args, "rid", out.rid);
+}
+
+struct ReadBodyArgs {
+    bridge::Id rid;
+    bridge::Id stream_channel;
+};
+
+void from_json(const Json& args, ReadBodyArgs& out)
+{
+    bridge::read_required(args, "rid", out.rid);
+    bridge::read_required(args, "streamChannel", out.stream_channel);
+}
+
+std::unexpected<Error> invalid_handle(bridge::Id rid)
+{
+    return refuse("resource id " + std::to_string(rid.value) + " is invalid", ErrorKind::not_found);
 }
 
 // Header bytes are Latin-1 to the page, as in browsers; JSON needs them as UTF-8.
@@ -150,10 +169,8 @@ void HttpClientService::save_cookies_later()
 
 Answer HttpClientService::prepare(const CallContext& call)
 {
-    auto config = call.args.find("clientConfig");
-    if (config == call.args.end())
-        return refuse("clientConfig must be an object");
-    auto prepared = prepare_request(*config, {options_.scope, call.page.origin(), std::string(user_agent)});
+    auto args = call.args.get<PrepareArgs>();
+    auto prepared = prepare_request(args.client_config, {options_.scope, call.page.origin(), std::string(user_agent)});
     if (!prepared)
         return refuse(prepared.error());
     auto request = std::make_shared<HttpRequest>(std::move(*prepared), engine_);
@@ -177,13 +194,13 @@ Json head_json(const ResponseHead& head)
 
 void HttpClientService::send(const CallContext& call, bridge::AnyThreadReply reply)
 {
-    auto rid = read_number(call.args, "rid");
-    auto request = rid ? call.page.handles().get<HttpRequest>(*rid) : nullptr;
+    auto rid = call.args.get<RequestArgs>().rid;
+    auto request = call.page.handles().get<HttpRequest>(rid.value);
     if (!request)
-        return reply(invalid_handle(call.args));
+        return reply(invalid_handle(rid));
     // The handle stays while the request runs, so that cancel finds it; sending consumes it.
     request->send(options_.trust, limits_, jar_,
-                  [this, page = call.page_ref, rid = *rid, reply](HttpRequest::Outcome response) {
+                  [this, page = call.page_ref, rid = rid.value, reply](HttpRequest::Outcome response) {
                       page->handles().close(rid);
                       if (!response)
                           return reply(refuse(response.error()));
@@ -197,16 +214,14 @@ void HttpClientService::send(const CallContext& call, bridge::AnyThreadReply rep
 
 void HttpClientService::read_body(const CallContext& call, bridge::AnyThreadReply reply)
 {
-    auto channel = read_number(call.args, "streamChannel");
-    if (!channel)
-        return reply(refuse("streamChannel must be a channel"));
-    auto rid = read_number(call.args, "rid");
-    auto response = rid ? call.page.handles().take<HttpResponse>(*rid) : nullptr;
+    auto args = call.args.get<ReadBodyArgs>();
+    auto response = call.page.handles().take<HttpResponse>(args.rid.value);
     if (!response)
-        return reply(invalid_handle(call.args));
+        return reply(invalid_handle(args.rid));
 
     // The sink holds the response, whose end would stop the transfer, until the body ends.
-    response->body().deliver_to([response, page = call.page_ref, channel = *channel, reply](BodyPiece piece) {
+    response->body().deliver_to([response, page = call.page_ref, channel = args.stream_channel.value,
+                                 reply](BodyPiece piece) {
         if (!piece)
             return reply(refuse(piece.error()));
         if (!*piece) {
@@ -221,10 +236,10 @@ void HttpClientService::read_body(const CallContext& call, bridge::AnyThreadRepl
 
 Answer HttpClientService::cancel(const CallContext& call)
 {
-    auto rid = read_number(call.args, "rid");
-    auto request = rid ? call.page.handles().get<HttpRequest>(*rid) : nullptr;
+    auto rid = call.args.get<RequestArgs>().rid;
+    auto request = call.page.handles().get<HttpRequest>(rid.value);
     if (!request)
-        return invalid_handle(call.args);
+        return invalid_handle(rid);
     request->cancel();
     return bridge::answer();
 }

@@ -58,7 +58,9 @@
 //                 → null. The pending or next send of that request fails with
 //                   "Request canceled".
 //
-// An unknown handle fails with "resource id <rid> is invalid".
+// An unknown handle fails with "resource id <rid> is invalid"; arguments of another shape
+// than above (a handle that is no whole number, a header that is no pair of strings, ...)
+// with the bridge's "invalid arguments for <command>: <what is wrong>".
 
 #include <filesystem>
 #include <memory>

@@ -36,11 +36,11 @@ std::optional<HttpRequest::Outcome> HttpRequest::start(const TlsTrust& trust, Ht
     }
     engine = engine_.lock();
     if (!engine)
-        return std::unexpected(std::string("the HTTP client has stopped"));
+        return fail(ErrorKind::internal, "the HTTP client has stopped");
     auto created =
         Transfer::create(std::get<NetworkRequest>(std::move(prepared_)), trust, limits, std::move(jar));
     if (!created)
-        return std::unexpected(created.error().message);
+        return std::unexpected(created.error());
     transfer = transfer_ = std::move(*created);
     return std::nullopt;
 }
@@ -56,9 +56,9 @@ void HttpRequest::send(const TlsTrust& trust, HttpLimits limits, std::shared_ptr
     {
         std::lock_guard lock(mutex_);
         if (canceled_)
-            at_once = std::unexpected(std::string(request_canceled));
+            at_once = fail(ErrorKind::io, std::string(request_canceled));
         else if (sent_)
-            at_once = std::unexpected(std::string("the request has been sent already"));
+            at_once = fail(ErrorKind::invalid_argument, "the request has been sent already");
         sent_ = true;
         if (!at_once)
             at_once = start(trust, limits, std::move(jar), transfer, engine);
@@ -69,7 +69,7 @@ void HttpRequest::send(const TlsTrust& trust, HttpLimits limits, std::shared_ptr
     // The callback holds the transfer only until the head is there; from then on the
     // response does. The engine is held weakly: a response must not keep it from stopping.
     transfer->stream()->when_head(
-        [transfer, engine = engine_, done = std::move(done)](std::expected<ResponseHead, std::string> head) {
+        [transfer, engine = engine_, done = std::move(done)](Result<ResponseHead> head) {
             if (!head)
                 return done(std::unexpected(std::move(head.error())));
             done(std::make_shared<HttpResponse>(std::move(*head), transfer->stream(), transfer, engine));

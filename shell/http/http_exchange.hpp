@@ -1,6 +1,5 @@
 #pragma once
 
-#include <expected>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -45,7 +44,7 @@ class HttpRequest {
   public:
     HttpRequest(PreparedRequest prepared, std::weak_ptr<TransferEngine> engine);
 
-    using Outcome = std::expected<std::shared_ptr<HttpResponse>, std::string>;
+    using Outcome = Result<std::shared_ptr<HttpResponse>>;
 
     // Starts the request and returns at once. `done` runs once when the final response's
     // head has arrived or the request failed (libcurl's message, a limit's message, or

@@ -1,33 +1,19 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
-#include "core/json.hpp"
+#include "core/error.hpp"
 #include "core/url_scope.hpp"
+#include "http/request_config.hpp"
 
 namespace orvane::http {
 
-struct HeaderField {
-    std::string name;
-    std::string value;
-    bool operator==(const HeaderField&) const = default;
-};
-using HeaderList = std::vector<HeaderField>;
-
 // How many redirects a request follows when the page does not say.
 inline constexpr long default_redirect_limit = 10;
-
-struct ProxySetting {
-    std::string url;
-    std::optional<std::string> username; // with password: basic credentials for the proxy
-    std::optional<std::string> password;
-    std::optional<std::string> no_proxy; // hosts reached directly, comma separated
-};
 
 // A request that goes over the network, checked and complete: what prepare leaves
 // for send.
@@ -58,9 +44,8 @@ struct PrepareContext {
     std::string user_agent; // sent when the page names none
 };
 
-// Checks the page's request description (`clientConfig`) and completes it. The error
-// is the text the page receives. Touches no network. Any thread.
-std::expected<PreparedRequest, std::string> prepare_request(const Json& client_config,
-                                                            const PrepareContext& context);
+// Checks the page's request description and completes it. The error's message is the text
+// the page receives. Touches no network. Any thread.
+Result<PreparedRequest> prepare_request(const RequestConfig& config, const PrepareContext& context);
 
 } // namespace orvane::http

@@ -60,7 +60,7 @@ void ResponseStream::fail(std::string message)
         std::lock_guard lock(mutex_);
         if (finished_ || error_)
             return;
-        error_ = std::move(message);
+        error_ = Error{ErrorKind::io, std::move(message)};
     }
     changed_.notify_all();
     notify();
@@ -90,7 +90,7 @@ bool ResponseStream::producer_paused() const
     return producer_paused_;
 }
 
-std::expected<ResponseHead, std::string> ResponseStream::wait_head()
+Result<ResponseHead> ResponseStream::wait_head()
 {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return head_ || error_ || finished_; });
@@ -98,7 +98,7 @@ std::expected<ResponseHead, std::string> ResponseStream::wait_head()
         return *head_;
     if (error_)
         return std::unexpected(*error_);
-    return std::unexpected(std::string("the response ended before its headers"));
+    return orvane::fail(ErrorKind::io, "the response ended before its headers");
 }
 
 std::vector<std::uint8_t> ResponseStream::take_piece(std::function<void()>& resume)
@@ -136,7 +136,7 @@ BodyPiece ResponseStream::next()
     return bytes;
 }
 
-void ResponseStream::when_head(std::function<void(std::expected<ResponseHead, std::string>)> done)
+void ResponseStream::when_head(std::function<void(Result<ResponseHead>)> done)
 {
     {
         std::lock_guard lock(mutex_);
@@ -162,8 +162,8 @@ void ResponseStream::notify()
 
 void ResponseStream::deliver_head()
 {
-    std::function<void(std::expected<ResponseHead, std::string>)> done;
-    std::expected<ResponseHead, std::string> outcome;
+    std::function<void(Result<ResponseHead>)> done;
+    Result<ResponseHead> outcome;
     {
         std::lock_guard lock(mutex_);
         if (!head_callback_ || !(head_ || error_ || finished_))
@@ -175,7 +175,7 @@ void ResponseStream::deliver_head()
         else if (error_)
             outcome = std::unexpected(*error_);
         else
-            outcome = std::unexpected(std::string("the response ended before its headers"));
+            outcome = orvane::fail(ErrorKind::io, "the response ended before its headers");
     }
     done(std::move(outcome));
 }

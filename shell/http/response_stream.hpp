@@ -3,7 +3,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <expected>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error.hpp"
 #include "http/request_plan.hpp"
 
 namespace orvane::http {
@@ -23,7 +23,7 @@ struct ResponseHead {
 };
 
 // What a stream's body holds next: bytes, the end (nullopt) or the failure that ended it.
-using BodyPiece = std::expected<std::optional<std::vector<std::uint8_t>>, std::string>;
+using BodyPiece = Result<std::optional<std::vector<std::uint8_t>>>;
 
 // Hands one response from the thread that receives it to whoever passes it on to the page:
 // first the head, then the body in pieces, then the end or a failure. A reader either
@@ -39,7 +39,7 @@ class ResponseStream {
     // and is resumed through the drained callback.
     bool offer(std::span<const std::uint8_t> bytes);
     void finish();
-    // Ends the stream with an error; no effect once it has ended.
+    // Ends the stream with a failure of the transfer; no effect once it has ended.
     void fail(std::string message);
     // Runs on the reader's thread, outside the lock, when a paused producer may go on.
     void on_drained(std::function<void()> resume);
@@ -52,13 +52,13 @@ class ResponseStream {
     // --- reader that is called back; the calls run on the calling thread for what is known
     // already, later on the producer's thread, outside the lock ---
     // Runs `done` once: with the head, or with the failure that ended the stream before it.
-    void when_head(std::function<void(std::expected<ResponseHead, std::string>)> done);
+    void when_head(std::function<void(Result<ResponseHead>)> done);
     // Hands every piece of the body to `sink`, in order, then the end or the failure, after
     // which the stream lets go of `sink`. One sink per stream.
     void deliver_to(std::function<void(BodyPiece)> sink);
 
     // --- reader that waits; both block until there is something to return ---
-    std::expected<ResponseHead, std::string> wait_head();
+    Result<ResponseHead> wait_head();
     // The next bytes (all that are waiting, up to a limit); nullopt at the end of the body.
     BodyPiece next();
 
@@ -80,10 +80,10 @@ class ResponseStream {
     std::deque<std::vector<std::uint8_t>> pieces_;
     std::size_t buffered_ = 0;
     bool finished_ = false;
-    std::optional<std::string> error_;
+    std::optional<Error> error_;
     bool producer_paused_ = false;
     std::function<void()> resume_;
-    std::function<void(std::expected<ResponseHead, std::string>)> head_callback_;
+    std::function<void(Result<ResponseHead>)> head_callback_;
     std::function<void(BodyPiece)> sink_;
     bool delivering_ = false; // one thread at a time calls the sink, so pieces stay in order
 };

@@ -9,7 +9,7 @@ namespace {
 bridge::Answer answer_from(const Result<std::string>& result)
 {
     if (!result)
-        return bridge::refuse(result.error().message);
+        return bridge::refuse(result.error());
     return bridge::answer(*result);
 }
 

@@ -1,10 +1,9 @@
 #include "store/settings_store_service.hpp"
 
-#include <cstdint>
-#include <limits>
 #include <string>
 #include <vector>
 
+#include "bridge/arguments.hpp"
 #include "core/atomic_file.hpp"
 #include "core/build_settings.hpp"
 #include "core/log.hpp"
@@ -130,59 +129,95 @@ std::shared_ptr<Store> SettingsStoreService::store(bridge::Handle handle) const
 namespace {
 
 using bridge::answer;
+using bridge::read_optional;
+using bridge::read_required;
 using bridge::refuse;
 
-// A whole number that is not negative; JSON text gives unsigned numbers, shell code signed ones.
-std::optional<std::uint64_t> as_count(const Json& value)
+// The page's `autoSave`: true for the default delay, false for none, or milliseconds.
+struct AutoSave {
+    std::optional<std::chrono::milliseconds> delay = default_auto_save_delay;
+};
+
+void from_json(const Json& json, AutoSave& out)
 {
-    if (value.is_number_unsigned())
-        return value.get<std::uint64_t>();
-    if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
-        return static_cast<std::uint64_t>(value.get<std::int64_t>());
-    return std::nullopt;
+    if (json.is_boolean()) {
+        out.delay = json.get<bool>() ? std::optional(default_auto_save_delay) : std::nullopt;
+        return;
+    }
+    auto milliseconds = bridge::whole_number(json);
+    if (!milliseconds)
+        throw bridge::ArgumentError("must be true, false or a number of milliseconds");
+    out.delay = std::chrono::milliseconds(*milliseconds);
 }
 
-std::optional<std::uint64_t> unsigned_member(const Json& args, const char* name)
+} // namespace
+
+void from_json(const Json& json, OpenOptions& out)
 {
-    auto found = args.find(name);
-    if (found == args.end())
-        return std::nullopt;
-    return as_count(*found);
+    AutoSave auto_save;
+    read_optional(json, "autoSave", auto_save);
+    out.settings.auto_save = auto_save.delay;
+    read_optional(json, "createNew", out.create_new);
 }
 
-const std::string* string_member(const Json& args, const char* name)
-{
-    auto found = args.find(name);
-    if (found == args.end() || !found->is_string())
-        return nullptr;
-    return &found->get_ref<const std::string&>();
-}
+namespace {
 
-std::expected<OpenOptions, std::string> open_options(const Json& args)
-{
+struct OpenArgs {
+    std::string path;
     OpenOptions options;
-    auto given = args.find("options");
-    if (given == args.end() || given->is_null())
-        return options;
-    if (!given->is_object())
-        return std::unexpected("options must be an object");
+};
 
-    if (auto auto_save = given->find("autoSave"); auto_save != given->end() && !auto_save->is_null()) {
-        if (auto_save->is_boolean()) {
-            options.settings.auto_save =
-                auto_save->get<bool>() ? std::optional(default_auto_save_delay) : std::nullopt;
-        } else if (auto delay = as_count(*auto_save); delay && *delay <= std::numeric_limits<std::uint32_t>::max()) {
-            options.settings.auto_save = std::chrono::milliseconds(*delay);
-        } else {
-            return std::unexpected("autoSave must be true, false or a number of milliseconds");
-        }
-    }
-    if (auto create_new = given->find("createNew"); create_new != given->end() && !create_new->is_null()) {
-        if (!create_new->is_boolean())
-            return std::unexpected("createNew must be true or false");
-        options.create_new = create_new->get<bool>();
-    }
-    return options;
+void from_json(const Json& args, OpenArgs& out)
+{
+    read_required(args, "path", out.path);
+    read_optional(args, "options", out.options);
+}
+
+struct FindArgs {
+    std::string path;
+};
+
+void from_json(const Json& args, FindArgs& out)
+{
+    read_required(args, "path", out.path);
+}
+
+// The operations on one open store, which the page names by its handle.
+struct StoreArgs {
+    bridge::Id rid;
+};
+
+void from_json(const Json& args, StoreArgs& out)
+{
+    read_required(args, "rid", out.rid);
+}
+
+// The operations that name an entry of a store; `value` only for store:set.
+struct EntryArgs {
+    bridge::Id rid;
+    std::string key;
+    Json value;
+};
+
+void from_json(const Json& args, EntryArgs& out)
+{
+    read_required(args, "rid", out.rid);
+    read_required(args, "key", out.key);
+    read_optional(args, "value", out.value);
+}
+
+template <typename Args, typename Operation>
+void add_store_operation(bridge::Bridge& bridge, std::string command, Operation operation)
+{
+    bridge.add(std::move(command), bridge::RunOn::workers,
+               [operation = std::move(operation)](const bridge::CallContext& call) -> bridge::Answer {
+                   auto args = call.args.get<Args>();
+                   auto store = call.app_handles.get<Store>(args.rid.value);
+                   if (!store)
+                       return refuse("store resource id " + std::to_string(args.rid.value) + " not found",
+                                     ErrorKind::not_found);
+                   return operation(*store, args);
+               });
 }
 
 Json pairs(const Entries& entries)
@@ -201,82 +236,51 @@ void SettingsStoreService::add_operations(bridge::Bridge& bridge)
     using bridge::RunOn;
 
     bridge.add("store:open", RunOn::workers, [this](const CallContext& call) -> bridge::Answer {
-        const std::string* path = string_member(call.args, "path");
-        if (!path)
-            return refuse("path must be a string");
-        auto options = open_options(call.args);
-        if (!options)
-            return refuse(options.error());
-        auto handle = open(*path, *options);
+        auto args = call.args.get<OpenArgs>();
+        auto handle = open(args.path, args.options);
         if (!handle)
-            return refuse(handle.error().message);
+            return refuse(handle.error());
         return answer(*handle);
     });
-    bridge.add("store:find", RunOn::workers, [this](const CallContext& call) -> bridge::Answer {
-        const std::string* path = string_member(call.args, "path");
-        if (!path)
-            return refuse("path must be a string");
-        auto handle = find(*path);
+    bridge.add("store:find", RunOn::workers, [this](const CallContext& call) {
+        auto handle = find(call.args.get<FindArgs>().path);
         return handle ? answer(*handle) : answer(nullptr);
     });
 
-    // The operations on one open store, which the page names by its handle ("rid").
-    using StoreOperation = std::function<bridge::Answer(Store&, const Json& args)>;
-    auto on_store = [&bridge](std::string command, StoreOperation operation) {
-        bridge.add(std::move(command), RunOn::workers,
-                   [operation = std::move(operation)](const CallContext& call) -> bridge::Answer {
-                       auto handle = unsigned_member(call.args, "rid");
-                       if (!handle)
-                           return refuse("rid must be a store's resource id");
-                       std::shared_ptr<Store> store;
-                       if (*handle <= std::numeric_limits<bridge::Handle>::max())
-                           store = call.app_handles.get<Store>(static_cast<bridge::Handle>(*handle));
-                       if (!store)
-                           return refuse("store resource id " + std::to_string(*handle) + " not found");
-                       return operation(*store, call.args);
-                   });
-    };
-    // The same for operations that name an entry.
-    using KeyOperation = std::function<bridge::Answer(Store&, const std::string& key, const Json& args)>;
-    auto on_key = [&on_store](std::string command, KeyOperation operation) {
-        on_store(std::move(command), [operation = std::move(operation)](Store& store, const Json& args) {
-            const std::string* key = string_member(args, "key");
-            if (!key)
-                return bridge::Answer(refuse("key must be a string"));
-            return operation(store, *key, args);
-        });
-    };
-
-    on_key("store:set", [](Store& store, const std::string& key, const Json& args) {
-        store.set(key, args.value("value", Json()));
+    add_store_operation<EntryArgs>(bridge, "store:set", [](Store& store, EntryArgs& args) {
+        store.set(args.key, std::move(args.value));
         return answer();
     });
-    on_key("store:get", [](Store& store, const std::string& key, const Json&) {
-        auto value = store.get(key);
+    add_store_operation<EntryArgs>(bridge, "store:get", [](Store& store, const EntryArgs& args) {
+        auto value = store.get(args.key);
         return answer(Json::array({value.value_or(Json()), value.has_value()}));
     });
-    on_key("store:has", [](Store& store, const std::string& key, const Json&) { return answer(store.has(key)); });
-    on_key("store:delete",
-           [](Store& store, const std::string& key, const Json&) { return answer(store.remove(key)); });
-    on_store("store:clear", [](Store& store, const Json&) {
+    add_store_operation<EntryArgs>(bridge, "store:has",
+                                   [](Store& store, const EntryArgs& args) { return answer(store.has(args.key)); });
+    add_store_operation<EntryArgs>(bridge, "store:delete",
+                                   [](Store& store, const EntryArgs& args) { return answer(store.remove(args.key)); });
+    add_store_operation<StoreArgs>(bridge, "store:clear", [](Store& store, const StoreArgs&) {
         store.clear();
         return answer();
     });
-    on_store("store:reset", [](Store& store, const Json&) {
+    add_store_operation<StoreArgs>(bridge, "store:reset", [](Store& store, const StoreArgs&) {
         store.reset();
         return answer();
     });
-    on_store("store:keys", [](Store& store, const Json&) { return answer(store.keys()); });
-    on_store("store:values", [](Store& store, const Json&) { return answer(store.values()); });
-    on_store("store:entries", [](Store& store, const Json&) { return answer(pairs(store.entries())); });
-    on_store("store:length", [](Store& store, const Json&) { return answer(store.length()); });
-    on_store("store:reload", [](Store& store, const Json&) {
+    add_store_operation<StoreArgs>(bridge, "store:keys", [](Store& store, const StoreArgs&) { return answer(store.keys()); });
+    add_store_operation<StoreArgs>(bridge, "store:values",
+                                   [](Store& store, const StoreArgs&) { return answer(store.values()); });
+    add_store_operation<StoreArgs>(bridge, "store:entries",
+                                   [](Store& store, const StoreArgs&) { return answer(pairs(store.entries())); });
+    add_store_operation<StoreArgs>(bridge, "store:length",
+                                   [](Store& store, const StoreArgs&) { return answer(store.length()); });
+    add_store_operation<StoreArgs>(bridge, "store:reload", [](Store& store, const StoreArgs&) {
         store.reload();
         return answer();
     });
-    on_store("store:save", [](Store& store, const Json&) -> bridge::Answer {
+    add_store_operation<StoreArgs>(bridge, "store:save", [](Store& store, const StoreArgs&) -> bridge::Answer {
         if (auto saved = store.save(); !saved)
-            return refuse(saved.error().message);
+            return refuse(saved.error());
         return answer();
     });
 }

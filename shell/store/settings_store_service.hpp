@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "bridge/handle_table.hpp"
+#include "core/json.hpp"
 #include "host/service.hpp"
 #include "store/store.hpp"
 
@@ -19,6 +20,10 @@ struct OpenOptions {
     // Drop an open store of the same path and start afresh from the defaults, without the file.
     bool create_new = false;
 };
+
+// The options of "store:open" as the page gives them: {autoSave?: true (the default delay),
+// false (no auto-save) or milliseconds, createNew?: boolean}.
+void from_json(const Json& json, OpenOptions& options);
 
 // The settings-store service: the open stores by file path, their page operations
 // ("store:open", "store:get", ...), and the save of every store when the program ends.

@@ -1,8 +1,27 @@
 #include "system/url_opener_service.hpp"
 
+#include <optional>
+#include <string>
+
+#include "bridge/arguments.hpp"
 #include "system/link_click_script.hpp"
 
 namespace orvane {
+
+namespace {
+
+struct OpenUrlArgs {
+    std::string url;
+    std::optional<std::string> with; // a program to open it with
+};
+
+void from_json(const Json& args, OpenUrlArgs& out)
+{
+    bridge::read_required(args, "url", out.url);
+    bridge::read_optional(args, "with", out.with);
+}
+
+} // namespace
 
 const UrlScope& UrlOpenerService::scope()
 {
@@ -16,14 +35,14 @@ Result<void> UrlOpenerService::start(ServiceHost& host)
     // Answered with the launch's outcome, so that the page learns when no browser could be
     // started and can offer the address another way.
     host.bridge().add_deferred("opener:open_url", [&host](const bridge::CallContext& call, bridge::Reply reply) {
-        auto url = call.args.value("url", std::string());
-        if (!is_well_formed_url(url) || !scope().allows(url))
-            return reply(bridge::refuse("Not allowed to open url " + url));
+        auto args = call.args.get<OpenUrlArgs>();
+        if (!is_well_formed_url(args.url) || !scope().allows(args.url))
+            return reply(bridge::refuse("Not allowed to open url " + args.url, ErrorKind::denied));
         // Only the desktop's default program opens an address: a page never picks what runs.
-        if (call.args.contains("with") && !call.args["with"].is_null())
+        if (args.with)
             return reply(bridge::refuse("opening with a named program is not supported"));
-        host.open_with_default_handler(url, [reply = std::move(reply)](Result<void> opened) {
-            reply(opened ? bridge::answer() : bridge::Answer(bridge::refuse(opened.error().message)));
+        host.open_with_default_handler(args.url, [reply = std::move(reply)](Result<void> opened) {
+            reply(opened ? bridge::answer() : bridge::Answer(bridge::refuse(opened.error())));
         });
     });
     return {};

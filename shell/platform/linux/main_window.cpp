@@ -72,6 +72,7 @@ MainWindow::~MainWindow()
 {
     destroy_connection_.disconnect();
     close_connection_.disconnect();
+    drop_connection_.disconnect();
     if (window_)
         gtk_window_destroy(window_);
 }
@@ -102,7 +103,7 @@ void MainWindow::install_file_drop(const WindowConfig& config)
         return;
     GtkDropTarget* target = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
     gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(target), GTK_PHASE_CAPTURE);
-    g_signal_connect(target, "drop", G_CALLBACK(on_files_dropped), nullptr);
+    drop_connection_ = SignalConnection(target, g_signal_connect(target, "drop", G_CALLBACK(on_files_dropped), nullptr));
     gtk_widget_add_controller(GTK_WIDGET(window_), GTK_EVENT_CONTROLLER(target));
 }
 
@@ -153,6 +154,7 @@ void MainWindow::on_destroy(GtkWidget*, gpointer self)
     auto* window = static_cast<MainWindow*>(self);
     window->destroy_connection_ = {};
     window->close_connection_ = {};
+    window->drop_connection_ = {};
     window->window_ = nullptr;
     window->pages_ = nullptr;
     window->web_view_ = nullptr;

@@ -59,6 +59,7 @@ private:
     WebProcessFailurePage failure_page_;
     SignalConnection destroy_connection_;
     SignalConnection close_connection_;
+    SignalConnection drop_connection_;
 };
 
 } // namespace orvane::gtk

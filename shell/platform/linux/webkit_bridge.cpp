@@ -34,7 +34,7 @@ bool is_true(JSCValue* object, const char* name)
 void finish(WebKitScriptMessageReply* reply, JSCContext* context, const bridge::Answer& result)
 {
     if (!result) {
-        webkit_script_message_reply_return_error_message(reply, result.error().c_str());
+        webkit_script_message_reply_return_error_message(reply, result.error().message.c_str());
         return;
     }
     auto text = envelope_of(*result);
@@ -118,7 +118,7 @@ void WebKitBridge::handle(JSCValue* value, WebKitScriptMessageReply* raw_reply)
     const std::string document_url = current_uri(view_);
     auto call = bridge::decode_call(message, gate_, document_url);
     if (!call) {
-        log::warn("refused a call from {}: {}", document_url, call.error());
+        log::warn("refused a call from {}: {}", document_url, call.error().message);
         finish(reply.get(), context.get(), bridge::refuse(call.error()));
         return;
     }

@@ -2,9 +2,21 @@
 
 #include <adwaita.h>
 
+#include "bridge/arguments.hpp"
+
 namespace orvane::gtk {
 
 namespace {
+
+// Every window operation names its window; the calling page's own when it names none.
+struct WindowArgs {
+    std::optional<std::string> label;
+};
+
+void from_json(const Json& args, WindowArgs& out)
+{
+    bridge::read_optional(args, "label", out.label);
+}
 
 using Query = std::function<bridge::Answer(MainWindow&)>;
 
@@ -58,7 +70,7 @@ bridge::Answer flag(bool value)
 
 bridge::Answer not_available(const char* what)
 {
-    return bridge::refuse(std::string(what) + " is not available on this platform");
+    return bridge::refuse(std::string(what) + " is not available on this platform", ErrorKind::not_found);
 }
 
 } // namespace
@@ -108,7 +120,8 @@ void add_window_operations(bridge::Bridge& bridge, std::function<MainWindow*(std
         {"webview:internal_toggle_devtools", [](MainWindow& w) {
              WebKitSettings* settings = webkit_web_view_get_settings(w.web_view());
              if (!webkit_settings_get_enable_developer_extras(settings))
-                 return bridge::Answer(bridge::refuse("the developer tools are not available in this build"));
+                 return bridge::Answer(
+                     bridge::refuse("the developer tools are not available in this build", ErrorKind::not_found));
              WebKitWebInspector* inspector = webkit_web_view_get_inspector(w.web_view());
              if (webkit_web_inspector_is_attached(inspector) || webkit_web_inspector_get_web_view(inspector))
                  webkit_web_inspector_close(inspector);
@@ -119,10 +132,10 @@ void add_window_operations(bridge::Bridge& bridge, std::function<MainWindow*(std
     };
     for (const auto& [command, query] : queries) {
         bridge.add(command, bridge::RunOn::main_loop, [window, query](const bridge::CallContext& call) {
-            auto label = call.args.value("label", call.page.window_label());
+            auto label = call.args.get<WindowArgs>().label.value_or(call.page.window_label());
             MainWindow* target = window(label);
             if (!target || !target->alive())
-                return bridge::Answer(bridge::refuse("window not found: " + label));
+                return bridge::Answer(bridge::refuse("window not found: " + label, ErrorKind::not_found));
             return query(*target);
         });
     }

@@ -67,11 +67,11 @@ TEST_F(BridgeTest, RefusesWhatTheSetDoesNotGrantAndNamesTheOperation)
         auto got = call(command);
         ASSERT_TRUE(got) << command;
         ASSERT_FALSE(*got) << command;
-        EXPECT_EQ(got->error(), command + " not allowed on window main");
+        EXPECT_EQ(got->error().message, command + " not allowed on window main");
     }
     auto missing = call("path:join");
     ASSERT_TRUE(missing && !*missing);
-    EXPECT_EQ(missing->error(), "path:join is not available in this program");
+    EXPECT_EQ(missing->error().message, "path:join is not available in this program");
 }
 
 TEST_F(BridgeTest, RefusesEveryCallFromADocumentThatIsNotTheShells)
@@ -167,7 +167,7 @@ TEST_F(BridgeTest, IdsOutOfRangeNameNoHandleAndNoSubscription)
     for (Json rid : {Json(-1e300), Json(1e300), Json(-1), Json("1")}) {
         auto closed = call("resources:close", "tarnwell://localhost/", Json{{"rid", rid}});
         ASSERT_TRUE(closed && !*closed) << rid;
-        EXPECT_EQ(closed->error(), "invalid arguments for resources:close: rid must be a whole number from 0 to "
+        EXPECT_EQ(closed->error().message, "invalid arguments for resources:close: rid must be a whole number from 0 to "
                                    "4294967295, not " + rid.dump());
     }
     EXPECT_TRUE(page->handles().contains(kept));
@@ -186,7 +186,7 @@ TEST_F(BridgeTest, IdsOutOfRangeNameNoHandleAndNoSubscription)
     EXPECT_EQ(page->messages().size(), 1u) << "the subscription is still there";
     auto handler = call("event:listen", "tarnwell://localhost/", Json{{"event", "focus"}, {"handler", 1e300}});
     ASSERT_TRUE(handler && !*handler);
-    EXPECT_EQ(handler->error(), "invalid arguments for event:listen: handler must be a whole number from 0 to "
+    EXPECT_EQ(handler->error().message, "invalid arguments for event:listen: handler must be a whole number from 0 to "
                                 "4294967295, not " + Json(1e300).dump());
 }
 
@@ -208,7 +208,7 @@ TEST_F(BridgeTest, ArgumentsThatDoNotDecodeAreRefusedWithOneTextNamingTheCall)
          }) {
         auto answered = call(command, "tarnwell://localhost/", args);
         ASSERT_TRUE(answered && !*answered) << command << " " << args;
-        EXPECT_EQ(answered->error(), "invalid arguments for " + command + ": " + refusal);
+        EXPECT_EQ(answered->error().message, "invalid arguments for " + command + ": " + refusal);
     }
     EXPECT_EQ(page->messages().size(), 0u) << "nothing ran";
 }

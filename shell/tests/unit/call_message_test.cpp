@@ -21,7 +21,7 @@ TEST(CallMessage, AnAdmittedMessageBecomesACallWithItsArguments)
     for (const Case& c : {Case{"", Json::object()}, Case{R"({"rid":3,"key":"baseURL"})", {{"rid", 3}, {"key", "baseURL"}}},
                           Case{"[1,2]", Json::array({1, 2})}, Case{"null", nullptr}}) {
         auto call = decode_call({"store:get", *secret, c.args}, gate, document);
-        ASSERT_TRUE(call) << c.args << ": " << call.error();
+        ASSERT_TRUE(call) << c.args << ": " << call.error().message;
         EXPECT_EQ(call->command, "store:get");
         EXPECT_EQ(call->args, c.expected) << c.args;
         EXPECT_EQ(call->document_url, document);
@@ -48,7 +48,7 @@ TEST(CallMessage, RefusesStrangersBeforeReadingAnythingAndMalformedCallsOfTheDoc
          }) {
         auto call = decode_call(c.message, gate, document);
         ASSERT_FALSE(call) << c.message.command << " " << c.message.args;
-        EXPECT_EQ(call.error(), c.refusal);
+        EXPECT_EQ(call.error().message, c.refusal);
     }
 }
 
@@ -68,7 +68,7 @@ TEST(CallMessage, RefusesArgumentsNestedDeeperThanTheLimit)
     for (std::size_t depth : {max_argument_depth + 1, std::size_t{100000}}) {
         auto call = decode_call({"store:set", *secret, nested(depth)}, gate, document);
         ASSERT_FALSE(call) << depth;
-        EXPECT_EQ(call.error(), "store:set refused: arguments nested deeper than 128 levels");
+        EXPECT_EQ(call.error().message, "store:set refused: arguments nested deeper than 128 levels");
     }
 }
 

@@ -198,7 +198,7 @@ class Client {
         if (outcome)
             *outcome = read;
         else
-            EXPECT_TRUE(read) << (read ? "" : read.error());
+            EXPECT_TRUE(read) << (read ? "" : read.error().message);
         return page_->messages(channel);
     }
 
@@ -225,7 +225,7 @@ Json json_of(const Answer& answer)
 
 std::string error_of(const Answer& answer)
 {
-    return answer ? std::string("(no error)") : answer.error();
+    return answer ? std::string("(no error)") : answer.error().message;
 }
 
 Json request(std::string url, std::string method = "GET")
@@ -267,12 +267,12 @@ std::optional<Fetched> fetch(Client& client, const Json& config)
 {
     auto rid = client.prepare(config);
     if (!rid) {
-        ADD_FAILURE() << "prepare: " << rid.error();
+        ADD_FAILURE() << "prepare: " << rid.error().message;
         return std::nullopt;
     }
     auto sent = client.call("http:send", {{"rid", json_of(rid)}});
     if (!sent) {
-        ADD_FAILURE() << "send: " << sent.error();
+        ADD_FAILURE() << "send: " << sent.error().message;
         return std::nullopt;
     }
     auto messages = client.read_body(json_of(sent)["rid"]);
@@ -353,7 +353,7 @@ TEST_F(HttpClientTest, RefusesAddressesOutsideTheScopeWithoutTouchingTheNetwork)
 
     // Nor can a redirect leave it.
     auto rid = client.prepare(request(url("/redirect?to=" + plain)));
-    ASSERT_TRUE(rid) << rid.error();
+    ASSERT_TRUE(rid) << rid.error().message;
     auto sent = client.call("http:send", {{"rid", json_of(rid)}});
     EXPECT_FALSE(sent);
 
@@ -450,7 +450,7 @@ TEST_F(HttpClientTest, StreamsTheBodyInOrderAndEndsItWithTheFinalFlag)
          {Case{"/empty", 200, "OK"}, Case{"/no-content", 204, "No Content"}, Case{"/status/599", 599, ""}}) {
         auto rid = client.prepare(request(url(path)));
         auto sent = client.call("http:send", {{"rid", json_of(rid)}});
-        ASSERT_TRUE(sent) << path << ": " << sent.error();
+        ASSERT_TRUE(sent) << path << ": " << sent.error().message;
         EXPECT_EQ(json_of(sent)["status"], status) << path;
         EXPECT_EQ(json_of(sent)["statusText"], status_text) << path;
         auto response = json_of(sent)["rid"];
@@ -469,7 +469,7 @@ TEST_F(HttpClientTest, FailsTheBodyWithoutTheFinalFlagWhenTheTransferBreaks)
 {
     auto rid = client.prepare(request(url("/truncated")));
     auto sent = client.call("http:send", {{"rid", json_of(rid)}});
-    ASSERT_TRUE(sent) << sent.error();
+    ASSERT_TRUE(sent) << sent.error().message;
     Answer read;
     auto messages = client.read_body(json_of(sent)["rid"], &read);
     EXPECT_FALSE(read);
@@ -481,7 +481,7 @@ TEST_F(HttpClientTest, HoldsBackATransferThatRunsAheadOfThePageAndDeliversItWhol
     constexpr std::size_t size = 24u << 20;
     auto rid = client.prepare(request(url("/bytes/" + std::to_string(size))));
     auto sent = client.call("http:send", {{"rid", json_of(rid)}});
-    ASSERT_TRUE(sent) << sent.error();
+    ASSERT_TRUE(sent) << sent.error().message;
     const auto response_rid = json_of(sent)["rid"].get<bridge::Handle>();
 
     // Nobody reads yet: the transfer must stop taking bytes instead of buffering them all.
@@ -509,7 +509,7 @@ TEST_F(HttpClientTest, CancelBeforeSendFailsTheSend)
     auto rid = client.prepare(request(url("/echo")));
     ASSERT_TRUE(rid);
     auto canceled = client.call("http:cancel", {{"rid", json_of(rid)}});
-    ASSERT_TRUE(canceled) << canceled.error();
+    ASSERT_TRUE(canceled) << canceled.error().message;
     EXPECT_EQ(json_of(canceled), nullptr);
     EXPECT_EQ(error_of(client.call("http:send", {{"rid", json_of(rid)}})), "Request canceled");
 
@@ -678,11 +678,11 @@ TEST_F(HttpClientTest, EndsATransferThatStallsOrRunsTooLongWithASentenceForThePa
         options.limits = limits;
         Client limited(options);
         auto rid = limited.prepare(request(url(path)));
-        ASSERT_TRUE(rid) << rid.error();
+        ASSERT_TRUE(rid) << rid.error().message;
         auto sent = limited.call("http:send", {{"rid", json_of(rid)}});
         Answer outcome = sent;
         if (stalls_in_body) {
-            ASSERT_TRUE(sent) << path << ": " << sent.error();
+            ASSERT_TRUE(sent) << path << ": " << sent.error().message;
             auto messages = limited.read_body(json_of(sent)["rid"], &outcome);
             EXPECT_TRUE(messages.empty() || messages.back() != Bytes{1})
                 << path << ": the body ended as if complete";
@@ -701,7 +701,7 @@ TEST_F(HttpClientTest, StalledRequestsLeaveTheWorkersToTheOtherOperations)
     std::vector<Client::Pending> sends;
     for (int i = 0; i < 12; ++i) {
         auto rid = stalled.prepare(request(url("/stall")));
-        ASSERT_TRUE(rid) << rid.error();
+        ASSERT_TRUE(rid) << rid.error().message;
         sends.push_back(stalled.start("http:send", {{"rid", json_of(rid)}}));
     }
 
@@ -727,7 +727,7 @@ TEST_F(HttpClientTest, KeepsCertificateChecksOn)
     auto config = request(url("/echo"));
     config["danger"] = {{"acceptInvalidCerts", false}, {"acceptInvalidHostnames", false}};
     auto rid = untrusting.prepare(config);
-    ASSERT_TRUE(rid) << rid.error();
+    ASSERT_TRUE(rid) << rid.error().message;
     auto sent = untrusting.call("http:send", {{"rid", json_of(rid)}});
     EXPECT_NE(error_of(sent).find("certificate"), std::string::npos) << error_of(sent);
 }
@@ -747,9 +747,9 @@ TEST(PrepareRequest, NamesARefusedAddressAsThePageGaveIt)
              Case{"HTTP://Example.org:80", "url not allowed on the configured scope: HTTP://Example.org:80"},
              Case{"ftp://host", "scheme ftp not supported"},
          }) {
-        auto prepared = prepare_request(Json{{"url", address}, {"method", "GET"}}, context);
+        auto prepared = prepare_request(Json{{"url", address}, {"method", "GET"}}.get<RequestConfig>(), context);
         ASSERT_FALSE(prepared) << address;
-        EXPECT_EQ(prepared.error(), error);
+        EXPECT_EQ(prepared.error().message, error);
     }
 }
 
@@ -765,10 +765,9 @@ TEST(PrepareRequest, ClampsCountsBeyondTheRangeOfLong)
     };
     for (const auto& [given, expected] : {Case{1e300, LONG_MAX}, Case{9.3e18, LONG_MAX}, Case{1500.7, 1500L},
                                           Case{Json(std::uint64_t{1} << 63), LONG_MAX}, Case{0.0, 0L}}) {
-        auto prepared = prepare_request(Json{{"url", "https://x/"}, {"method", "GET"}, {"connectTimeout", given},
-                                             {"maxRedirections", given}},
-                                        context);
-        ASSERT_TRUE(prepared) << given << ": " << prepared.error();
+        auto config = Json{{"url", "https://x/"}, {"method", "GET"}, {"connectTimeout", given}, {"maxRedirections", given}};
+        auto prepared = prepare_request(config.get<RequestConfig>(), context);
+        ASSERT_TRUE(prepared) << given << ": " << prepared.error().message;
         const auto& request = std::get<NetworkRequest>(*prepared);
         EXPECT_EQ(request.connect_timeout_ms, expected) << given;
         EXPECT_EQ(request.redirect_limit, expected) << given;
@@ -803,7 +802,7 @@ TEST(ResponseStream, PausesAProducerFarAheadAndResumesItOnceTheReaderCatchesUp)
     for (;;) {
         auto next = stream.next();
         if (!next) {
-            EXPECT_EQ(next.error(), "connection reset");
+            EXPECT_EQ(next.error().message, "connection reset");
             break;
         }
         ASSERT_TRUE(*next) << "the stream ended as if complete";

@@ -284,7 +284,7 @@ protected:
         if (!got)
             ADD_FAILURE() << command << " got no answer";
         else if (!*got)
-            ADD_FAILURE() << command << " failed: " << got->error();
+            ADD_FAILURE() << command << " failed: " << got->error().message;
         else
             return std::get<Json>(**got);
         return Json();
@@ -406,17 +406,10 @@ TEST_F(SettingsStoreServiceTest, PageOperations)
     EXPECT_EQ(ok("store:reset", {{"rid", handle}}), nullptr);
     EXPECT_EQ(ok("store:entries", {{"rid", handle}}), Json::array());
 
-    for (Json bad : {Json{{"rid", 999999}, {"key", "k"}}, Json{{"key", "k"}}, Json{{"rid", "1"}, {"key", "k"}},
-                     Json{{"rid", -1}, {"key", "k"}}}) {
-        SCOPED_TRACE(bad.dump());
-        auto refused = call("store:get", bad);
-        ASSERT_TRUE(refused);
-        ASSERT_FALSE(*refused);
-    }
-    EXPECT_EQ(call("store:get", {{"rid", 999999}, {"key", "k"}})->error(), "store resource id 999999 not found");
-    EXPECT_EQ(call("store:get", {{"rid", handle}})->error(), "key must be a string");
-    EXPECT_EQ(call("store:open", {{"path", "x.json"}, {"options", {{"autoSave", -5}}}})->error(),
-              "autoSave must be true, false or a number of milliseconds");
+    // Arguments that do not decode: see ArgumentRefusals.
+    auto unknown = call("store:get", {{"rid", 999999}, {"key", "k"}});
+    ASSERT_TRUE(unknown && !*unknown);
+    EXPECT_EQ(unknown->error().message, "store resource id 999999 not found");
 }
 
 TEST_F(SettingsStoreServiceTest, AnExplicitSaveReportsItsErrorToThePage)
@@ -426,7 +419,7 @@ TEST_F(SettingsStoreServiceTest, AnExplicitSaveReportsItsErrorToThePage)
     auto refused = call("store:save", {{"rid", handle}});
     ASSERT_TRUE(refused);
     ASSERT_FALSE(*refused);
-    EXPECT_NE(refused->error().find("cannot create folder"), std::string::npos) << refused->error();
+    EXPECT_NE(refused->error().message.find("cannot create folder"), std::string::npos) << refused->error().message;
 }
 
 TEST_F(SettingsStoreServiceTest, AClosedStoreLeavesTheRegistryAndOpensAfreshFromItsFile)

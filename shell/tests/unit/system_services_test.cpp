@@ -64,11 +64,11 @@ TEST(UrlOpener, OpensOnlyWebMailAndPhoneAddresses)
     for (std::string url : {"file:///etc/passwd", "javascript:alert(1)", "ssh://host", "https://a b", ""}) {
         auto got = call(host, "opener:open_url", {{"url", url}});
         ASSERT_TRUE(got && !*got) << url;
-        EXPECT_EQ(got->error(), "Not allowed to open url " + url);
+        EXPECT_EQ(got->error().message, "Not allowed to open url " + url);
     }
     auto named = call(host, "opener:open_url", {{"url", "https://example.org/"}, {"with", "/bin/sh"}});
     ASSERT_TRUE(named && !*named);
-    EXPECT_EQ(named->error(), "opening with a named program is not supported");
+    EXPECT_EQ(named->error().message, "opening with a named program is not supported");
     EXPECT_EQ(host.opened.size(), 4U);
 }
 
@@ -99,7 +99,7 @@ TEST(UrlOpener, AnswersWithTheOutcomeOfTheLaunch)
         host.finish_launches(launch);
         ASSERT_TRUE(*answer) << what;
         if (refusal)
-            EXPECT_EQ((*answer)->error(), *refusal) << what;
+            EXPECT_EQ((*answer)->error().message, *refusal) << what;
         else
             EXPECT_TRUE(**answer) << what;
     }
@@ -134,7 +134,7 @@ TEST(ProcessControl, RestartIsAllowedAndExitIsNot)
     EXPECT_EQ(host.restarts, 1);
     auto exit = call(host, "process:exit");
     ASSERT_TRUE(exit && !*exit);
-    EXPECT_EQ(exit->error(), "process:exit not allowed on window main");
+    EXPECT_EQ(exit->error().message, "process:exit not allowed on window main");
 }
 
 } // namespace
