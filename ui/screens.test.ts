@@ -126,10 +126,10 @@ describe('screens still to come', () => {
   it('show their German name and that they are being prepared', async () => {
     setUp(true);
     const harness = await RouterTestingHarness.create();
-    await harness.navigateByUrl('/12/users');
+    await harness.navigateByUrl('/12/units');
     const screen = harness.routeNativeElement!;
     expect([screen.querySelector('h1')?.textContent, screen.querySelector('p')?.textContent]).toEqual([
-      'Teilnehmer',
+      'Einheiten',
       'wird vorbereitet',
     ]);
   });

@@ -19,6 +19,6 @@ export const directoryScreens: ScreenEntry[] = [
     icon: 'person',
     isAllowed: false,
     serviceAccesses: [{ service: 'user', methods: ['post'], alternativeMethods: ['put'] }],
-    loadComponent: placeholder,
+    loadComponent: () => import('./users/users.component').then((m) => m.UsersComponent),
   },
 ];

@@ -1,0 +1,315 @@
+import { COMMA, ENTER } from '@angular/cdk/keycodes';
+import { NgTemplateOutlet } from '@angular/common';
+import { ChangeDetectionStrategy, Component, computed, DestroyRef, ElementRef, inject, signal, viewChild } from '@angular/core';
+import { MatAutocomplete, MatAutocompleteSelectedEvent, MatAutocompleteTrigger } from '@angular/material/autocomplete';
+import { MatButtonToggle, MatButtonToggleGroup } from '@angular/material/button-toggle';
+import { MatCard } from '@angular/material/card';
+import { MatChipGrid, MatChipInput, MatChipInputEvent, MatChipRemove, MatChipRow } from '@angular/material/chips';
+import { MatOption } from '@angular/material/core';
+import {
+  MatAccordion,
+  MatExpansionPanel,
+  MatExpansionPanelContent,
+  MatExpansionPanelHeader,
+  MatExpansionPanelTitle,
+} from '@angular/material/expansion';
+import { MatFormField, MatLabel, MatSuffix } from '@angular/material/form-field';
+import { MatIcon } from '@angular/material/icon';
+import { MatList, MatListItem } from '@angular/material/list';
+import { injectQuery } from '@tanstack/angular-query-experimental';
+
+import { AvatarComponent } from '../../core/frame/avatar.component';
+import { injectFrameOutletData } from '../../core/frame/outlet-data';
+import { RefreshService } from '../../core/frame/refresh.service';
+import { TopGuardDirective } from '../../core/frame/top-guard.directive';
+import { QueryPendingComponent } from '../../core/query-state/query-pending.component';
+import { UserService } from '../../core/user/user.service';
+import { LabelService } from '../../operations/label.service';
+import { Label, LabelType } from '../../operations/resources';
+import { directoryQueryKeys } from '../directory-query-keys';
+import { LabelComponent } from '../label/label.component';
+import {
+  assignedLabels,
+  filterUsersByLabels,
+  isChosen,
+  labelForEntry,
+  labelSuggestions,
+  pausedLabels,
+  unchosenLabels,
+} from './label-filter';
+import { loadParticipants, usersOfTab, UsersTab } from './participants';
+
+/**
+ * The organisation's participants by availability, narrowed to those whom every chosen label
+ * concerns. Each participant opens to show the labels that apply to them and those they have
+ * paused; a click on one of these labels adds it to the filter. The screen only reads.
+ */
+@Component({
+  selector: 'app-users',
+  changeDetection: ChangeDetectionStrategy.OnPush,
+  imports: [
+    NgTemplateOutlet,
+    MatButtonToggleGroup,
+    MatButtonToggle,
+    MatFormField,
+    MatLabel,
+    MatSuffix,
+    MatChipGrid,
+    MatChipRow,
+    MatChipRemove,
+    MatChipInput,
+    MatAutocomplete,
+    MatAutocompleteTrigger,
+    MatOption,
+    MatIcon,
+    MatCard,
+    MatAccordion,
+    MatExpansionPanel,
+    MatExpansionPanelHeader,
+    MatExpansionPanelTitle,
+    MatExpansionPanelContent,
+    MatList,
+    MatListItem,
+    AvatarComponent,
+    LabelComponent,
+    QueryPendingComponent,
+    TopGuardDirective,
+  ],
+  host: { class: 'home-container' },
+  styles: `
+    .tab-group {
+      flex: none;
+      width: 100%;
+      min-height: 2.75rem;
+    }
+    .tab-group mat-button-toggle {
+      flex: 1 1 0;
+    }
+    .tab-group ::ng-deep .mat-button-toggle-button {
+      height: 100%;
+    }
+    .count-badge {
+      display: inline-block;
+      min-width: 1.5rem;
+      margin-left: 0.5rem;
+      padding: 0 0.375rem;
+      border-radius: var(--mat-sys-corner-full);
+      background: var(--mat-sys-primary);
+      color: var(--mat-sys-on-primary);
+      font: var(--mat-sys-label-medium);
+      line-height: 1.25rem;
+      text-align: center;
+    }
+    .label-field {
+      flex: none;
+      width: 100%;
+    }
+    .panel-title {
+      display: flex;
+      align-items: center;
+      gap: 0.75rem;
+    }
+    .panel-body {
+      padding-left: 2rem;
+    }
+    .label-row {
+      display: flex;
+      flex-wrap: wrap;
+      gap: 0.5rem;
+    }
+    .paused {
+      margin-top: 2rem;
+    }
+    .label-button {
+      padding: 0;
+      border: none;
+      background: none;
+      cursor: pointer;
+      font: inherit;
+    }
+    .label-button:focus-visible {
+      outline: 3px solid var(--mat-sys-primary);
+      outline-offset: 2px;
+    }
+  `,
+  template: `
+    @if (usersQuery.isPending()) {
+      <app-query-pending class="w-full flex-1" tone="surface-container" />
+    } @else if (usersQuery.isError()) {
+      <div class="w-full flex-1 animate-pulse rounded-2xl bg-error-container"></div>
+    } @else if (usersQuery.data(); as participants) {
+      <mat-button-toggle-group
+        class="tab-group"
+        aria-label="Teilnehmer nach Verfügbarkeit"
+        [value]="tab()"
+        (change)="tab.set($event.value)"
+      >
+        <mat-button-toggle value="available">
+          Verfügbar <span class="count-badge">{{ participants.availableUsersLength }}</span>
+        </mat-button-toggle>
+        <mat-button-toggle value="not_available">
+          Abwesend <span class="count-badge">{{ participants.notAvailableUsersLength }}</span>
+        </mat-button-toggle>
+        <mat-button-toggle value="in_event">
+          Im Ereignis <span class="count-badge">{{ participants.inEventUsersLength }}</span>
+        </mat-button-toggle>
+      </mat-button-toggle-group>
+
+      <mat-form-field class="label-field" subscriptSizing="dynamic">
+        <mat-label>Labelfilter...</mat-label>
+        <mat-chip-grid #chipGrid aria-label="Gewählte Labels">
+          @for (label of labels(); track label.name) {
+            <mat-chip-row (removed)="removeLabel(label)">
+              <tw-label [name]="label.name" [color]="label.color" [pauseable]="label.pauseableUsers !== null" />
+              <button type="button" matChipRemove [attr.aria-label]="label.name + ' entfernen'">
+                <mat-icon>cancel</mat-icon>
+              </button>
+            </mat-chip-row>
+          }
+          <input
+            #labelInput
+            [matChipInputFor]="chipGrid"
+            [matChipInputSeparatorKeyCodes]="separatorKeyCodes"
+            [matAutocomplete]="suggestions"
+            (matChipInputTokenEnd)="addLabelWithEvent($event)"
+            (input)="currentInput.set(labelInput.value)"
+          />
+        </mat-chip-grid>
+        <mat-icon matSuffix>search</mat-icon>
+        <mat-autocomplete #suggestions="matAutocomplete" [displayWith]="noText" (optionSelected)="selectedLabel($event)">
+          @for (label of filteredAssignedLabels(); track label.name) {
+            <mat-option [value]="label">
+              <tw-label [name]="label.name" [color]="label.color" [pauseable]="label.pauseableUsers !== null" />
+            </mat-option>
+          }
+        </mat-autocomplete>
+      </mat-form-field>
+
+      <div class="min-h-0 flex-1 overflow-y-auto" topGuard>
+        <mat-card>
+          @if (filteredUsers().length > 0) {
+            <mat-accordion displayMode="flat">
+              @for (user of filteredUsers(); track user.id) {
+                @let userLabels = participants.userLabelMap.get(user.id) ?? [];
+                <mat-expansion-panel>
+                  <mat-expansion-panel-header>
+                    <mat-panel-title class="panel-title">
+                      <avatar
+                        size="small"
+                        [userSlug]="userService.userSlug(user)"
+                        [userAvatarURL]="user.avatarURL ?? ''"
+                        [showStatus]="false"
+                      />
+                      <span>{{ userService.formatDisplayName(user) }}</span>
+                    </mat-panel-title>
+                  </mat-expansion-panel-header>
+                  <ng-template matExpansionPanelContent>
+                    <div class="panel-body">
+                      <div class="label-row">
+                        @for (label of assignedLabels(userLabels, user.id); track label.name) {
+                          <ng-container *ngTemplateOutlet="labelButton; context: { $implicit: label }" />
+                        }
+                      </div>
+                      @if (hasOnePauseableLabel(user.id)) {
+                        <div class="paused">
+                          <p>Pausierte Labels:</p>
+                          <div class="label-row">
+                            @for (label of pausedLabels(userLabels, user.id); track label.name) {
+                              <ng-container *ngTemplateOutlet="labelButton; context: { $implicit: label }" />
+                            } @empty {
+                              <span>Keine Labels pausiert</span>
+                            }
+                          </div>
+                        </div>
+                      }
+                    </div>
+                  </ng-template>
+                </mat-expansion-panel>
+              }
+            </mat-accordion>
+          } @else {
+            <mat-list>
+              <mat-list-item [disabled]="true">Keine Teilnehmer vorhanden</mat-list-item>
+            </mat-list>
+          }
+        </mat-card>
+      </div>
+    }
+
+    <ng-template #labelButton let-label>
+      <button type="button" class="label-button" [attr.aria-label]="'Nach ' + label.name + ' filtern'" (click)="addLabel(label)">
+        <tw-label fontSize="80%" [name]="label.name" [color]="label.color" [pauseable]="label.pauseableUsers !== null" />
+      </button>
+    </ng-template>
+  `,
+})
+export class UsersComponent {
+  protected readonly userService = inject(UserService);
+  private readonly labelService = inject(LabelService);
+  private readonly outletData = injectFrameOutletData();
+  private readonly labelInput = viewChild<ElementRef<HTMLInputElement>>('labelInput');
+
+  protected readonly separatorKeyCodes = [ENTER, COMMA];
+  protected readonly assignedLabels = assignedLabels;
+  protected readonly pausedLabels = pausedLabels;
+  /** The input keeps what is typed, never the name of a chosen suggestion. */
+  protected readonly noText = () => '';
+
+  readonly currentOrgaId = computed(() => this.outletData().currentOrgaId);
+  readonly tab = signal<UsersTab>(UsersTab.AVAILABLE);
+  /** The chosen filter labels, in the order chosen. */
+  readonly labels = signal<Label[]>([]);
+  readonly currentInput = signal('');
+
+  readonly usersQuery = injectQuery(() => {
+    const organizationId = this.currentOrgaId();
+    return {
+      queryKey: directoryQueryKeys.users(organizationId),
+      queryFn: () =>
+        loadParticipants(
+          () => this.userService.getUsersInOrganization(organizationId!),
+          () => this.labelService.getAllLabels(organizationId!, LabelType.ALL),
+        ),
+      enabled: !!organizationId,
+    };
+  });
+
+  readonly allLabels = computed(() => unchosenLabels(this.usersQuery.data()?.labels ?? [], this.labels()));
+  readonly filteredAssignedLabels = computed(() => labelSuggestions(this.allLabels(), this.currentInput()));
+  readonly users = computed(() => usersOfTab(this.usersQuery.data()?.users ?? [], this.tab()));
+  readonly filteredUsers = computed(() => filterUsersByLabels(this.users(), this.labels()));
+
+  constructor() {
+    inject(RefreshService).onRefresh(inject(DestroyRef), () => this.usersQuery.refetch());
+  }
+
+  /** Enter or a comma chooses the label named exactly like the typed text; otherwise the text stays. */
+  addLabelWithEvent(event: MatChipInputEvent): void {
+    const label = labelForEntry(this.allLabels(), event.value);
+    if (!label) return;
+    this.labels.update((labels) => [...labels, label]);
+    this.currentInput.set('');
+    event.chipInput.clear();
+  }
+
+  selectedLabel(event: MatAutocompleteSelectedEvent): void {
+    this.addLabel(event.option.value as Label);
+    this.currentInput.set('');
+    const input = this.labelInput()?.nativeElement;
+    if (input) input.value = '';
+    event.option.deselect();
+  }
+
+  addLabel(label: Label): void {
+    if (!isChosen(label, this.labels())) this.labels.update((labels) => [...labels, label]);
+  }
+
+  removeLabel(label: Label): void {
+    this.labels.update((labels) => labels.filter((chosen) => chosen !== label));
+  }
+
+  /** Whether any label of the organisation may be paused by the participant. */
+  hasOnePauseableLabel(userId: number): boolean {
+    return (this.usersQuery.data()?.labels ?? []).some((label) => (label.pauseableUsers ?? []).includes(userId));
+  }
+}
