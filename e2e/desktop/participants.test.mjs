@@ -1,0 +1,85 @@
+import assert from 'node:assert/strict';
+import { describe, test } from 'node:test';
+import { seriousViolations } from '../lib/axe.mjs';
+import { pagePath } from '../lib/desktop.mjs';
+import { Key, pressKeys, sendKeys } from '../lib/input.mjs';
+import { waitFor } from '../lib/processes.mjs';
+import { signedInProgramSuite } from '../lib/signed-in-program.mjs';
+
+// Organisation 1 of the demo data has 11 available participants, 3 absent ones and 4 in an
+// event. Ömer Demir (available) carries Maschinist and has paused Atemschutz; Markus Weber
+// (in an event) carries both; Atemschutz alone also keeps Lena Lorenz, Julia Schäfer and
+// Dennis Wolf among the available ones.
+const badges = ['Verfügbar 11', 'Abwesend 3', 'Im Ereignis 4'];
+
+const texts = (driver, selector) =>
+  driver.executeScript(
+    `return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent.replace(/\\s+/g, ' ').trim());`,
+    [selector],
+  );
+
+const elementWithText = (driver, selector, text) =>
+  driver.executeScript(
+    `const [selector, text] = arguments;
+     return [...document.querySelectorAll(selector)].find((e) => e.textContent.includes(text)) ?? null;`,
+    [selector, text],
+  );
+
+const waitForElement = (driver, selector, text, what) =>
+  waitFor(() => elementWithText(driver, selector, text).then((element) => element ?? false), { timeoutMs: 20000, what });
+
+/** Waits until the texts under `selector` are `expected`, then asserts them. */
+async function expectTexts(driver, selector, expected, what) {
+  await waitFor(async () => JSON.stringify(await texts(driver, selector)) === JSON.stringify(expected), { what }).catch(() => undefined);
+  assert.deepEqual(await texts(driver, selector), expected, what);
+}
+
+const labelInput = 'app-users input.mat-mdc-chip-input';
+const panelNames = 'app-users mat-panel-title > span';
+const chosenLabels = 'app-users mat-chip-row tw-label';
+
+describe('the participants in the desktop program', () => {
+  const program = signedInProgramSuite();
+
+  test('tabs with their counts, and two labels chosen by keyboard narrow each tab', async () => {
+    await program.sandbox.reset();
+    await program.startAs('leitstelle');
+    const { driver } = program.app;
+    const card = await waitForElement(driver, 'app-dashboard a', 'Teilnehmer', 'the overview card');
+    await sendKeys(program.app, card, Key.Enter);
+    await waitFor(async () => (await pagePath(driver)) === '/1/users', { timeoutMs: 20000, what: 'the participants' });
+    await expectTexts(driver, 'app-users mat-button-toggle', badges, 'the tabs with their counts');
+
+    // Only the exact name counts: in lower case the text stays and nothing is chosen.
+    await sendKeys(program.app, labelInput, 'atemschutz', Key.Enter);
+    assert.equal(await driver.executeScript(`return document.querySelector(arguments[0]).value`, [labelInput]), 'atemschutz');
+    assert.deepEqual(await texts(driver, chosenLabels), []);
+    await pressKeys(program.app, Key.Control, 'a', Key.Null, 'Atemschutz,', Key.Escape);
+    await expectTexts(driver, chosenLabels, ['toggle_on Atemschutz'], 'Atemschutz chosen by a comma');
+    await expectTexts(driver, panelNames, ['Lena Lorenz', 'Julia Schäfer', 'Ömer Demir', 'Dennis Wolf'], 'the available with Atemschutz');
+
+    // Ömer Demir's panel: Maschinist applies, Atemschutz is paused; choosing Maschinist there filters by it too.
+    const header = await waitForElement(driver, 'app-users mat-expansion-panel-header', 'Ömer Demir', 'the panel of Ömer Demir');
+    await sendKeys(program.app, header, Key.Enter);
+    await expectTexts(
+      driver,
+      'app-users mat-expansion-panel .panel-body',
+      ['Maschinist Pausierte Labels: toggle_on Atemschutz'],
+      'the labels of Ömer Demir',
+    );
+    assert.deepEqual(await seriousViolations(driver, 'app-users'), [], 'accessibility of the screen');
+    const maschinist = await waitForElement(driver, 'app-users .panel-body button', 'Maschinist', 'the label Maschinist');
+    await sendKeys(program.app, maschinist, Key.Enter);
+    await expectTexts(driver, chosenLabels, ['toggle_on Atemschutz', 'Maschinist'], 'both labels chosen');
+    await expectTexts(driver, panelNames, ['Ömer Demir'], 'the available with both labels');
+
+    const inEvent = await waitForElement(driver, 'app-users mat-button-toggle button', 'Im Ereignis', 'the tab "Im Ereignis"');
+    await sendKeys(program.app, inEvent, Key.Enter);
+    await expectTexts(driver, panelNames, ['Markus Weber'], 'in an event with both labels');
+    const absent = await waitForElement(driver, 'app-users mat-button-toggle button', 'Abwesend', 'the tab "Abwesend"');
+    await sendKeys(program.app, absent, Key.Enter);
+    await expectTexts(driver, 'app-users mat-card mat-list-item', ['Keine Teilnehmer vorhanden'], 'nobody absent with both labels');
+    // The counts stay those of all participants.
+    assert.deepEqual(await texts(driver, 'app-users mat-button-toggle'), badges);
+  });
+});
