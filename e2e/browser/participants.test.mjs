@@ -15,13 +15,14 @@ describe('participants in the browser flavour', () => {
     const screen = page.locator('app-users');
     await screen.getByRole('radio', { name: 'Verfügbar 11' }).or(screen.getByRole('button', { name: 'Verfügbar 11' })).waitFor({ timeout: 20000 });
     const names = screen.locator('mat-panel-title > span');
-    assert.equal(await names.count(), 11);
+    const panelCount = (count) =>
+      page.waitForFunction((n) => document.querySelectorAll('app-users mat-panel-title > span').length === n, count, { timeout: 20000 });
+    await panelCount(11);
 
     await screen.getByRole('combobox', { name: 'Labelfilter...' }).fill('masch');
     await page.getByRole('option', { name: 'Maschinist' }).click();
     await screen.locator('mat-chip-row', { hasText: 'Maschinist' }).waitFor();
-    await names.nth(1).waitFor();
-    await page.waitForFunction(() => document.querySelectorAll('app-users mat-panel-title > span').length === 2);
+    await panelCount(2);
     assert.deepEqual(await names.allTextContents(), ['Ömer Demir', 'Laura Richter']);
     assert.deepEqual(await seriousViolationsInBrowser(page, 'app-users'), [], 'accessibility of the screen');
   });
