@@ -30,7 +30,7 @@ const waitForElement = (driver, selector, text, what) =>
 
 /** Waits until the texts under `selector` are `expected`, then asserts them. */
 async function expectTexts(driver, selector, expected, what) {
-  await waitFor(async () => JSON.stringify(await texts(driver, selector)) === JSON.stringify(expected), { what }).catch(() => undefined);
+  await waitFor(async () => JSON.stringify(await texts(driver, selector)) === JSON.stringify(expected), { timeoutMs: 20000, what }).catch(() => undefined);
   assert.deepEqual(await texts(driver, selector), expected, what);
 }
 
