@@ -36,7 +36,7 @@ async function expectTexts(driver, selector, expected, what) {
 
 const labelInput = 'app-users input.mat-mdc-chip-input';
 const panelNames = 'app-users mat-panel-title > span';
-const chosenLabels = 'app-users mat-chip-row tw-label';
+const chosenLabels = 'app-users mat-chip-row tw-label .name';
 
 describe('the participants in the desktop program', () => {
   const program = signedInProgramSuite();
@@ -55,7 +55,7 @@ describe('the participants in the desktop program', () => {
     assert.equal(await driver.executeScript(`return document.querySelector(arguments[0]).value`, [labelInput]), 'atemschutz');
     assert.deepEqual(await texts(driver, chosenLabels), []);
     await pressKeys(program.app, Key.Control, 'a', Key.Null, 'Atemschutz,', Key.Escape);
-    await expectTexts(driver, chosenLabels, ['toggle_on Atemschutz'], 'Atemschutz chosen by a comma');
+    await expectTexts(driver, chosenLabels, ['Atemschutz'], 'Atemschutz chosen by a comma');
     await expectTexts(driver, panelNames, ['Lena Lorenz', 'Julia Schäfer', 'Ömer Demir', 'Dennis Wolf'], 'the available with Atemschutz');
 
     // Ömer Demir's panel: Maschinist applies, Atemschutz is paused; choosing Maschinist there filters by it too.
@@ -63,14 +63,14 @@ describe('the participants in the desktop program', () => {
     await sendKeys(program.app, header, Key.Enter);
     await expectTexts(
       driver,
-      'app-users mat-expansion-panel .panel-body',
-      ['Maschinist Pausierte Labels: toggle_on Atemschutz'],
+      'app-users .panel-body .name, app-users .panel-body p',
+      ['Maschinist', 'Pausierte Labels:', 'Atemschutz'],
       'the labels of Ömer Demir',
     );
     assert.deepEqual(await seriousViolations(driver, 'app-users'), [], 'accessibility of the screen');
     const maschinist = await waitForElement(driver, 'app-users .panel-body button', 'Maschinist', 'the label Maschinist');
     await sendKeys(program.app, maschinist, Key.Enter);
-    await expectTexts(driver, chosenLabels, ['toggle_on Atemschutz', 'Maschinist'], 'both labels chosen');
+    await expectTexts(driver, chosenLabels, ['Atemschutz', 'Maschinist'], 'both labels chosen');
     await expectTexts(driver, panelNames, ['Ömer Demir'], 'the available with both labels');
 
     const inEvent = await waitForElement(driver, 'app-users mat-button-toggle button', 'Im Ereignis', 'the tab "Im Ereignis"');

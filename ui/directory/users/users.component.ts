@@ -166,15 +166,15 @@ import { loadParticipants, usersOfTab, UsersTab } from './participants';
               </button>
             </mat-chip-row>
           }
-          <input
-            #labelInput
-            [matChipInputFor]="chipGrid"
-            [matChipInputSeparatorKeyCodes]="separatorKeyCodes"
-            [matAutocomplete]="suggestions"
-            (matChipInputTokenEnd)="addLabelWithEvent($event)"
-            (input)="currentInput.set(labelInput.value)"
-          />
         </mat-chip-grid>
+        <input
+          #labelInput
+          [matChipInputFor]="chipGrid"
+          [matChipInputSeparatorKeyCodes]="separatorKeyCodes"
+          [matAutocomplete]="suggestions"
+          (matChipInputTokenEnd)="addLabelWithEvent($event)"
+          (input)="currentInput.set(labelInput.value)"
+        />
         <mat-icon matSuffix>search</mat-icon>
         <mat-autocomplete #suggestions="matAutocomplete" [displayWith]="noText" (optionSelected)="selectedLabel($event)">
           @for (label of filteredAssignedLabels(); track label.name) {
