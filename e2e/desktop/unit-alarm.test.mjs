@@ -243,11 +243,11 @@ describe('alarming units in the desktop program', () => {
 
   test('switching the organisation empties the form', async () => {
     await chooseUnits(['MTF Nord']);
-    await sendKeys(app, 'input[formcontrolname="newEventName"]', 'Nachtübung');
+    await sendKeys(app, 'input[formcontrolname="newEventName"]', 'Nachtwache');
     await pressKeys(app, Key.Escape);
     await sendKeys(app, 'textarea', 'Probealarm');
     await waitForForm(
-      { ...emptyForm(unitsOfFeuerwehr), chosen: ['MTF Nord'], event: 'Nachtübung', text: 'Probealarm', counters: ['10 / 128', '10 / 960'], sendEnabled: true },
+      { ...emptyForm(unitsOfFeuerwehr), chosen: ['MTF Nord'], event: 'Nachtwache', text: 'Probealarm', counters: ['10 / 128', '10 / 960'], sendEnabled: true },
       'the filled form',
     );
     await clickOn(app, 'mat-toolbar mat-select, header mat-select');
