@@ -122,19 +122,6 @@ describe('access guard without roles', () => {
   });
 });
 
-describe('screens still to come', () => {
-  it('show their German name and that they are being prepared', async () => {
-    setUp(true);
-    const harness = await RouterTestingHarness.create();
-    await harness.navigateByUrl('/12/units');
-    const screen = harness.routeNativeElement!;
-    expect([screen.querySelector('h1')?.textContent, screen.querySelector('p')?.textContent]).toEqual([
-      'Einheiten',
-      'wird vorbereitet',
-    ]);
-  });
-});
-
 describe('the navigation of the screens', () => {
   it('lists every screen in the order of the features, allowed by its access', async () => {
     TestBed.configureTestingModule({

@@ -6,12 +6,7 @@
 //   cd e2e && xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" node bench/journal-2000.mjs
 //
 // Uses the sandbox's fixed port 8443 (the program's sandbox build signs in there).
-import fs from 'node:fs/promises';
-import { createRequire } from 'node:module';
-import { startSandbox } from '../../sandbox/harness.mjs';
-import { launchDesktop, makeUserHome, pagePath, startSessionBus } from '../lib/desktop.mjs';
-import { waitFor } from '../lib/processes.mjs';
-import { seedSignIn } from '../lib/signed-in-home.mjs';
+import { demoFixture, percentile, round, withSignedInProgram } from '../lib/bench-program.mjs';
 
 const entryCount = 2000;
 const systemCodes = ['LOCK_GAINED', 'LOCK_RELEASED', 'SEVERITY_CHANGED', 'NAME_CHANGED'];
@@ -72,20 +67,8 @@ const scrollToEnd = `
   };
   requestAnimationFrame((now) => { last = now; list.scrollTop += step; requestAnimationFrame(next); });`;
 
-const percentile = (values, p) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor((values.length * p) / 100))];
-const round = (ms) => Math.round(ms * 10) / 10;
-
-const require = createRequire(import.meta.url);
-const demo = JSON.parse(await fs.readFile(require.resolve('../../sandbox/fixtures/demo.json'), 'utf8'));
-const sandbox = await startSandbox({ port: 8443 });
-const bus = await startSessionBus();
-const dirs = await makeUserHome();
-let app;
-try {
-  await sandbox.reset(largeJournal(demo));
-  await seedSignIn({ sandbox, dirs, account: 'leitstelle' });
-  app = await launchDesktop({ bus, dirs, env: { CURL_CA_BUNDLE: sandbox.caFile } });
-  await waitFor(async () => (await pagePath(app.driver)) === '/1/dashboard', { timeoutMs: 30000, what: '/1/dashboard' });
+const demo = await demoFixture();
+await withSignedInProgram({ fixture: largeJournal(demo) }, async (app) => {
   // A long journal may take longer than WebDriver's default 30 s for a script.
   await app.driver.setTimeouts(undefined, undefined, 300000);
   const openMs = await app.driver.executeAsyncScript(openJournal, []);
@@ -112,9 +95,4 @@ try {
       2,
     ),
   );
-} finally {
-  await app?.stop();
-  await bus.stop();
-  await fs.rm(dirs.home, { recursive: true, force: true });
-  await sandbox.stop();
-}
+});

@@ -24,7 +24,8 @@ describe.each([
     expect(settings.serviceDomains.some((domain) => host === domain || host.endsWith(`.${domain}`))).toBe(true);
   });
 
-  it('name the development server by its origin', () => {
+  it('name the development server and the map tile service by their origins', () => {
     expect(isOrigin(settings.developmentServerOrigin, 'http:')).toBe(true);
+    expect(isOrigin(settings.tileServiceUrl, 'https:')).toBe(true);
   });
 });

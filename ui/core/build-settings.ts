@@ -12,6 +12,8 @@ export interface BuildSettings {
   readonly serviceDomains: readonly string[];
   /** The origin of the local development server (`ng serve`). */
   readonly developmentServerOrigin: string;
+  /** The origin of the map tile service (style resources, glyphs, sprites, vector tiles). */
+  readonly tileServiceUrl: string;
 }
 
 export const buildSettings: BuildSettings = flavour;

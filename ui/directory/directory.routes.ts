@@ -1,8 +1,5 @@
 import { ScreenEntry } from '../core/routing/screen-entry';
 
-const placeholder = () =>
-  import('../core/routing/screen-placeholder.component').then((m) => m.ScreenPlaceholderComponent);
-
 /** The screens of the organisation directory: the units map and the participants. */
 export const directoryScreens: ScreenEntry[] = [
   {
@@ -11,7 +8,7 @@ export const directoryScreens: ScreenEntry[] = [
     icon: 'group',
     isAllowed: false,
     serviceAccesses: [{ service: 'unit', methods: ['post'], alternativeMethods: ['put'] }],
-    loadComponent: placeholder,
+    loadComponent: () => import('./units/units.component').then((m) => m.UnitsComponent),
   },
   {
     path: 'users',

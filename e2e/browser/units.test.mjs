@@ -1,0 +1,30 @@
+import assert from 'node:assert/strict';
+import { describe, test } from 'node:test';
+import { seriousViolationsInBrowser } from '../lib/axe.mjs';
+import { browserFlavourSuite, signInInBrowser } from '../lib/browser-flavour.mjs';
+
+// The units in the browser flavour, against the sandbox's demo data.
+describe('units in the browser flavour', () => {
+  const flavour = browserFlavourSuite();
+
+  test('shows the units on the map with the Mitte group in one marker, and lists every unit', async () => {
+    const page = await flavour.browser.newPage();
+    await signInInBrowser(page, { ui: flavour.ui, sandbox: flavour.sandbox, account: 'leitstelle' });
+    await page.goto(`${flavour.ui.origin}/1/units`);
+
+    const screen = page.locator('app-units');
+    const mitte = screen.locator('app-unit-marker', { hasText: 'HLF 20 Mitte' });
+    await mitte.waitFor({ timeout: 30000 });
+    assert.deepEqual(
+      (await mitte.allTextContents()).map((text) => text.replace(/\s+/g, ' ').trim()),
+      ['HLF 20 Mitte 2 DLK 23/12 Mitte 2 ELW 1 Mitte 1'],
+    );
+    assert.deepEqual(await seriousViolationsInBrowser(page, 'app-units'), [], 'accessibility of the map');
+
+    await screen.locator('mat-button-toggle', { hasText: 'Status' }).locator('button').click();
+    const titles = screen.locator('mat-panel-title > span:first-child');
+    await page.waitForFunction(() => document.querySelectorAll('app-units mat-panel-title').length === 12, null, { timeout: 20000 });
+    assert.equal(await titles.first().textContent(), 'HLF 20 Mitte');
+    assert.equal(await titles.last().textContent(), 'Ärztlicher Leiter');
+  });
+});

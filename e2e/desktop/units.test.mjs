@@ -1,0 +1,190 @@
+import assert from 'node:assert/strict';
+import fs from 'node:fs/promises';
+import path from 'node:path';
+import { describe, test } from 'node:test';
+import { seriousViolations } from '../lib/axe.mjs';
+import { pagePath } from '../lib/desktop.mjs';
+import { Key, sendKeys } from '../lib/input.mjs';
+import { waitFor } from '../lib/processes.mjs';
+import { signedInProgramSuite } from '../lib/signed-in-program.mjs';
+
+// Organisation 1 of the demo data has 12 units, 9 of them with a position: three Mitte units
+// within a few metres (one group), LF 20 Nord and MTF Nord (another group) and four lone units.
+// Dekon-P, Wechsellader and Ärztlicher Leiter have no position.
+const unitMarkers = [
+  'Anhänger Ölsperre –',
+  'GW-Gefahrgut C',
+  'HLF 20 Mitte 2 DLK 23/12 Mitte 2 ELW 1 Mitte 1',
+  'Kommandowagen 1',
+  'LF 20 Nord 2 MTF Nord 6',
+  'TLF 4000 Mitte 4',
+];
+const allUnits = [
+  'HLF 20 Mitte',
+  'DLK 23/12 Mitte',
+  'ELW 1 Mitte',
+  'TLF 4000 Mitte',
+  'LF 20 Nord',
+  'MTF Nord',
+  'GW-Gefahrgut',
+  'Dekon-P',
+  'Kommandowagen',
+  'Wechsellader',
+  'Anhänger Ölsperre',
+  'Ärztlicher Leiter',
+];
+
+const texts = (driver, selector) =>
+  driver.executeScript(
+    `return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent.replace(/\\s+/g, ' ').trim());`,
+    [selector],
+  );
+
+const sortedTexts = async (driver, selector) => (await texts(driver, selector)).sort();
+
+/** Waits until `read()` gives `expected`, then asserts it. */
+async function expectValue(read, expected, what) {
+  await waitFor(async () => JSON.stringify(await read()) === JSON.stringify(expected), { timeoutMs: 30000, what }).catch(() => undefined);
+  assert.deepEqual(await read(), expected, what);
+}
+
+const elementWithText = (driver, selector, text) =>
+  driver.executeScript(
+    `const [selector, text] = arguments;
+     return [...document.querySelectorAll(selector)].find((e) => e.textContent.includes(text)) ?? null;`,
+    [selector, text],
+  );
+
+const waitForElement = (driver, selector, text, what) =>
+  waitFor(() => elementWithText(driver, selector, text).then((element) => element ?? false), { timeoutMs: 30000, what });
+
+const mapStyle = (driver) => driver.executeScript(`return document.querySelector('app-units-map')?.dataset.mapStyle ?? null`, []);
+
+/**
+ * What the map's canvas shows (its drawing buffer is kept): the share of opaque pixels and their
+ * mean brightness, sampled on a grid. Without a base map the canvas stays clear.
+ */
+const canvasLook = (driver) =>
+  driver.executeScript(
+    `const source = document.querySelector('app-units-map canvas.maplibregl-canvas');
+     if (!source || source.width === 0) return null;
+     const copy = document.createElement('canvas');
+     copy.width = source.width; copy.height = source.height;
+     const context = copy.getContext('2d');
+     context.drawImage(source, 0, 0);
+     const { data } = context.getImageData(0, 0, copy.width, copy.height);
+     let opaque = 0, brightness = 0, samples = 0;
+     for (let y = 0; y < copy.height; y += 16) for (let x = 0; x < copy.width; x += 16) {
+       const i = (y * copy.width + x) * 4;
+       samples++;
+       if (data[i + 3] > 200) { opaque++; brightness += (data[i] + data[i + 1] + data[i + 2]) / 3; }
+     }
+     return { opaque: opaque / samples, brightness: opaque ? brightness / opaque : 0 };`,
+    [],
+  );
+
+/** Waits until the canvas shows a drawn base map that is light (or dark). */
+function waitForBaseMap(driver, look, what) {
+  return waitFor(
+    async () => {
+      const seen = await canvasLook(driver);
+      return seen !== null && seen.opaque > 0.95 && (look === 'light' ? seen.brightness > 170 : seen.brightness < 90);
+    },
+    { timeoutMs: 30000, what },
+  );
+}
+
+/** The desktop's colour preference, as GSettings' key-file backend keeps it for the program. */
+async function setDesktopColorScheme(dirs, scheme) {
+  const keyfile = path.join(dirs.config, 'glib-2.0', 'settings', 'keyfile');
+  await fs.mkdir(path.dirname(keyfile), { recursive: true });
+  await fs.writeFile(keyfile, `[org/gnome/desktop/interface]\ncolor-scheme='${scheme}'\n`);
+}
+
+async function openUnits(program) {
+  const { driver } = program.app;
+  const card = await waitForElement(driver, 'app-dashboard a', 'Einheiten', 'the overview card');
+  await sendKeys(program.app, card, Key.Enter);
+  await waitFor(async () => (await pagePath(driver)) === '/1/units', { timeoutMs: 20000, what: 'the units screen' });
+}
+
+describe('the units in the desktop program', () => {
+  const program = signedInProgramSuite();
+
+  test('nearby units share one marker, the list holds every unit, and the keyboard reaches both', async () => {
+    await program.sandbox.reset();
+    await program.startAs('leitstelle');
+    const { driver } = program.app;
+    await openUnits(program);
+
+    await expectValue(() => sortedTexts(driver, 'app-units-map app-unit-marker'), unitMarkers, 'a box per group, a pill per lone unit');
+    assert.deepEqual(await texts(driver, 'app-units-map .count'), [], 'no count badge for a group of nearby units');
+    assert.deepEqual(await texts(driver, 'app-units mat-button-toggle'), ['Karte 9', 'Status 12'], 'the views with their counts');
+    await waitForBaseMap(driver, 'light', 'the light base map');
+    assert.deepEqual(await seriousViolations(driver, 'app-units'), [], 'accessibility of the map');
+
+    // Enter on the Mitte group flies close to it: the units far away leave the view.
+    const mitte = await waitForElement(driver, 'app-units-map .marker-button', 'HLF 20 Mitte', 'the Mitte group');
+    await sendKeys(program.app, mitte, Key.Enter);
+    await waitFor(async () => !(await texts(driver, 'app-units-map app-unit-marker')).some((text) => text.includes('LF 20 Nord')), {
+      timeoutMs: 30000,
+      what: 'the view close to the Mitte group',
+    });
+    assert.ok((await texts(driver, 'app-units-map app-unit-marker')).includes(unitMarkers[2]));
+    await sendKeys(program.app, 'app-units-map button[aria-label="Alle Einheiten zeigen"]', Key.Enter);
+    await expectValue(() => sortedTexts(driver, 'app-units-map app-unit-marker'), unitMarkers, 'all units in view again');
+
+    const status = await waitForElement(driver, 'app-units mat-button-toggle button', 'Status', 'the status view');
+    await sendKeys(program.app, status, Key.Enter);
+    await expectValue(() => texts(driver, 'app-units mat-panel-title > span:first-child'), allUnits, 'every unit, those without a position too');
+    const oilBarrier = await waitForElement(driver, 'app-units mat-expansion-panel-header', 'Anhänger Ölsperre', 'the panel of the oil barrier');
+    await sendKeys(program.app, oilBarrier, Key.Enter);
+    await waitForElement(driver, 'app-units mat-expansion-panel mat-list-item', 'Externe ID', 'the details of the oil barrier');
+    assert.deepEqual(await seriousViolations(driver, 'app-units'), [], 'accessibility of the list');
+  });
+
+  test('a failed read leaves the map without markers and fit button until the reload control reads again', async () => {
+    await program.sandbox.reset();
+    await program.sandbox.failNext({ method: 'GET', path: '/api/v1/units', status: 503, times: 0 });
+    await program.startAs('leitstelle');
+    const { driver } = program.app;
+    await openUnits(program);
+
+    // The read and its three retries fail; then the progress bar goes and nothing else comes.
+    const unitReads = async () => (await program.sandbox.recorded()).requests.filter((r) => r.path === '/api/v1/units').length;
+    await waitFor(async () => (await unitReads()) >= 4, { timeoutMs: 40000, what: 'the read and its retries' });
+    await waitFor(async () => (await texts(driver, 'app-units mat-progress-bar')).length === 0, { timeoutMs: 20000, what: 'the end of the load' });
+    assert.deepEqual(await texts(driver, 'app-units-map app-unit-marker'), []);
+    assert.deepEqual(await texts(driver, 'app-units-map button[aria-label="Alle Einheiten zeigen"]'), [], 'no fit button without units');
+    assert.deepEqual(await texts(driver, 'app-units mat-button-toggle'), ['Karte 0', 'Status 0']);
+
+    await program.sandbox.clearFailures();
+    await sendKeys(program.app, 'app-units-map button[aria-label="Einheiten neu laden"]', Key.Enter);
+    await expectValue(() => sortedTexts(driver, 'app-units-map app-unit-marker'), unitMarkers, 'the units after the reload');
+    await waitForElement(driver, 'app-units-map button', 'fit_screen', 'the fit button');
+  });
+
+  test('follows the desktop into dark mode, and keeps the units when the tile service fails', async () => {
+    await program.sandbox.reset();
+    await program.startAs('leitstelle', { GSETTINGS_BACKEND: 'keyfile' });
+    const { driver } = program.app;
+    await openUnits(program);
+    await waitForBaseMap(driver, 'light', 'the light base map');
+
+    await setDesktopColorScheme(program.dirs, 'prefer-dark');
+    await expectValue(() => mapStyle(driver), 'dark', 'the dark style');
+    await waitForBaseMap(driver, 'dark', 'the dark base map');
+
+    // New tiles fail: the units stay, on a plain background, with a notice.
+    await program.sandbox.failNext({ path: '/tiles/*', status: 503, times: 0 });
+    await sendKeys(program.app, 'app-units-map button[aria-label="Vergrößern"]', Key.Enter);
+    await expectValue(() => texts(driver, 'app-units-map .notice'), ['Grundkarte nicht erreichbar – die Einheiten werden ohne Karte gezeigt.'], 'the notice');
+    assert.equal(await mapStyle(driver), 'plain');
+    assert.ok((await texts(driver, 'app-units-map app-unit-marker')).includes(unitMarkers[2]), 'the units are still shown');
+
+    await program.sandbox.clearFailures();
+    await expectValue(() => texts(driver, 'app-units-map .notice'), [], 'the notice gone once the tiles answer');
+    assert.equal(await mapStyle(driver), 'dark');
+    await waitForBaseMap(driver, 'dark', 'the dark base map again');
+  });
+});
