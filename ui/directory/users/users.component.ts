@@ -2,7 +2,6 @@ import { COMMA, ENTER } from '@angular/cdk/keycodes';
 import { NgTemplateOutlet } from '@angular/common';
 import { ChangeDetectionStrategy, Component, computed, DestroyRef, ElementRef, inject, signal, viewChild } from '@angular/core';
 import { MatAutocomplete, MatAutocompleteSelectedEvent, MatAutocompleteTrigger } from '@angular/material/autocomplete';
-import { MatButtonToggle, MatButtonToggleGroup } from '@angular/material/button-toggle';
 import { MatCard } from '@angular/material/card';
 import { MatChipGrid, MatChipInput, MatChipInputEvent, MatChipRemove, MatChipRow } from '@angular/material/chips';
 import { MatOption } from '@angular/material/core';
@@ -19,6 +18,7 @@ import { MatList, MatListItem } from '@angular/material/list';
 import { injectQuery } from '@tanstack/angular-query-experimental';
 
 import { AvatarComponent } from '../../core/frame/avatar.component';
+import { CountedToggle, CountedToggleGroupComponent } from '../../core/frame/counted-toggle-group.component';
 import { injectFrameOutletData } from '../../core/frame/outlet-data';
 import { RefreshService } from '../../core/frame/refresh.service';
 import { TopGuardDirective } from '../../core/frame/top-guard.directive';
@@ -49,8 +49,7 @@ import { loadParticipants, usersOfTab, UsersTab } from './participants';
   changeDetection: ChangeDetectionStrategy.OnPush,
   imports: [
     NgTemplateOutlet,
-    MatButtonToggleGroup,
-    MatButtonToggle,
+    CountedToggleGroupComponent,
     MatFormField,
     MatLabel,
     MatSuffix,
@@ -77,29 +76,6 @@ import { loadParticipants, usersOfTab, UsersTab } from './participants';
   ],
   host: { class: 'home-container' },
   styles: `
-    .tab-group {
-      flex: none;
-      width: 100%;
-      min-height: 2.75rem;
-    }
-    .tab-group mat-button-toggle {
-      flex: 1 1 0;
-    }
-    .tab-group ::ng-deep .mat-button-toggle-button {
-      height: 100%;
-    }
-    .count-badge {
-      display: inline-block;
-      min-width: 1.5rem;
-      margin-left: 0.5rem;
-      padding: 0 0.375rem;
-      border-radius: var(--mat-sys-corner-full);
-      background: var(--mat-sys-primary);
-      color: var(--mat-sys-on-primary);
-      font: var(--mat-sys-label-medium);
-      line-height: 1.25rem;
-      text-align: center;
-    }
     .label-field {
       flex: none;
       width: 100%;
@@ -138,22 +114,7 @@ import { loadParticipants, usersOfTab, UsersTab } from './participants';
     } @else if (usersQuery.isError()) {
       <div class="w-full flex-1 animate-pulse rounded-2xl bg-error-container"></div>
     } @else if (usersQuery.data(); as participants) {
-      <mat-button-toggle-group
-        class="tab-group"
-        aria-label="Teilnehmer nach Verfügbarkeit"
-        [value]="tab()"
-        (change)="tab.set($event.value)"
-      >
-        <mat-button-toggle value="available">
-          Verfügbar <span class="count-badge">{{ participants.availableUsersLength }}</span>
-        </mat-button-toggle>
-        <mat-button-toggle value="not_available">
-          Abwesend <span class="count-badge">{{ participants.notAvailableUsersLength }}</span>
-        </mat-button-toggle>
-        <mat-button-toggle value="in_event">
-          Im Ereignis <span class="count-badge">{{ participants.inEventUsersLength }}</span>
-        </mat-button-toggle>
-      </mat-button-toggle-group>
+      <app-counted-toggle-group ariaLabel="Teilnehmer nach Verfügbarkeit" [toggles]="tabToggles()" [(value)]="tab" />
 
       <mat-form-field class="label-field" subscriptSizing="dynamic">
         <mat-label>Labelfilter...</mat-label>
@@ -276,6 +237,14 @@ export class UsersComponent {
 
   readonly allLabels = computed(() => unchosenLabels(this.usersQuery.data()?.labels ?? [], this.labels()));
   readonly filteredAssignedLabels = computed(() => labelSuggestions(this.allLabels(), this.currentInput()));
+  readonly tabToggles = computed<readonly CountedToggle<UsersTab>[]>(() => {
+    const participants = this.usersQuery.data();
+    return [
+      { value: UsersTab.AVAILABLE, label: ' Verfügbar ', count: participants?.availableUsersLength ?? null },
+      { value: UsersTab.NOT_AVAILABLE, label: ' Abwesend ', count: participants?.notAvailableUsersLength ?? null },
+      { value: UsersTab.IN_EVENT, label: ' Im Ereignis ', count: participants?.inEventUsersLength ?? null },
+    ];
+  });
   readonly users = computed(() => usersOfTab(this.usersQuery.data()?.users ?? [], this.tab()));
   readonly filteredUsers = computed(() => filterUsersByLabels(this.users(), this.labels()));
 

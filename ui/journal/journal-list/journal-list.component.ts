@@ -1,6 +1,5 @@
 import { DatePipe } from '@angular/common';
 import { ChangeDetectionStrategy, Component, computed, DestroyRef, inject, signal } from '@angular/core';
-import { MatButtonToggle, MatButtonToggleGroup } from '@angular/material/button-toggle';
 import { MatCard } from '@angular/material/card';
 import { MatDivider } from '@angular/material/divider';
 import { MatListItem, MatListItemMeta, MatListItemTitle, MatNavList } from '@angular/material/list';
@@ -8,6 +7,7 @@ import { MatPaginator, PageEvent } from '@angular/material/paginator';
 import { RouterLink } from '@angular/router';
 import { injectQuery } from '@tanstack/angular-query-experimental';
 
+import { CountedToggle, CountedToggleGroupComponent } from '../../core/frame/counted-toggle-group.component';
 import { injectFrameOutletData } from '../../core/frame/outlet-data';
 import { RefreshService } from '../../core/frame/refresh.service';
 import { TopGuardDirective } from '../../core/frame/top-guard.directive';
@@ -17,8 +17,8 @@ import { EventFilter } from '../../operations/resources';
 import { journalQueryKeys } from '../journal-query-keys';
 import { loadEventsPage } from './events-page';
 
-/** The counts on the two filter buttons; empty while there is nothing to count yet. */
-export type FilterBadges = Record<EventFilter, string>;
+/** The counts on the two filter buttons; null while there is nothing to count yet. */
+export type FilterBadges = Record<EventFilter, number | null>;
 
 /**
  * The organisation's events, the open or the closed ones, a page at a time; each row opens the
@@ -29,8 +29,7 @@ export type FilterBadges = Record<EventFilter, string>;
   changeDetection: ChangeDetectionStrategy.OnPush,
   imports: [
     DatePipe,
-    MatButtonToggleGroup,
-    MatButtonToggle,
+    CountedToggleGroupComponent,
     MatCard,
     MatDivider,
     MatNavList,
@@ -44,32 +43,6 @@ export type FilterBadges = Record<EventFilter, string>;
   ],
   host: { class: 'home-container' },
   styles: `
-    .filter-group {
-      flex: none;
-      width: 100%;
-      min-height: 2.75rem;
-    }
-    .filter-group mat-button-toggle {
-      flex: 1 1 0;
-    }
-    .filter-group ::ng-deep .mat-button-toggle-button {
-      height: 100%;
-    }
-    .count-badge {
-      display: inline-block;
-      min-width: 1.5rem;
-      margin-left: 0.5rem;
-      padding: 0 0.375rem;
-      border-radius: var(--mat-sys-corner-full);
-      background: var(--mat-sys-primary);
-      color: var(--mat-sys-on-primary);
-      font: var(--mat-sys-label-medium);
-      line-height: 1.25rem;
-      text-align: center;
-    }
-    .count-badge:empty {
-      visibility: hidden;
-    }
     .events-card {
       flex: 0 1 auto;
       min-height: 0;
@@ -77,17 +50,12 @@ export type FilterBadges = Record<EventFilter, string>;
     }
   `,
   template: `
-    <mat-button-toggle-group
-      class="filter-group"
-      aria-label="Ereignisse"
+    <app-counted-toggle-group
+      ariaLabel="Ereignisse"
+      [toggles]="filterToggles()"
       [value]="tab()"
-      (change)="toggleButtonToggleGroup($event.value)"
-    >
-      <mat-button-toggle value="open"> Offen <span class="count-badge">{{ badges().open }}</span></mat-button-toggle>
-      <mat-button-toggle value="closed">
-        Geschlossen <span class="count-badge">{{ badges().closed }}</span></mat-button-toggle
-      >
-    </mat-button-toggle-group>
+      (valueChange)="toggleButtonToggleGroup($event)"
+    />
 
     @if (eventsQuery.isPending()) {
       <app-query-pending class="w-full flex-1" />
@@ -148,11 +116,16 @@ export class JournalListComponent {
 
   readonly badges = computed<FilterBadges>(() => {
     const page = this.eventsQuery.isSuccess() ? this.eventsQuery.data() : undefined;
-    if (!page) return { open: '', closed: '' };
-    const chosen = String(page.currentSelectedEvents.totalEvents);
-    const other = String(page.otherEventsCount);
+    if (!page) return { open: null, closed: null };
+    const chosen = page.currentSelectedEvents.totalEvents;
+    const other = page.otherEventsCount;
     return this.tab() === 'open' ? { open: chosen, closed: other } : { open: other, closed: chosen };
   });
+
+  readonly filterToggles = computed<readonly CountedToggle<EventFilter>[]>(() => [
+    { value: 'open', label: ' Offen ', count: this.badges().open },
+    { value: 'closed', label: ' Geschlossen ', count: this.badges().closed },
+  ]);
 
   constructor() {
     inject(RefreshService).onRefresh(inject(DestroyRef), () => this.eventsQuery.refetch());

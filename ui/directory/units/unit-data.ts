@@ -1,0 +1,168 @@
+import { bbox, center, degreesToRadians, featureCollection, lengthToDegrees, point, round } from '@turf/turf';
+import type { BBox, Feature, FeatureCollection, Point, Position } from 'geojson';
+import RBush from 'rbush';
+
+import type { Unit, UnitPosition } from '../../operations/resources';
+import { formatUnitStatus } from './unit-status';
+
+export interface UnitPointProperties {
+  name: string;
+  status: string;
+  statusColor: string;
+  /** The group of nearby units the point belongs to; absent for a unit standing alone. */
+  cluster?: number;
+}
+export type UnitEntry = Pick<UnitPointProperties, 'name' | 'status' | 'statusColor'>;
+export interface UnitClusterProperties {
+  cluster?: number;
+  /** The units at this marker, in the order of the unit list. */
+  points: UnitEntry[];
+}
+export type UnitPoints = FeatureCollection<Point, UnitPointProperties>;
+export type UnitClusters = FeatureCollection<Point, UnitClusterProperties>;
+export interface UnitData {
+  units: Unit[];
+  unitPositions: UnitPoints;
+  unitClusters: UnitClusters;
+  /** [west, south, east, north]; null when there are no units at all. */
+  boundingbox: BBox | null;
+}
+
+/** [longitude, latitude] where the map looks when no unit has a position. */
+export const DEFAULT_POINT: [number, number] = [6.080968, 50.862552];
+
+/** The status text of a unit that reports no status. */
+const NO_STATUS = '-1';
+const COORDINATE_DECIMALS = 6;
+/** Units closer than this, in metres along latitude and along longitude, stand together. */
+const NEIGHBOURHOOD_METRES = 25;
+/** A group needs this many units, the one it opens at included. */
+const MIN_GROUP_SIZE = 2;
+
+/** One point per unit that has a position, in the order of the units. */
+export function unitPositions(units: readonly Unit[]): UnitPoints {
+  return featureCollection(units.flatMap((unit) => (unit.position ? [unitPoint(unit, unit.position)] : [])));
+}
+
+function unitPoint(unit: Unit, position: UnitPosition): Feature<Point, UnitPointProperties> {
+  return point([round(position.longitude, COORDINATE_DECIMALS), round(position.latitude, COORDINATE_DECIMALS)], {
+    name: unit.name,
+    status: unit.status ? formatUnitStatus(unit.status.id) : NO_STATUS,
+    statusColor: unit.status?.color ?? '',
+  });
+}
+
+/** The points again, each one in a group of nearby units carrying its group number in `cluster`. */
+export function clusterUnitPositions(points: UnitPoints): UnitPoints {
+  const groups = scanGroups(points.features.map((feature) => feature.geometry.coordinates));
+  return featureCollection(
+    points.features.map((feature, index) => {
+      const cluster = groups[index];
+      return cluster === undefined ? feature : { ...feature, properties: { ...feature.properties, cluster } };
+    }),
+  );
+}
+
+interface IndexedPosition {
+  minX: number;
+  minY: number;
+  maxX: number;
+  maxY: number;
+  index: number;
+}
+
+/**
+ * DBSCAN over the positions, with a box as the neighbourhood: two positions are neighbours when
+ * their latitudes and their longitudes each differ by no more than the neighbourhood distance.
+ * turf's clustersDbscan is not used because it also drops box neighbours that are farther than
+ * that distance along the great circle, so corners of the box (up to about 35 m away) would no
+ * longer join a group. Returns the group number of each position, undefined for a lone one.
+ */
+function scanGroups(positions: readonly Position[]): (number | undefined)[] {
+  const index = new RBush<IndexedPosition>();
+  index.load(positions.map(([x, y], at) => ({ minX: x!, minY: y!, maxX: x!, maxY: y!, index: at })));
+  const latitudeLimit = lengthToDegrees(NEIGHBOURHOOD_METRES, 'meters');
+  const neighbours = (at: number) => index.search(searchBox(positions[at]!, latitudeLimit)).map((entry) => entry.index);
+
+  const groups: (number | undefined)[] = positions.map(() => undefined);
+  let nextGroup = 0;
+  positions.forEach((_, at) => {
+    if (groups[at] !== undefined) return;
+    const around = neighbours(at);
+    if (around.length < MIN_GROUP_SIZE) return;
+    const group = nextGroup++;
+    groups[at] = group;
+    // Every position reached joins the group; only those with a neighbour of their own reach
+    // further, appending to the list while it is walked.
+    const reached = around;
+    for (const member of reached) {
+      if (groups[member] !== undefined) continue;
+      groups[member] = group;
+      const further = neighbours(member);
+      if (further.length >= MIN_GROUP_SIZE) reached.push(...further.filter((candidate) => groups[candidate] === undefined));
+    }
+  });
+  return groups;
+}
+
+/**
+ * The box around a position in which its neighbours lie. The longitude limit is taken at the
+ * box's edge farther from the equator, where a degree of longitude is shortest; a box across
+ * the equator takes the plain distance.
+ */
+function searchBox([longitude, latitude]: Position, latitudeLimit: number) {
+  const minY = Math.max(latitude! - latitudeLimit, -90);
+  const maxY = Math.min(latitude! + latitudeLimit, 90);
+  const straddlesEquator = minY < 0 && maxY > 0;
+  const fartherLatitude = Math.max(Math.abs(minY), Math.abs(maxY));
+  const longitudeLimit = straddlesEquator ? latitudeLimit : latitudeLimit / Math.cos(degreesToRadians(fartherLatitude));
+  return { minX: longitude! - longitudeLimit, minY, maxX: longitude! + longitudeLimit, maxY };
+}
+
+/**
+ * One feature per group, at the position of its first unit and listing its units in order, and
+ * one per lone unit; in the order of the first unit of each.
+ */
+export function groupFeaturesByCluster(points: UnitPoints): UnitClusters {
+  const features: Feature<Point, UnitClusterProperties>[] = [];
+  const byGroup = new Map<number, UnitEntry[]>();
+  for (const { geometry, properties } of points.features) {
+    const { name, status, statusColor, cluster } = properties;
+    const entry: UnitEntry = { name, status, statusColor };
+    const members = cluster === undefined ? undefined : byGroup.get(cluster);
+    if (members) {
+      members.push(entry);
+      continue;
+    }
+    const entries = [entry];
+    if (cluster !== undefined) byGroup.set(cluster, entries);
+    const groupProperties: UnitClusterProperties = cluster === undefined ? { points: entries } : { cluster, points: entries };
+    features.push(point([...geometry.coordinates], groupProperties));
+  }
+  return featureCollection(features);
+}
+
+/** [west, south, east, north] over the points; the default point when there is none. */
+export function boundingbox(points: UnitPoints): BBox {
+  return points.features.length > 0 ? bbox(points) : [...DEFAULT_POINT, ...DEFAULT_POINT];
+}
+
+/** The unit data of the screen; empty, without a bounding box, when there are no units. */
+export function loadUnitData(units: readonly Unit[] | null | undefined): UnitData {
+  if (!units?.length) {
+    return { units: [], unitPositions: featureCollection([]), unitClusters: featureCollection([]), boundingbox: null };
+  }
+  const positions = clusterUnitPositions(unitPositions(units));
+  return {
+    units: [...units],
+    unitPositions: positions,
+    unitClusters: groupFeaturesByCluster(positions),
+    boundingbox: boundingbox(positions),
+  };
+}
+
+/** Where a marker goes: the centre of the feature's bounding box, for a point the point itself. */
+export function getUnitClusterCenter(feature: Feature<Point>): [number, number] {
+  const [longitude, latitude] = center(feature).geometry.coordinates;
+  return [longitude!, latitude!];
+}

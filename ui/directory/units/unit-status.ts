@@ -1,0 +1,15 @@
+/**
+ * The status chips of the units take the text colour of the quick-action cards: one rule for
+ * both, so that a colour reads the same on either screen.
+ */
+export { calculateColor } from '../../operations/quick-actions/card-text-color';
+
+/** The status ids that a unit reports as a letter: 10 is A, 35 is Z. */
+const FIRST_LETTER_ID = 10;
+const LAST_LETTER_ID = 35;
+
+/** The short code a unit's status shows: ids 10 to 35 as the letters A to Z, any other id as its number. */
+export function formatUnitStatus(id: number): string {
+  const isLetter = Number.isInteger(id) && id >= FIRST_LETTER_ID && id <= LAST_LETTER_ID;
+  return isLetter ? id.toString(36).toUpperCase() : String(id);
+}
