@@ -14,7 +14,7 @@ import type { ErrorEvent, LngLatBoundsLike, Map as MapLibreMap, MapSourceDataEve
 import { DarkModeService } from '../../core/theme/dark-mode.service';
 import { BaseMapAvailability } from './base-map-availability';
 import { PLAIN_STYLE, versatilesStyles } from './map-styles';
-import { DEFAULT_POINT, UnitData } from './unit-data';
+import { DEFAULT_POINT, UnitClusters, UnitData } from './unit-data';
 import { UnitMapMarker, unitMapMarkers } from './unit-markers';
 import { UnitMarkerComponent } from './unit-marker.component';
 
@@ -23,7 +23,7 @@ export const UNIT_SOURCE = 'unit-clusters';
 const UNIT_ANCHOR_LAYER = 'unit-clusters-anchor';
 const FIT_PADDING = 128;
 const FIT_MAX_ZOOM = 12;
-const EMPTY_CLUSTERS = { type: 'FeatureCollection', features: [] } as const;
+const EMPTY_CLUSTERS: UnitClusters = { type: 'FeatureCollection', features: [] };
 
 /**
  * The units on a map: nearby units as one marker, markers that the renderer merges at the current
@@ -226,7 +226,7 @@ export class UnitsMapComponent {
   // The view the map is created with: fitted to the units when they are known already.
   protected readonly initialZoom = 10;
   protected readonly initialCenter = DEFAULT_POINT;
-  protected readonly initialBounds = untracked(this.boundingbox) ?? undefined;
+  protected readonly initialBounds = (untracked(this.boundingbox) ?? undefined) as LngLatBoundsLike | undefined;
 
   protected map: MapLibreMap | undefined;
   private fittedTo: BBox | null = untracked(this.boundingbox);

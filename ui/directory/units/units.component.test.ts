@@ -56,6 +56,9 @@ async function screen(rights: () => Promise<boolean>, answer: Unit[] = units) {
 
 const texts = (element: HTMLElement, selector: string) =>
   [...element.querySelectorAll(selector)].map((e) => e.textContent!.replace(/\s+/g, ' ').trim());
+/** A panel title: the unit's name, then its status chip (or a dash). */
+const titles = (element: HTMLElement) =>
+  [...element.querySelectorAll('mat-panel-title')].map((title) => [...title.children].map((part) => part.textContent!.trim()));
 
 describe('the units screen', () => {
   it.each([
@@ -78,7 +81,13 @@ describe('the units screen', () => {
     expect(refresh.enabled()).toBe(false);
 
     fixture.componentInstance.tab.set('status');
-    await settle(() => expect(texts(element, 'mat-panel-title')).toEqual(['HLF C', 'Dekon-P 3', 'Wechsellader –']));
+    await settle(() =>
+      expect(titles(element)).toEqual([
+        ['HLF', 'C'],
+        ['Dekon-P', '3'],
+        ['Wechsellader', '–'],
+      ]),
+    );
     expect(refresh.enabled()).toBe(true);
     // A status without a colour: a chip without background, in black.
     const chip = element.querySelectorAll<HTMLElement>('mat-panel-title .status-chip')[1];
@@ -86,7 +95,14 @@ describe('the units screen', () => {
 
     // The details: the description, then the status (narrow window) and the external id.
     element.querySelector<HTMLElement>('mat-expansion-panel-header')!.click();
-    await settle(() => expect(texts(element, 'mat-expansion-panel mat-list-item')).toEqual(['Status Anmeldung', 'Externe ID FW-1']));
+    await settle(() =>
+      expect(texts(element, 'mat-list-item [matListItemTitle], mat-list-item [matListItemLine]')).toEqual([
+        'Status',
+        'Anmeldung',
+        'Externe ID',
+        'FW-1',
+      ]),
+    );
     expect(texts(element, '.description')).toEqual(['Hilfeleistung']);
   });
 

@@ -37,6 +37,9 @@ export type UnitsTab = 'map' | 'status';
   ],
   host: { class: 'home-container' },
   styles: `
+    app-counted-toggle-group {
+      --counted-toggle-group-height: 3rem;
+    }
     .notice {
       padding: 1rem;
       border-radius: var(--mat-sys-corner-large);
@@ -118,8 +121,8 @@ export class UnitsComponent {
   readonly toggles = computed((): CountedToggle<UnitsTab>[] => {
     const data = this.unitsQuery.data();
     return [
-      { value: 'map', label: 'Karte', count: data?.unitPositions.features.length ?? 0 },
-      { value: 'status', label: 'Status', count: data?.units.length ?? 0 },
+      { value: 'map', label: ' Karte ', count: data?.unitPositions.features.length ?? 0 },
+      { value: 'status', label: ' Status ', count: data?.units.length ?? 0 },
     ];
   });
 
