@@ -10,15 +10,12 @@ import { signedInProgramSuite } from '../lib/signed-in-program.mjs';
 
 // Organisation 1 of the demo data has 12 units, 9 of them with a position: three Mitte units
 // within a few metres (one group), LF 20 Nord and MTF Nord (another group) and four lone units.
-// Dekon-P, Wechsellader and Ärztlicher Leiter have no position.
-const unitMarkers = [
-  'Anhänger Ölsperre –',
-  'GW-Gefahrgut C',
-  'HLF 20 Mitte 2 DLK 23/12 Mitte 2 ELW 1 Mitte 1',
-  'Kommandowagen 1',
-  'LF 20 Nord 2 MTF Nord 6',
-  'TLF 4000 Mitte 4',
-];
+// Dekon-P, Wechsellader and Ärztlicher Leiter have no position. Fitted into the program's window,
+// the renderer draws the Mitte group and Kommandowagen, 600 m apart, as one count of 2: the group
+// counts as one.
+const markers = 'app-units-map .count, app-units-map app-unit-marker';
+const mitteGroup = 'HLF 20 Mitte 2 DLK 23/12 Mitte 2 ELW 1 Mitte 1';
+const fittedMarkers = ['2', 'Anhänger Ölsperre –', 'GW-Gefahrgut C', 'LF 20 Nord 2 MTF Nord 6', 'TLF 4000 Mitte 4'];
 const allUnits = [
   'HLF 20 Mitte',
   'DLK 23/12 Mitte',
@@ -34,9 +31,15 @@ const allUnits = [
   'Ärztlicher Leiter',
 ];
 
+/** The texts of the elements under `selector`, each the words of its text nodes joined by a space. */
 const texts = (driver, selector) =>
   driver.executeScript(
-    `return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent.replace(/\\s+/g, ' ').trim());`,
+    `return [...document.querySelectorAll(arguments[0])].map((element) => {
+       const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+       const words = [];
+       while (walker.nextNode()) words.push(walker.currentNode.textContent.trim());
+       return words.filter(Boolean).join(' ').replace(/\\s+/g, ' ');
+     });`,
     [selector],
   );
 
@@ -103,8 +106,11 @@ async function setDesktopColorScheme(dirs, scheme) {
 
 async function openUnits(program) {
   const { driver } = program.app;
-  const card = await waitForElement(driver, 'app-dashboard a', 'Einheiten', 'the overview card');
-  await sendKeys(program.app, card, Key.Enter);
+  await waitFor(() => driver.executeScript(`return !!document.querySelector('app-dashboard a[href="/1/units"]')`, []), {
+    timeoutMs: 20000,
+    what: 'the overview card',
+  });
+  await sendKeys(program.app, 'app-dashboard a[href="/1/units"]', Key.Enter);
   await waitFor(async () => (await pagePath(driver)) === '/1/units', { timeoutMs: 20000, what: 'the units screen' });
 }
 
@@ -117,22 +123,27 @@ describe('the units in the desktop program', () => {
     const { driver } = program.app;
     await openUnits(program);
 
-    await expectValue(() => sortedTexts(driver, 'app-units-map app-unit-marker'), unitMarkers, 'a box per group, a pill per lone unit');
-    assert.deepEqual(await texts(driver, 'app-units-map .count'), [], 'no count badge for a group of nearby units');
+    await expectValue(() => sortedTexts(driver, markers), fittedMarkers, 'a box per group, a pill per lone unit, a count where the renderer merged');
     assert.deepEqual(await texts(driver, 'app-units mat-button-toggle'), ['Karte 9', 'Status 12'], 'the views with their counts');
     await waitForBaseMap(driver, 'light', 'the light base map');
     assert.deepEqual(await seriousViolations(driver, 'app-units'), [], 'accessibility of the map');
 
-    // Enter on the Mitte group flies close to it: the units far away leave the view.
+    // Enter on the count zooms in: the Mitte group becomes one box listing its units in order.
+    await sendKeys(program.app, 'app-units-map button.count', Key.Enter);
+    await waitFor(async () => (await texts(driver, markers)).includes(mitteGroup), { timeoutMs: 30000, what: 'the Mitte group' });
+    assert.ok((await texts(driver, markers)).includes('Kommandowagen 1'), 'Kommandowagen on its own');
+    assert.deepEqual(await texts(driver, 'app-units-map .count'), [], 'no count badge for a group of nearby units');
+
+    // Enter on the group flies close to it: the units far away leave the view.
     const mitte = await waitForElement(driver, 'app-units-map .marker-button', 'HLF 20 Mitte', 'the Mitte group');
     await sendKeys(program.app, mitte, Key.Enter);
-    await waitFor(async () => !(await texts(driver, 'app-units-map app-unit-marker')).some((text) => text.includes('LF 20 Nord')), {
+    await waitFor(async () => !(await texts(driver, markers)).some((text) => text.includes('TLF 4000 Mitte')), {
       timeoutMs: 30000,
       what: 'the view close to the Mitte group',
     });
-    assert.ok((await texts(driver, 'app-units-map app-unit-marker')).includes(unitMarkers[2]));
+    assert.ok((await texts(driver, markers)).includes(mitteGroup));
     await sendKeys(program.app, 'app-units-map button[aria-label="Alle Einheiten zeigen"]', Key.Enter);
-    await expectValue(() => sortedTexts(driver, 'app-units-map app-unit-marker'), unitMarkers, 'all units in view again');
+    await expectValue(() => sortedTexts(driver, markers), fittedMarkers, 'all units in view again');
 
     const status = await waitForElement(driver, 'app-units mat-button-toggle button', 'Status', 'the status view');
     await sendKeys(program.app, status, Key.Enter);
@@ -154,13 +165,13 @@ describe('the units in the desktop program', () => {
     const unitReads = async () => (await program.sandbox.recorded()).requests.filter((r) => r.path === '/api/v1/units').length;
     await waitFor(async () => (await unitReads()) >= 4, { timeoutMs: 40000, what: 'the read and its retries' });
     await waitFor(async () => (await texts(driver, 'app-units mat-progress-bar')).length === 0, { timeoutMs: 20000, what: 'the end of the load' });
-    assert.deepEqual(await texts(driver, 'app-units-map app-unit-marker'), []);
+    assert.deepEqual(await texts(driver, markers), []);
     assert.deepEqual(await texts(driver, 'app-units-map button[aria-label="Alle Einheiten zeigen"]'), [], 'no fit button without units');
     assert.deepEqual(await texts(driver, 'app-units mat-button-toggle'), ['Karte 0', 'Status 0']);
 
     await program.sandbox.clearFailures();
     await sendKeys(program.app, 'app-units-map button[aria-label="Einheiten neu laden"]', Key.Enter);
-    await expectValue(() => sortedTexts(driver, 'app-units-map app-unit-marker'), unitMarkers, 'the units after the reload');
+    await expectValue(() => sortedTexts(driver, markers), fittedMarkers, 'the units after the reload');
     await waitForElement(driver, 'app-units-map button', 'fit_screen', 'the fit button');
   });
 
@@ -180,7 +191,7 @@ describe('the units in the desktop program', () => {
     await sendKeys(program.app, 'app-units-map button[aria-label="Vergrößern"]', Key.Enter);
     await expectValue(() => texts(driver, 'app-units-map .notice'), ['Grundkarte nicht erreichbar – die Einheiten werden ohne Karte gezeigt.'], 'the notice');
     assert.equal(await mapStyle(driver), 'plain');
-    assert.ok((await texts(driver, 'app-units-map app-unit-marker')).includes(unitMarkers[2]), 'the units are still shown');
+    assert.ok((await texts(driver, markers)).length > 0, 'the units are still shown');
 
     await program.sandbox.clearFailures();
     await expectValue(() => texts(driver, 'app-units-map .notice'), [], 'the notice gone once the tiles answer');
