@@ -9,7 +9,7 @@
 import fs from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { startSandbox } from '../../sandbox/harness.mjs';
-import { launchDesktop, makeUserHome, pagePath, startSessionBus } from '../lib/desktop.mjs';
+import { launchDesktop, makeUserHome, pagePath, sandboxTrust, startSessionBus } from '../lib/desktop.mjs';
 import { waitFor } from '../lib/processes.mjs';
 import { seedSignIn } from '../lib/signed-in-home.mjs';
 
@@ -84,7 +84,7 @@ let app;
 try {
   await sandbox.reset(largeJournal(demo));
   await seedSignIn({ sandbox, dirs, account: 'leitstelle' });
-  app = await launchDesktop({ bus, dirs, env: { CURL_CA_BUNDLE: sandbox.caFile } });
+  app = await launchDesktop({ bus, dirs, env: sandboxTrust(sandbox) });
   await waitFor(async () => (await pagePath(app.driver)) === '/1/dashboard', { timeoutMs: 30000, what: '/1/dashboard' });
   // A long journal may take longer than WebDriver's default 30 s for a script.
   await app.driver.setTimeouts(undefined, undefined, 300000);
