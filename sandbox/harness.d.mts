@@ -3,6 +3,8 @@ import type { ChildProcess } from 'node:child_process';
 export interface HttpAnswer {
   status: number;
   headers: Record<string, string | string[] | undefined>;
+  /** The body as it came, for binary answers. */
+  body: Buffer;
   text: string;
   json(): any;
 }
@@ -87,6 +89,8 @@ export interface Sandbox {
   ca: string;
   /** For Chromium: --ignore-certificate-errors-spki-list=<serverSpki> trusts the sandbox's certificate. */
   serverSpki: string;
+  /** The sandbox's server certificate (PEM, no key): what the program's web view may trust for localhost. */
+  serverCertFile: string;
   demoPassword: string;
   process: ChildProcess;
   stderr(): string;
@@ -94,6 +98,10 @@ export interface Sandbox {
   recorded(): Promise<Recorded>;
   failNext(rule: FailureRule): Promise<FailureRule & { id: number; hits: number }>;
   clearFailures(): Promise<void>;
+  /** The map's tile service (everything under /assets and /tiles) answers `status` (default 503) until restored. */
+  failTileService(options?: { status?: number }): Promise<void>;
+  /** Removes the rules of failTileService(); other failure rules stay. */
+  restoreTileService(): Promise<void>;
   /** Closes an event and its journal (entry "CLOSED"); the answer is the event as the API shows it. */
   closeEvent(eventId: number, userId?: number): Promise<unknown>;
   /** Aborts an event (entry "EVENT_ABORT"); without `userId`, or with 0, through the API. */

@@ -70,10 +70,12 @@ export function httpsRequest(ca, method, url, { token, json, form, body, headers
       response.on('error', reject);
       response.on('end', () => {
         jar?.store(response.headers['set-cookie'], target.pathname);
-        const text = Buffer.concat(chunks).toString('utf8');
+        const body = Buffer.concat(chunks);
+        const text = body.toString('utf8');
         resolve({
           status: response.statusCode,
           headers: response.headers,
+          body,
           text,
           json: () => JSON.parse(text),
         });
@@ -254,6 +256,7 @@ export async function startSandbox(options = {}) {
   const caFile = path.join(stateDir ? path.resolve(stateDir) : path.join(sandboxDir, '.state'), 'ca.pem');
   const ca = fs.readFileSync(caFile, 'utf8');
   const serverSpki = fs.readFileSync(path.join(path.dirname(caFile), 'server-spki.txt'), 'utf8').trim();
+  const serverCertFile = path.join(path.dirname(caFile), 'server.pem');
   const issuer = `${serviceUrl}/sso`;
 
   const control = async (method, controlPath, json) => {
@@ -262,6 +265,7 @@ export async function startSandbox(options = {}) {
     return response.status === 204 ? undefined : response.json();
   };
 
+  const tileServiceRules = [];
   const sandbox = {
     serviceUrl,
     apiUrl: `${serviceUrl}/api/v1`,
@@ -270,6 +274,8 @@ export async function startSandbox(options = {}) {
     ca,
     /** For Chromium: --ignore-certificate-errors-spki-list=<serverSpki> trusts the sandbox's certificate. */
     serverSpki,
+    /** The server certificate alone (no key), for clients that trust exactly this certificate. */
+    serverCertFile,
     demoPassword,
     process: child,
     /** The log the sandbox wrote so far. */
@@ -286,6 +292,24 @@ export async function startSandbox(options = {}) {
     /** Revokes the tokens of one user (by id), or of everybody: refreshes fail, access tokens get 401. */
     revokeTokens: (userId) => control('POST', '/revoke-tokens', userId === undefined ? {} : { userId }),
     clearFailures: () => control('DELETE', '/failures'),
+    /**
+     * Makes the map's tile service (styles, glyphs, sprites under /assets, tiles under /tiles)
+     * answer `status` (default 503) until restoreTileService(); the API goes on answering.
+     */
+    failTileService: async ({ status = 503 } = {}) => {
+      for (const prefix of ['/assets/*', '/tiles/*']) {
+        const rule = await control('POST', '/failures', { path: prefix, status, times: 0 });
+        tileServiceRules.push(rule.id);
+      }
+    },
+    /** Ends what failTileService() started; other failure rules stay. */
+    restoreTileService: async () => {
+      for (const id of tileServiceRules.splice(0)) {
+        // 404: a reset cleared the rule already.
+        const answer = await httpsRequest(ca, 'DELETE', `${serviceUrl}/__sandbox/failures/${id}`);
+        if (answer.status !== 204 && answer.status !== 404) throw new Error(`removing failure rule ${id} failed: ${answer.status} ${answer.text}`);
+      }
+    },
     /** Closes an event and its journal (entry "CLOSED"); `userId` 0 or absent: nobody in particular. */
     closeEvent: (eventId, userId) => control('POST', `/events/${eventId}/close`, userId === undefined ? {} : { userId }),
     /** Aborts an event (entry "EVENT_ABORT"): by that participant, or through the API without one. */

@@ -13,6 +13,8 @@ debian_packages=(
   clang-16 libclang-rt-16-dev libfuzzer-16-dev llvm-16
   webkit2gtk-driver xvfb xauth xdotool dbus gnome-keyring libsecret-tools
   chromium openssl ca-certificates
+  # the font the sandbox draws the map's label glyphs from
+  fonts-noto-core
 )
 
 missing=()

@@ -29,6 +29,9 @@ if [[ -f sandbox/package.json ]]; then
   # The shell's HTTP client trusts the sandbox's own certificate authority (it reads
   # CURL_CA_BUNDLE first, then SSL_CERT_FILE, as the curl tool does).
   export CURL_CA_BUNDLE="$PWD/sandbox/.state/ca.pem"
+  # The web view, where the page fetches the map's tiles from the sandbox itself, reads
+  # neither: it accepts exactly the sandbox's server certificate, for localhost only.
+  export ORVANE_WEBVIEW_TRUSTED_CERTIFICATE="$PWD/sandbox/.state/server.pem"
   # The system browser of the sign-in does not read CURL_CA_BUNDLE; trusting the CA there
   # is a step of its own that only the user takes.
   if ! tools/sandbox-trust.sh status >/dev/null 2>&1; then

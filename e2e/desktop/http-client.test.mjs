@@ -3,7 +3,7 @@ import { once } from 'node:events';
 import net from 'node:net';
 import { after, before, describe, test } from 'node:test';
 import { startSandbox } from '../../sandbox/harness.mjs';
-import { closeProgram, launchDesktop } from '../lib/desktop.mjs';
+import { closeProgram, launchDesktop, sandboxTrust } from '../lib/desktop.mjs';
 import { waitFor } from '../lib/processes.mjs';
 
 // One request through the shell's HTTP client, the way the page's fetch does it:
@@ -34,7 +34,7 @@ describe("the page's requests through the shell's HTTP client", () => {
   let app;
   before(async () => {
     sandbox = await startSandbox({ port: 0 });
-    app = await launchDesktop({ env: { CURL_CA_BUNDLE: sandbox.caFile } });
+    app = await launchDesktop({ env: sandboxTrust(sandbox) });
   });
   after(async () => {
     await app?.stop();

@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs/promises';
 import { afterEach, describe, test } from 'node:test';
 import { startSandbox } from '../../sandbox/harness.mjs';
-import { launchDesktop, makeUserHome, pagePath, startSessionBus } from '../lib/desktop.mjs';
+import { launchDesktop, makeUserHome, pagePath, sandboxTrust, startSessionBus } from '../lib/desktop.mjs';
 import { startKeyring } from '../lib/keyring.mjs';
 import { waitFor } from '../lib/processes.mjs';
 import { seedSignIn, storeFilePath } from '../lib/signed-in-home.mjs';
@@ -60,7 +60,7 @@ describe('a stored sign-in whose refresh fails', () => {
       await expireAccessToken(file);
       await breakRefresh(sandbox, `${new URL(sandbox.issuer).pathname.replace(/\/$/, '')}/connect/token`);
 
-      run.app = await launchDesktop({ bus: run.bus, dirs, env: { ...keyring.env, CURL_CA_BUNDLE: sandbox.caFile } });
+      run.app = await launchDesktop({ bus: run.bus, dirs, env: { ...keyring.env, ...sandboxTrust(sandbox) } });
       const visited = new Set();
       await waitFor(
         async () => {

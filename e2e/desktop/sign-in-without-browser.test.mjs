@@ -5,7 +5,7 @@ import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { startSandbox } from '../../sandbox/harness.mjs';
 import { startBareSessionBus } from '../lib/bare-session-bus.mjs';
-import { launchDesktop, makeUserHome, pagePath, programEnvironment, programPath } from '../lib/desktop.mjs';
+import { launchDesktop, makeUserHome, pagePath, programEnvironment, programPath, sandboxTrust } from '../lib/desktop.mjs';
 import { startProcess, waitFor } from '../lib/processes.mjs';
 
 const standInBrowser = fileURLToPath(new URL('../lib/stand-in-browser.mjs', import.meta.url));
@@ -45,7 +45,7 @@ describe('signing in when the desktop has no browser and no Secret Service', () 
     dirs = await makeUserHome();
     environment = {
       GTK_A11Y: 'none',
-      CURL_CA_BUNDLE: sandbox.caFile,
+      ...sandboxTrust(sandbox),
       ORVANE_TEST_ACCOUNT: 'leitstelle',
       ORVANE_TEST_PROGRAM: programPath,
       ORVANE_TEST_BROWSER_LOG: path.join(dirs.home, 'browser.log'),

@@ -5,7 +5,7 @@ import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { startSandbox } from '../../sandbox/harness.mjs';
-import { launchDesktop, makeUserHome, pagePath, programPath, startSessionBus } from '../lib/desktop.mjs';
+import { launchDesktop, makeUserHome, pagePath, programPath, sandboxTrust, startSessionBus } from '../lib/desktop.mjs';
 import { startKeyring } from '../lib/keyring.mjs';
 import { waitFor } from '../lib/processes.mjs';
 import { installStandInHandler } from '../lib/stand-in-handler.mjs';
@@ -38,7 +38,7 @@ describe('signing in inside the desktop program', () => {
     await installStandInHandler(dirs, { schemes: ['http', 'https'], exec: standInBrowser });
     environment = {
       ...keyring.env,
-      CURL_CA_BUNDLE: sandbox.caFile,
+      ...sandboxTrust(sandbox),
       ORVANE_TEST_ACCOUNT: 'leitstelle',
       ORVANE_TEST_PROGRAM: programPath,
       ORVANE_TEST_BROWSER_LOG: path.join(dirs.home, 'browser.log'),

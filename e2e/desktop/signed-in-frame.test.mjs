@@ -3,7 +3,7 @@ import fs from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, test } from 'node:test';
-import { launchDesktop, makeUserHome, pagePath, programPath } from '../lib/desktop.mjs';
+import { launchDesktop, makeUserHome, pagePath, programPath, sandboxTrust } from '../lib/desktop.mjs';
 import { seriousViolations } from '../lib/axe.mjs';
 import { waitFor } from '../lib/processes.mjs';
 import { seedSignIn, storeFilePath } from '../lib/signed-in-home.mjs';
@@ -118,7 +118,7 @@ describe('the signed-in frame in the desktop program', () => {
     program.app = await launchDesktop({
       bus: program.bus,
       dirs: program.dirs,
-      env: { CURL_CA_BUNDLE: program.sandbox.caFile, ORVANE_TEST_PROGRAM: programPath, ORVANE_TEST_BROWSER_LOG: browserLog },
+      env: { ...sandboxTrust(program.sandbox), ORVANE_TEST_PROGRAM: programPath, ORVANE_TEST_BROWSER_LOG: browserLog },
     });
     await waitForPath(program.app, '/1/dashboard');
     await waitFor(() => click(program.app.driver, 'avatar'), { what: 'the avatar in the toolbar' });

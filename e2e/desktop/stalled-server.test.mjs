@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { startSandbox } from '../../sandbox/harness.mjs';
 import { bridgeCall } from '../lib/bridge.mjs';
-import { launchDesktop } from '../lib/desktop.mjs';
+import { launchDesktop, sandboxTrust } from '../lib/desktop.mjs';
 import { waitFor } from '../lib/processes.mjs';
 
 // The stall limit of this program run, shortened through the shell's test hook so that the
@@ -48,7 +48,7 @@ describe('a server that accepts the page requests and never answers', () => {
   before(async () => {
     sandbox = await startSandbox({ port: 0 });
     app = await launchDesktop({
-      env: { CURL_CA_BUNDLE: sandbox.caFile, ORVANE_HTTP_STALL_SECONDS: String(stallSeconds) },
+      env: { ...sandboxTrust(sandbox), ORVANE_HTTP_STALL_SECONDS: String(stallSeconds) },
     });
   });
   after(async () => {

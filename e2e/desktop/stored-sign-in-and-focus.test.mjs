@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { startSandbox } from '../../sandbox/harness.mjs';
-import { launchDesktop, makeUserHome, pagePath, startSessionBus } from '../lib/desktop.mjs';
+import { launchDesktop, makeUserHome, pagePath, sandboxTrust, startSessionBus } from '../lib/desktop.mjs';
 import { startKeyring } from '../lib/keyring.mjs';
 import { waitFor } from '../lib/processes.mjs';
 import { seedSignIn } from '../lib/signed-in-home.mjs';
@@ -21,7 +21,7 @@ describe('a home seeded with a sign-in', () => {
     dirs = await makeUserHome();
     const keyring = await startKeyring({ bus, dirs });
     await seedSignIn({ sandbox, dirs, account: 'einsatzleiter' });
-    app = await launchDesktop({ bus, dirs, env: { ...keyring.env, CURL_CA_BUNDLE: sandbox.caFile } });
+    app = await launchDesktop({ bus, dirs, env: { ...keyring.env, ...sandboxTrust(sandbox) } });
   });
   after(async () => {
     await app?.stop();

@@ -3,7 +3,7 @@ import { after, before, beforeEach, describe, test } from 'node:test';
 import { startSandbox } from '../../sandbox/harness.mjs';
 import { alarmForm, clickOn, emptyForm, focused, markElement, unitButton } from '../lib/alarm-screen.mjs';
 import { seriousViolations } from '../lib/axe.mjs';
-import { launchDesktop, makeUserHome, pagePath, startSessionBus } from '../lib/desktop.mjs';
+import { launchDesktop, makeUserHome, pagePath, sandboxTrust, startSessionBus } from '../lib/desktop.mjs';
 import { Key, pressKeys, sendKeys } from '../lib/input.mjs';
 import { waitFor } from '../lib/processes.mjs';
 import { seedSignIn } from '../lib/signed-in-home.mjs';
@@ -27,7 +27,7 @@ describe('alarming units in the desktop program', () => {
     bus = await startSessionBus();
     dirs = await makeUserHome();
     await seedSignIn({ sandbox, dirs, account: 'leitstelle' });
-    app = await launchDesktop({ bus, dirs, env: { CURL_CA_BUNDLE: sandbox.caFile } });
+    app = await launchDesktop({ bus, dirs, env: sandboxTrust(sandbox) });
   });
   after(async () => {
     await app?.stop();

@@ -4,7 +4,7 @@
 import fs from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { startSandbox } from '../../sandbox/harness.mjs';
-import { launchDesktop, makeUserHome, pagePath, startSessionBus } from './desktop.mjs';
+import { launchDesktop, makeUserHome, pagePath, sandboxTrust, startSessionBus } from './desktop.mjs';
 import { waitFor } from './processes.mjs';
 import { seedSignIn } from './signed-in-home.mjs';
 
@@ -23,7 +23,7 @@ export async function withSignedInProgram({ fixture, account = 'leitstelle' }, m
   let app;
   try {
     await seedSignIn({ sandbox, dirs, account });
-    app = await launchDesktop({ bus, dirs, env: { CURL_CA_BUNDLE: sandbox.caFile } });
+    app = await launchDesktop({ bus, dirs, env: sandboxTrust(sandbox) });
     await waitFor(async () => (await pagePath(app.driver)) === '/1/dashboard', { timeoutMs: 30000, what: '/1/dashboard' });
     return await measure(app, sandbox);
   } finally {

@@ -50,6 +50,13 @@ export async function makeUserHome() {
   return dirs;
 }
 
+// What the program needs to talk to a sandbox: its HTTP client trusts the sandbox's local
+// authority (as the curl tool reads it), and its web view, where the page fetches the map's
+// tiles itself, accepts exactly the sandbox's server certificate for localhost.
+export function sandboxTrust(sandbox) {
+  return { CURL_CA_BUNDLE: sandbox.caFile, ORVANE_WEBVIEW_TRUSTED_CERTIFICATE: sandbox.serverCertFile };
+}
+
 export function programEnvironment({ bus, dirs, extra = {} }) {
   return {
     ...process.env,

@@ -4,7 +4,7 @@
 import fs from 'node:fs/promises';
 import { after, afterEach, before } from 'node:test';
 import { startSandbox } from '../../sandbox/harness.mjs';
-import { launchDesktop, makeUserHome, startSessionBus } from './desktop.mjs';
+import { launchDesktop, makeUserHome, sandboxTrust, startSessionBus } from './desktop.mjs';
 import { seedSignIn } from './signed-in-home.mjs';
 
 export function signedInProgramSuite() {
@@ -18,7 +18,7 @@ export function signedInProgramSuite() {
     async startAs(account, env = {}) {
       suite.dirs = await makeUserHome();
       await seedSignIn({ sandbox: suite.sandbox, dirs: suite.dirs, account });
-      suite.app = await launchDesktop({ bus: suite.bus, dirs: suite.dirs, env: { CURL_CA_BUNDLE: suite.sandbox.caFile, ...env } });
+      suite.app = await launchDesktop({ bus: suite.bus, dirs: suite.dirs, env: { ...sandboxTrust(suite.sandbox), ...env } });
       return suite.app;
     },
   };

@@ -61,6 +61,13 @@ export class FailureRules {
     this.rules = [];
   }
 
+  /** Removes one rule; false when there is none with that id (any more). */
+  remove(id: number): boolean {
+    const before = this.rules.length;
+    this.rules = this.rules.filter((r) => r.id !== id);
+    return this.rules.length < before;
+  }
+
   /** The rule for this request, counted as used. */
   take(method: string, path: string): FailureRule | undefined {
     const rule = this.rules.find(
@@ -179,6 +186,11 @@ export function createControlRouter(options: {
 
   router.delete('/failures', (ctx) => {
     rules.clear();
+    ctx.status = 204;
+  });
+
+  router.delete('/failures/:id', (ctx) => {
+    if (!rules.remove(Number(ctx.params['id']))) throw new ApiError(404, 'not_found', 'no failure rule with this id');
     ctx.status = 204;
   });
 

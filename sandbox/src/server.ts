@@ -13,6 +13,7 @@ import type { Fixture } from './fixture.ts';
 import type { SandboxState } from './state.ts';
 import { resolveAddresses, type Addresses, type Settings } from './settings.ts';
 import { errorPage } from './pages.ts';
+import { createTileServiceRouter, isTileServicePath, tileServiceCors } from './map/tile-service.ts';
 
 const LOOPBACK_ADDRESSES = ['127.0.0.1', '::1'];
 
@@ -47,7 +48,7 @@ function errorHandler(): Koa.Middleware {
       const apiError = error instanceof ApiError ? error : asApiError(error);
       if (apiError.status >= 500) log(`${ctx.method} ${ctx.path} failed: ${(error as Error).stack ?? String(error)}`);
       ctx.status = apiError.status;
-      if (ctx.path.startsWith('/api/') || ctx.path.startsWith(CONTROL_PREFIX) || !ctx.accepts('html')) {
+      if (ctx.path.startsWith('/api/') || ctx.path.startsWith(CONTROL_PREFIX) || isTileServicePath(ctx.path) || !ctx.accepts('html')) {
         ctx.body = { status: apiError.status, error: apiError.code, message: apiError.message };
       } else {
         ctx.type = 'html';
@@ -142,6 +143,7 @@ export function createApp(options: {
   }
   app.use(errorHandler());
   app.use(apiCors(settings.redirectOrigins));
+  app.use(tileServiceCors());
 
   if (settings.testControls) {
     const rules = new FailureRules();
@@ -155,6 +157,13 @@ export function createApp(options: {
     if (ctx.path !== '/healthz') return next();
     ctx.body = { status: 'ok' };
   });
+
+  const tileService = createTileServiceRouter({
+    serviceUrl: addresses.serviceUrl,
+    stateDir: settings.stateDir,
+    unitPositions: options.fixture.units.flatMap((u) => (u.position ? [[u.position.longitude, u.position.latitude] as [number, number]] : [])),
+  });
+  app.use(tileService.routes());
 
   const interactions = createInteractionRouter(provider, store, identity);
   app.use(interactions.routes());

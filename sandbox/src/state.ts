@@ -55,7 +55,7 @@ async function exists(file: string): Promise<boolean> {
 }
 
 /** Writes beside the target, flushes, renames over it and syncs the folder. */
-async function writeAtomically(file: string, content: string, mode: number): Promise<void> {
+export async function writeAtomically(file: string, content: string | Uint8Array, mode: number): Promise<void> {
   const temporary = `${file}.${process.pid}.${randomBytes(4).toString('hex')}.tmp`;
   const handle = await fs.open(temporary, 'wx', mode);
   try {

@@ -13,6 +13,7 @@
 #include "platform/linux/window_operations.hpp"
 #include "assets/asset_table.hpp"
 #include "platform/linux/page_bridge_script.hpp"
+#include "platform/linux/trusted_certificate_policy.hpp"
 
 namespace orvane {
 
@@ -230,11 +231,17 @@ void LinuxShell::prepare_web_context()
         network_session_ = adopt(webkit_network_session_new_ephemeral());
     }
 
+    WebKitNetworkSession* automation_session = nullptr;
     if (options_.automation) {
         webkit_web_context_set_automation_allowed(web_context_, TRUE);
         automation_connection_ = SignalConnection(
             web_context_, g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started), this));
+        // A view that WebDriver controls loads through WebKit's own session for automation,
+        // whatever session the view was built with.
+        automation_session = webkit_web_context_get_network_session_for_automation(web_context_);
     }
+    // Development and tests only: the sandbox's own certificate, when the environment names it.
+    apply_trusted_certificate({network_session_.get(), automation_session});
 }
 
 void LinuxShell::open_main_window()
