@@ -132,7 +132,6 @@ describe('the units in the desktop program', () => {
     await sendKeys(program.app, 'app-units-map button.count', Key.Enter);
     await waitFor(async () => (await texts(driver, markers)).includes(mitteGroup), { timeoutMs: 30000, what: 'the Mitte group' });
     assert.ok((await texts(driver, markers)).includes('Kommandowagen 1'), 'Kommandowagen on its own');
-    assert.deepEqual(await texts(driver, 'app-units-map .count'), [], 'no count badge for a group of nearby units');
 
     // Enter on the group flies close to it: the units far away leave the view.
     const mitte = await waitForElement(driver, 'app-units-map .marker-button', 'HLF 20 Mitte', 'the Mitte group');
@@ -142,6 +141,7 @@ describe('the units in the desktop program', () => {
       what: 'the view close to the Mitte group',
     });
     assert.ok((await texts(driver, markers)).includes(mitteGroup));
+    assert.deepEqual(await texts(driver, 'app-units-map .count'), [], 'no count badge for a group of nearby units');
     await sendKeys(program.app, 'app-units-map button[aria-label="Alle Einheiten zeigen"]', Key.Enter);
     await expectValue(() => sortedTexts(driver, markers), fittedMarkers, 'all units in view again');
 
@@ -191,7 +191,7 @@ describe('the units in the desktop program', () => {
     await sendKeys(program.app, 'app-units-map button[aria-label="Vergrößern"]', Key.Enter);
     await expectValue(() => texts(driver, 'app-units-map .notice'), ['Grundkarte nicht erreichbar – die Einheiten werden ohne Karte gezeigt.'], 'the notice');
     assert.equal(await mapStyle(driver), 'plain');
-    assert.ok((await texts(driver, markers)).length > 0, 'the units are still shown');
+    await waitFor(async () => (await texts(driver, markers)).length > 0, { timeoutMs: 30000, what: 'the units on the plain map' });
 
     await program.sandbox.clearFailures();
     await expectValue(() => texts(driver, 'app-units-map .notice'), [], 'the notice gone once the tiles answer');

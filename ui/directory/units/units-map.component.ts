@@ -16,6 +16,7 @@ import { BaseMapAvailability } from './base-map-availability';
 import { PLAIN_STYLE, versatilesStyles } from './map-styles';
 import { DEFAULT_POINT, UnitClusters, UnitData } from './unit-data';
 import { UnitMapMarker, unitMapMarkers } from './unit-markers';
+import { MarkerControlDirective } from './marker-control.directive';
 import { UnitMarkerComponent } from './unit-marker.component';
 
 export const UNIT_SOURCE = 'unit-clusters';
@@ -42,6 +43,7 @@ const EMPTY_CLUSTERS: UnitClusters = { type: 'FeatureCollection', features: [] }
     MatIconButton,
     MatIcon,
     UnitMarkerComponent,
+    MarkerControlDirective,
   ],
   providers: [BaseMapAvailability],
   host: { '[attr.data-map-style]': 'styleName()' },
@@ -153,6 +155,7 @@ const EMPTY_CLUSTERS: UnitClusters = { type: 'FeatureCollection', features: [] }
             <button
               type="button"
               class="marker-button count"
+              appMarkerControl
               [attr.aria-label]="marker.count + ' Einheiten, heranzoomen'"
               (click)="flyTo(marker.position, 13)"
             >
@@ -161,7 +164,7 @@ const EMPTY_CLUSTERS: UnitClusters = { type: 'FeatureCollection', features: [] }
           </mgl-marker>
         } @else {
           <mgl-marker [lngLat]="marker.position" anchor="bottom" [offset]="[0, -4]">
-            <button type="button" class="marker-button" (click)="flyTo(marker.position, 16)">
+            <button type="button" class="marker-button" appMarkerControl (click)="flyTo(marker.position, 16)">
               <app-unit-marker [points]="marker.points" />
             </button>
           </mgl-marker>
@@ -253,7 +256,8 @@ export class UnitsMapComponent {
   /** One marker per feature of the units' source that the renderer draws now. */
   protected drawMarkers(): void {
     const map = this.map;
-    if (!map?.getLayer(UNIT_ANCHOR_LAYER)) return;
+    // While a new style is being set up the source is not drawn yet: the markers stay as they are.
+    if (!map?.getLayer(UNIT_ANCHOR_LAYER) || !map.getSource(UNIT_SOURCE) || !map.isSourceLoaded(UNIT_SOURCE)) return;
     const features = map.queryRenderedFeatures({ layers: [UNIT_ANCHOR_LAYER] }) as unknown as Feature<Point>[];
     this.markers.set(unitMapMarkers(features));
   }
