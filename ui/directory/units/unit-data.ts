@@ -38,6 +38,8 @@ const COORDINATE_DECIMALS = 6;
 const NEIGHBOURHOOD_METRES = 25;
 /** A group needs this many units, the one it opens at included. */
 const MIN_GROUP_SIZE = 2;
+/** The group number of a position that belongs to no group, while scanning. */
+const LONE = -1;
 
 /** One point per unit that has a position, in the order of the units. */
 export function unitPositions(units: readonly Unit[]): UnitPoints {
@@ -82,27 +84,28 @@ function scanGroups(positions: readonly Position[]): (number | undefined)[] {
   const index = new RBush<IndexedPosition>();
   index.load(positions.map(([x, y], at) => ({ minX: x!, minY: y!, maxX: x!, maxY: y!, index: at })));
   const latitudeLimit = lengthToDegrees(NEIGHBOURHOOD_METRES, 'meters');
-  const neighbours = (at: number) => index.search(searchBox(positions[at]!, latitudeLimit)).map((entry) => entry.index);
+  const neighbours = (at: number) => index.search(searchBox(positions[at]!, latitudeLimit));
 
-  const groups: (number | undefined)[] = positions.map(() => undefined);
+  const groups = new Int32Array(positions.length).fill(LONE);
   let nextGroup = 0;
-  positions.forEach((_, at) => {
-    if (groups[at] !== undefined) return;
+  for (let at = 0; at < positions.length; at++) {
+    if (groups[at] !== LONE) continue;
     const around = neighbours(at);
-    if (around.length < MIN_GROUP_SIZE) return;
+    if (around.length < MIN_GROUP_SIZE) continue;
     const group = nextGroup++;
     groups[at] = group;
     // Every position reached joins the group; only those with a neighbour of their own reach
     // further, appending to the list while it is walked.
     const reached = around;
-    for (const member of reached) {
-      if (groups[member] !== undefined) continue;
+    for (const { index: member } of reached) {
+      if (groups[member] !== LONE) continue;
       groups[member] = group;
       const further = neighbours(member);
-      if (further.length >= MIN_GROUP_SIZE) reached.push(...further.filter((candidate) => groups[candidate] === undefined));
+      if (further.length < MIN_GROUP_SIZE) continue;
+      for (const candidate of further) if (groups[candidate.index] === LONE) reached.push(candidate);
     }
-  });
-  return groups;
+  }
+  return Array.from(groups, (group) => (group === LONE ? undefined : group));
 }
 
 /**
