@@ -1,4 +1,6 @@
-import { bbox, center, degreesToRadians, featureCollection, lengthToDegrees, point, round } from '@turf/turf';
+import { bbox } from '@turf/bbox';
+import { center } from '@turf/center';
+import { degreesToRadians, featureCollection, lengthToDegrees, point, round } from '@turf/helpers';
 import type { BBox, Feature, FeatureCollection, Point, Position } from 'geojson';
 import RBush from 'rbush';
 

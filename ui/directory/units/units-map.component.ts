@@ -1,3 +1,4 @@
+import { DOCUMENT } from '@angular/common';
 import { ChangeDetectionStrategy, Component, computed, effect, inject, input, output, signal, untracked } from '@angular/core';
 import { MatIconButton } from '@angular/material/button';
 import { MatIcon } from '@angular/material/icon';
@@ -13,6 +14,7 @@ import type { ErrorEvent, LngLatBoundsLike, Map as MapLibreMap, MapSourceDataEve
 
 import { DarkModeService } from '../../core/theme/dark-mode.service';
 import { BaseMapAvailability } from './base-map-availability';
+import { linkMapStyleSheet } from './map-style-sheet';
 import { PLAIN_STYLE, versatilesStyles } from './map-styles';
 import { DEFAULT_POINT, UnitClusters, UnitData } from './unit-data';
 import { UnitMapMarker, unitMapMarkers } from './unit-markers';
@@ -109,6 +111,7 @@ const EMPTY_CLUSTERS: UnitClusters = { type: 'FeatureCollection', features: [] }
     }
     .attribution a {
       color: var(--mat-sys-primary);
+      text-decoration: underline;
     }
     .notice {
       position: absolute;
@@ -235,6 +238,7 @@ export class UnitsMapComponent {
   private fittedTo: BBox | null = untracked(this.boundingbox);
 
   constructor() {
+    linkMapStyleSheet(inject(DOCUMENT));
     effect(() => {
       const bbox = this.boundingbox();
       if (!this.map || !bbox || sameBox(bbox, this.fittedTo)) return;
