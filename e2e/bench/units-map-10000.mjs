@@ -2,7 +2,8 @@
 // organisation 1 grown to 10,000 units with positions (most of them in small groups of nearby
 // units, the rest alone), shown by the desktop program under Xvfb with software rendering.
 // Measures, inside the page:
-//   - the time from opening /1/units to the first frame that shows unit markers;
+//   - the time from opening /1/units to the first frame that shows unit markers, and the part
+//     of it that the page spends computing the unit data (positions, groups, bounding box);
 //   - the frame times while the map is panned with the arrow keys (real key input);
 //   - the longest stall of the page's main thread (the largest gap between the ticks of a
 //     16 ms timer) while the map loads and while it pans: the shell's watchdog restarts a web
@@ -94,12 +95,14 @@ await withSignedInProgram({ fixture: largeOrganisation(demo) }, async (app) => {
   const frames = (await app.driver.executeScript(stopFrames, [])).slice(1);
   const panStallMs = await app.driver.executeScript(takeLongestStall, []);
   const markers = await app.driver.executeScript(`return document.querySelectorAll('app-units-map mgl-marker').length`, []);
+  const unitDataMs = await app.driver.executeScript(`return performance.getEntriesByName('unit-data', 'measure').map((m) => m.duration)`, []);
 
   console.log(
     JSON.stringify(
       {
         units: unitCount,
         openToFirstMarkersMs: round(openMs),
+        unitDataInPageMs: unitDataMs.map(round),
         longestMainThreadStallMs: { whileLoading: round(loadStallMs), whilePanning: round(panStallMs), watchdogDeadline: 15000 },
         panFrameMs: { frames: frames.length, median: round(percentile(frames, 50)), p90: round(percentile(frames, 90)), max: round(Math.max(...frames)) },
         markersInViewAfterPanning: markers,

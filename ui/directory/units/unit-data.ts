@@ -2,7 +2,7 @@ import { bbox } from '@turf/bbox';
 import { center } from '@turf/center';
 import { degreesToRadians, featureCollection, lengthToDegrees, point, round } from '@turf/helpers';
 import type { BBox, Feature, FeatureCollection, Point, Position } from 'geojson';
-import RBush from 'rbush';
+import KDBush from 'kdbush';
 
 import type { Unit, UnitPosition } from '../../operations/resources';
 import { formatUnitStatus } from './unit-status';
@@ -67,26 +67,24 @@ export function clusterUnitPositions(points: UnitPoints): UnitPoints {
   );
 }
 
-interface IndexedPosition {
-  minX: number;
-  minY: number;
-  maxX: number;
-  maxY: number;
-  index: number;
-}
-
 /**
  * DBSCAN over the positions, with a box as the neighbourhood: two positions are neighbours when
  * their latitudes and their longitudes each differ by no more than the neighbourhood distance.
  * turf's clustersDbscan is not used because it also drops box neighbours that are farther than
  * that distance along the great circle, so corners of the box (up to about 35 m away) would no
- * longer join a group. Returns the group number of each position, undefined for a lone one.
+ * longer join a group. The positions sit in a static point index (KDBush, the one the map
+ * renderer clusters with) that answers box queries. Returns the group number of each position,
+ * undefined for a lone one.
  */
 function scanGroups(positions: readonly Position[]): (number | undefined)[] {
-  const index = new RBush<IndexedPosition>();
-  index.load(positions.map(([x, y], at) => ({ minX: x!, minY: y!, maxX: x!, maxY: y!, index: at })));
+  const index = new KDBush(positions.length);
+  for (const [longitude, latitude] of positions) index.add(longitude!, latitude!);
+  index.finish();
   const latitudeLimit = lengthToDegrees(NEIGHBOURHOOD_METRES, 'meters');
-  const neighbours = (at: number) => index.search(searchBox(positions[at]!, latitudeLimit));
+  const neighbours = (at: number) => {
+    const { minX, minY, maxX, maxY } = searchBox(positions[at]!, latitudeLimit);
+    return index.range(minX, minY, maxX, maxY);
+  };
 
   const groups = new Int32Array(positions.length).fill(LONE);
   let nextGroup = 0;
@@ -99,12 +97,12 @@ function scanGroups(positions: readonly Position[]): (number | undefined)[] {
     // Every position reached joins the group; only those with a neighbour of their own reach
     // further, appending to the list while it is walked.
     const reached = around;
-    for (const { index: member } of reached) {
+    for (const member of reached) {
       if (groups[member] !== LONE) continue;
       groups[member] = group;
       const further = neighbours(member);
       if (further.length < MIN_GROUP_SIZE) continue;
-      for (const candidate of further) if (groups[candidate.index] === LONE) reached.push(candidate);
+      for (const candidate of further) if (groups[candidate] === LONE) reached.push(candidate);
     }
   }
   return Array.from(groups, (group) => (group === LONE ? undefined : group));

@@ -113,7 +113,14 @@ export class UnitsComponent {
     const authorized = this.hasAuthorization.data() === true;
     return {
       queryKey: directoryQueryKeys.units(organizationId, authorized),
-      queryFn: async () => loadUnitData((await this.alarmApi.getUnits(organizationId!)).units),
+      queryFn: async () => {
+        const { units } = await this.alarmApi.getUnits(organizationId!);
+        // Measured under this name for the benchmarks of large organisations.
+        performance.mark('unit-data');
+        const data = loadUnitData(units);
+        performance.measure('unit-data', 'unit-data');
+        return data;
+      },
       enabled: !!organizationId && authorized,
     };
   });
