@@ -1,4 +1,5 @@
-import { degreesToRadians, distance, featureCollection, lengthToDegrees, point } from '@turf/turf';
+import { distance } from '@turf/distance';
+import { degreesToRadians, featureCollection, lengthToDegrees, point } from '@turf/helpers';
 
 import type { Unit, UnitStatus } from '../../operations/resources';
 import {
