@@ -61,13 +61,6 @@ describe('grouping the unit positions', () => {
     expect(distance(point([6, 50]), corner, { units: 'meters' })).toBeGreaterThan(34);
   });
 
-  it('leaves its input as it was', () => {
-    const input = points([6, 50], [6, 50.00001]);
-    const before = structuredClone(input);
-    clusterUnitPositions(input);
-    expect(input).toEqual(before);
-  });
-
   it('makes one feature per group at its first unit and one per lone unit, in order', () => {
     const clustered = clusterUnitPositions(points([6, 50], [8, 52], [6.00001, 50], [7, 51], [7.00001, 51]));
     const entry = (name: string) => ({ name, status: '-1', statusColor: '' });

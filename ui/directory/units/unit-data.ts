@@ -1,6 +1,6 @@
 import { bbox } from '@turf/bbox';
 import { center } from '@turf/center';
-import { degreesToRadians, featureCollection, lengthToDegrees, point, round } from '@turf/helpers';
+import { degreesToRadians, featureCollection, lengthToDegrees, round } from '@turf/helpers';
 import type { BBox, Feature, FeatureCollection, Point, Position } from 'geojson';
 import KDBush from 'kdbush';
 
@@ -42,29 +42,38 @@ const NEIGHBOURHOOD_METRES = 25;
 const MIN_GROUP_SIZE = 2;
 /** The group number of a position that belongs to no group, while scanning. */
 const LONE = -1;
+/** Positions per leaf of the point index: small leaves suit the tiny boxes of the scan. */
+const NODE_SIZE = 16;
 
 /** One point per unit that has a position, in the order of the units. */
 export function unitPositions(units: readonly Unit[]): UnitPoints {
-  return featureCollection(units.flatMap((unit) => (unit.position ? [unitPoint(unit, unit.position)] : [])));
+  const features: Feature<Point, UnitPointProperties>[] = [];
+  for (const unit of units) if (unit.position) features.push(unitPoint(unit, unit.position));
+  return featureCollection(features);
 }
 
+// Written as plain objects: for ten thousand units, turf's checking constructors cost more than
+// the rest of the step.
 function unitPoint(unit: Unit, position: UnitPosition): Feature<Point, UnitPointProperties> {
-  return point([round(position.longitude, COORDINATE_DECIMALS), round(position.latitude, COORDINATE_DECIMALS)], {
-    name: unit.name,
-    status: unit.status ? formatUnitStatus(unit.status.id) : NO_STATUS,
-    statusColor: unit.status?.color ?? '',
-  });
+  return {
+    type: 'Feature',
+    geometry: { type: 'Point', coordinates: [round(position.longitude, COORDINATE_DECIMALS), round(position.latitude, COORDINATE_DECIMALS)] },
+    properties: {
+      name: unit.name,
+      status: unit.status ? formatUnitStatus(unit.status.id) : NO_STATUS,
+      statusColor: unit.status?.color ?? '',
+    },
+  };
 }
 
-/** The points again, each one in a group of nearby units carrying its group number in `cluster`. */
+/** Adds to each point in a group of nearby units its group number in `cluster`; returns the points. */
 export function clusterUnitPositions(points: UnitPoints): UnitPoints {
   const groups = scanGroups(points.features.map((feature) => feature.geometry.coordinates));
-  return featureCollection(
-    points.features.map((feature, index) => {
-      const cluster = groups[index];
-      return cluster === undefined ? feature : { ...feature, properties: { ...feature.properties, cluster } };
-    }),
-  );
+  points.features.forEach((feature, index) => {
+    const cluster = groups[index];
+    if (cluster !== undefined) feature.properties.cluster = cluster;
+  });
+  return points;
 }
 
 /**
@@ -77,13 +86,19 @@ export function clusterUnitPositions(points: UnitPoints): UnitPoints {
  * undefined for a lone one.
  */
 function scanGroups(positions: readonly Position[]): (number | undefined)[] {
-  const index = new KDBush(positions.length);
+  const index = new KDBush(positions.length, NODE_SIZE);
   for (const [longitude, latitude] of positions) index.add(longitude!, latitude!);
   index.finish();
   const latitudeLimit = lengthToDegrees(NEIGHBOURHOOD_METRES, 'meters');
   const neighbours = (at: number) => {
-    const { minX, minY, maxX, maxY } = searchBox(positions[at]!, latitudeLimit);
-    return index.range(minX, minY, maxX, maxY);
+    const [longitude, latitude] = positions[at]!;
+    const longitudeLimit = longitudeLimitAt(latitude!, latitudeLimit);
+    return index.range(
+      longitude! - longitudeLimit,
+      Math.max(latitude! - latitudeLimit, -90),
+      longitude! + longitudeLimit,
+      Math.min(latitude! + latitudeLimit, 90),
+    );
   };
 
   const groups = new Int32Array(positions.length).fill(LONE);
@@ -97,7 +112,8 @@ function scanGroups(positions: readonly Position[]): (number | undefined)[] {
     // Every position reached joins the group; only those with a neighbour of their own reach
     // further, appending to the list while it is walked.
     const reached = around;
-    for (const member of reached) {
+    for (let next = 0; next < reached.length; next++) {
+      const member = reached[next]!;
       if (groups[member] !== LONE) continue;
       groups[member] = group;
       const further = neighbours(member);
@@ -105,21 +121,21 @@ function scanGroups(positions: readonly Position[]): (number | undefined)[] {
       for (const candidate of further) if (groups[candidate] === LONE) reached.push(candidate);
     }
   }
-  return Array.from(groups, (group) => (group === LONE ? undefined : group));
+  const result: (number | undefined)[] = new Array(positions.length);
+  for (let at = 0; at < positions.length; at++) result[at] = groups[at] === LONE ? undefined : groups[at];
+  return result;
 }
 
 /**
- * The box around a position in which its neighbours lie. The longitude limit is taken at the
- * box's edge farther from the equator, where a degree of longitude is shortest; a box across
- * the equator takes the plain distance.
+ * How far a neighbour may lie in longitude from a position: the neighbourhood distance taken at
+ * the edge of the search box farther from the equator, where a degree of longitude is shortest;
+ * a box across the equator takes the plain distance.
  */
-function searchBox([longitude, latitude]: Position, latitudeLimit: number) {
-  const minY = Math.max(latitude! - latitudeLimit, -90);
-  const maxY = Math.min(latitude! + latitudeLimit, 90);
-  const straddlesEquator = minY < 0 && maxY > 0;
-  const fartherLatitude = Math.max(Math.abs(minY), Math.abs(maxY));
-  const longitudeLimit = straddlesEquator ? latitudeLimit : latitudeLimit / Math.cos(degreesToRadians(fartherLatitude));
-  return { minX: longitude! - longitudeLimit, minY, maxX: longitude! + longitudeLimit, maxY };
+function longitudeLimitAt(latitude: number, latitudeLimit: number): number {
+  const minY = Math.max(latitude - latitudeLimit, -90);
+  const maxY = Math.min(latitude + latitudeLimit, 90);
+  if (minY < 0 && maxY > 0) return latitudeLimit;
+  return latitudeLimit / Math.cos(degreesToRadians(Math.max(Math.abs(minY), Math.abs(maxY))));
 }
 
 /**
@@ -140,7 +156,7 @@ export function groupFeaturesByCluster(points: UnitPoints): UnitClusters {
     const entries = [entry];
     if (cluster !== undefined) byGroup.set(cluster, entries);
     const groupProperties: UnitClusterProperties = cluster === undefined ? { points: entries } : { cluster, points: entries };
-    features.push(point([...geometry.coordinates], groupProperties));
+    features.push({ type: 'Feature', geometry: { type: 'Point', coordinates: geometry.coordinates }, properties: groupProperties });
   }
   return featureCollection(features);
 }
