@@ -9,7 +9,7 @@
 //     16 ms timer) while the map loads and while it pans: the shell's watchdog restarts a web
 //     process whose page does not answer its ping within 15 s.
 //
-//   cd e2e && xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" node bench/units-map-10000.mjs [pans]
+//   cd e2e && xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" node bench/units-map-10000.mjs [pans] [units]
 //
 // Uses the sandbox's fixed port 8443 (the program's sandbox build signs in there).
 import { demoFixture, percentile, round, withSignedInProgram } from '../lib/bench-program.mjs';
@@ -17,7 +17,9 @@ import { Key, pressKeys, sendKeys } from '../lib/input.mjs';
 import { waitFor } from '../lib/processes.mjs';
 
 const pans = Number(process.argv[2] ?? 24);
-const unitCount = 10000;
+// A second argument sets the organisation's size: with 12 (the demo data as it is) the same pans
+// show what the base map alone costs.
+const unitCount = Number(process.argv[3] ?? 10000);
 
 /** The demo data with organisation 1 grown to `unitCount` units around Aachen. */
 function largeOrganisation(demo) {
