@@ -3,6 +3,7 @@ import { describe, test } from 'node:test';
 import { seriousViolations } from '../lib/axe.mjs';
 import { pagePath } from '../lib/desktop.mjs';
 import { Key, pressKeys, sendKeys } from '../lib/input.mjs';
+import { waitForElement } from '../lib/page-elements.mjs';
 import { waitFor } from '../lib/processes.mjs';
 import { signedInProgramSuite } from '../lib/signed-in-program.mjs';
 
@@ -17,16 +18,6 @@ const texts = (driver, selector) =>
     `return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent.replace(/\\s+/g, ' ').trim());`,
     [selector],
   );
-
-const elementWithText = (driver, selector, text) =>
-  driver.executeScript(
-    `const [selector, text] = arguments;
-     return [...document.querySelectorAll(selector)].find((e) => e.textContent.includes(text)) ?? null;`,
-    [selector, text],
-  );
-
-const waitForElement = (driver, selector, text, what) =>
-  waitFor(() => elementWithText(driver, selector, text).then((element) => element ?? false), { timeoutMs: 20000, what });
 
 /** Waits until the texts under `selector` are `expected`, then asserts them. */
 async function expectTexts(driver, selector, expected, what) {

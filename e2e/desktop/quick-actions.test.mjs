@@ -3,6 +3,7 @@ import { describe, test } from 'node:test';
 import { seriousViolations } from '../lib/axe.mjs';
 import { pagePath } from '../lib/desktop.mjs';
 import { Key, pressKeys, sendKeys } from '../lib/input.mjs';
+import { waitForElement } from '../lib/page-elements.mjs';
 import { waitFor } from '../lib/processes.mjs';
 import { signedInProgramSuite } from '../lib/signed-in-program.mjs';
 import { findProgramWindow, refocusWindow } from '../lib/window-focus.mjs';
@@ -13,16 +14,6 @@ const sharedQuickAction = { panel: 'Überörtliche Hilfe', name: 'Betreuungszug 
 const quickActionsPath = '/api/v1/organization/1/quick-actions';
 
 // The first element under `selector` whose text contains `text`, or null.
-const elementWithText = (driver, selector, text = '') =>
-  driver.executeScript(
-    `const [selector, text] = arguments;
-     return [...document.querySelectorAll(selector)].find((e) => e.textContent.includes(text)) ?? null;`,
-    [selector, text],
-  );
-
-const waitForElement = (driver, selector, text, what) =>
-  waitFor(() => elementWithText(driver, selector, text).then((element) => element ?? false), { timeoutMs: 20000, what });
-
 const dialogIsOpen = (driver) => driver.executeScript('return document.querySelector("mat-dialog-container") !== null', []);
 const focusedText = (driver) => driver.executeScript('return document.activeElement?.textContent.trim() ?? ""', []);
 const snackbarText = (driver) => driver.executeScript('return document.querySelector("mat-snack-bar-container")?.textContent ?? ""', []);

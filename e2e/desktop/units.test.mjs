@@ -5,6 +5,7 @@ import { describe, test } from 'node:test';
 import { seriousViolations } from '../lib/axe.mjs';
 import { pagePath } from '../lib/desktop.mjs';
 import { Key, sendKeys } from '../lib/input.mjs';
+import { waitForElement } from '../lib/page-elements.mjs';
 import { waitFor } from '../lib/processes.mjs';
 import { signedInProgramSuite } from '../lib/signed-in-program.mjs';
 
@@ -50,16 +51,6 @@ async function expectValue(read, expected, what) {
   await waitFor(async () => JSON.stringify(await read()) === JSON.stringify(expected), { timeoutMs: 30000, what }).catch(() => undefined);
   assert.deepEqual(await read(), expected, what);
 }
-
-const elementWithText = (driver, selector, text) =>
-  driver.executeScript(
-    `const [selector, text] = arguments;
-     return [...document.querySelectorAll(selector)].find((e) => e.textContent.includes(text)) ?? null;`,
-    [selector, text],
-  );
-
-const waitForElement = (driver, selector, text, what) =>
-  waitFor(() => elementWithText(driver, selector, text).then((element) => element ?? false), { timeoutMs: 30000, what });
 
 const mapStyle = (driver) => driver.executeScript(`return document.querySelector('app-units-map')?.dataset.mapStyle ?? null`, []);
 
@@ -134,7 +125,7 @@ describe('the units in the desktop program', () => {
     assert.ok((await texts(driver, markers)).includes('Kommandowagen 1'), 'Kommandowagen on its own');
 
     // Enter on the group flies close to it: the units far away leave the view.
-    const mitte = await waitForElement(driver, 'app-units-map .marker-button', 'HLF 20 Mitte', 'the Mitte group');
+    const mitte = await waitForElement(driver, 'app-units-map .marker-button', 'HLF 20 Mitte', 'the Mitte group', 30000);
     await sendKeys(program.app, mitte, Key.Enter);
     await waitFor(async () => !(await texts(driver, markers)).some((text) => text.includes('TLF 4000 Mitte')), {
       timeoutMs: 30000,
@@ -145,12 +136,12 @@ describe('the units in the desktop program', () => {
     await sendKeys(program.app, 'app-units-map button[aria-label="Alle Einheiten zeigen"]', Key.Enter);
     await expectValue(() => sortedTexts(driver, markers), fittedMarkers, 'all units in view again');
 
-    const status = await waitForElement(driver, 'app-units mat-button-toggle button', 'Status', 'the status view');
+    const status = await waitForElement(driver, 'app-units mat-button-toggle button', 'Status', 'the status view', 30000);
     await sendKeys(program.app, status, Key.Enter);
     await expectValue(() => texts(driver, 'app-units mat-panel-title > span:first-child'), allUnits, 'every unit, those without a position too');
-    const oilBarrier = await waitForElement(driver, 'app-units mat-expansion-panel-header', 'Anhänger Ölsperre', 'the panel of the oil barrier');
+    const oilBarrier = await waitForElement(driver, 'app-units mat-expansion-panel-header', 'Anhänger Ölsperre', 'the panel of the oil barrier', 30000);
     await sendKeys(program.app, oilBarrier, Key.Enter);
-    await waitForElement(driver, 'app-units mat-expansion-panel mat-list-item', 'Externe ID', 'the details of the oil barrier');
+    await waitForElement(driver, 'app-units mat-expansion-panel mat-list-item', 'Externe ID', 'the details of the oil barrier', 30000);
     assert.deepEqual(await seriousViolations(driver, 'app-units'), [], 'accessibility of the list');
   });
 
@@ -172,7 +163,7 @@ describe('the units in the desktop program', () => {
     await program.sandbox.clearFailures();
     await sendKeys(program.app, 'app-units-map button[aria-label="Einheiten neu laden"]', Key.Enter);
     await expectValue(() => sortedTexts(driver, markers), fittedMarkers, 'the units after the reload');
-    await waitForElement(driver, 'app-units-map button', 'fit_screen', 'the fit button');
+    await waitForElement(driver, 'app-units-map button', 'fit_screen', 'the fit button', 30000);
   });
 
   test('follows the desktop into dark mode, and keeps the units when the tile service fails', async () => {
