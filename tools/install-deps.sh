@@ -13,6 +13,7 @@ debian_packages=(
   clang-16 libclang-rt-16-dev libfuzzer-16-dev llvm-16
   webkit2gtk-driver xvfb xauth xdotool dbus gnome-keyring libsecret-tools
   chromium openssl ca-certificates
+  minisign
 )
 
 missing=()
