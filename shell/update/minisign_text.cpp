@@ -30,6 +30,8 @@ std::vector<std::string_view> minisign_lines(std::string_view text)
         lines.push_back(line);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     }
+    while (!lines.empty() && lines.back().empty())
+        lines.pop_back();
     return lines;
 }
 

@@ -11,8 +11,8 @@ namespace orvane::update {
 // around the text are ignored. nullopt for anything that is not base64 from end to end.
 std::optional<std::string> decode_base64(std::string_view text);
 
-// The lines of a minisign file, without their "\n" or "\r\n"; a final line break adds no
-// empty line.
+// The lines of a minisign file, without their "\n" or "\r\n" and without empty lines at
+// the end.
 std::vector<std::string_view> minisign_lines(std::string_view text);
 
 } // namespace orvane::update

@@ -78,9 +78,11 @@ Result<std::string> read_program_from_zip(std::string_view archive_bytes, std::s
             return invalid("the program in the ZIP archive cannot be opened: " +
                            std::string(zip_strerror(archive->get())));
         std::string contents(info.size, '\0');
-        // A short read or a checksum failure at the end fails the read.
+        // libzip checks the CRC when it reaches the end of the entry, so the read goes one
+        // byte past the announced size: a short entry, a longer one and a bad checksum all fail.
+        char past_end = 0;
         if (zip_fread(entry.get(), contents.data(), contents.size()) != static_cast<zip_int64_t>(contents.size()) ||
-            zip_fclose(entry.release()) != 0)
+            zip_fread(entry.get(), &past_end, 1) != 0 || zip_fclose(entry.release()) != 0)
             return invalid("the program in the ZIP archive cannot be read whole");
         return contents;
     }

@@ -40,8 +40,8 @@ std::string with_elf_header(std::string program, const std::function<void(Elf64_
     return program;
 }
 
-// A ZIP archive made by libzip, holding the given entries.
-std::string zip_of(const std::vector<std::pair<std::string, std::string>>& entries)
+// A ZIP archive made by libzip, holding the given entries, compressed or stored as they are.
+std::string zip_of(const std::vector<std::pair<std::string, std::string>>& entries, bool stored = false)
 {
     testing::TempFolder folder;
     const auto path = folder / "release.zip";
@@ -51,12 +51,24 @@ std::string zip_of(const std::vector<std::pair<std::string, std::string>>& entri
         throw std::runtime_error("cannot create a ZIP archive");
     for (const auto& [name, contents] : entries) {
         zip_source_t* source = zip_source_buffer(archive, contents.data(), contents.size(), 0);
-        if (!source || zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE) < 0)
+        const zip_int64_t index = source ? zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE) : -1;
+        if (index < 0 ||
+            (stored && zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) != 0))
             throw std::runtime_error("cannot add to a ZIP archive");
     }
     if (zip_close(archive) != 0)
         throw std::runtime_error("cannot write a ZIP archive");
     return read_file(path);
+}
+
+// The archive with one byte of the stored program changed, so that only its checksum tells.
+std::string with_program_byte_changed(std::string archive, const std::string& program)
+{
+    const auto at = archive.find(program.substr(1024, 64));
+    if (at == std::string::npos)
+        throw std::runtime_error("the program is not stored as it is");
+    archive[at] ^= 0x01;
+    return archive;
 }
 
 std::string padded(std::string field, std::size_t width)
@@ -123,6 +135,9 @@ TEST(ReleaseFormat, RefusesEverythingElse)
          invalid + ": the ZIP archive holds no file named \"tarnwell-orvane\""},
         {"a ZIP whose program is text", zip_of({{program_name, "#!/bin/sh\n"}}),
          invalid + ": the file \"tarnwell-orvane\" in the ZIP archive is no executable for this machine"},
+        {"a ZIP whose program fails its checksum",
+         with_program_byte_changed(zip_of({{program_name, program}}, true), program),
+         invalid + ": the program in the ZIP archive cannot be read whole"},
         {"a truncated ZIP", zipped.substr(0, zipped.size() / 2), invalid + ": the ZIP archive cannot be read"},
     };
     for (const auto& c : cases) {

@@ -29,6 +29,14 @@ std::string base64(const std::string& bytes)
     return text;
 }
 
+std::string with_crlf_line_ends(const std::string& text)
+{
+    std::string converted;
+    for (char c : text)
+        converted += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return converted + "\r\n";
+}
+
 std::string with_one_byte_changed(std::string bytes)
 {
     bytes[bytes.size() / 2] ^= 0x01;
@@ -49,6 +57,8 @@ TEST(ReleaseSignature, AcceptsOnlyTheUnchangedFileSignedWithTheReleaseKey)
     const Case cases[] = {
         {"prehashed form", release, release_key, base64(fixture("release.bin.minisig")), ""},
         {"legacy form", release, release_key, base64(fixture("release.bin.legacy.minisig")), ""},
+        {"files with CRLF line ends", release, base64(with_crlf_line_ends(fixture("release.pub"))),
+         base64(with_crlf_line_ends(fixture("release.bin.minisig"))), ""},
         {"one byte changed, prehashed", with_one_byte_changed(release), release_key,
          base64(fixture("release.bin.minisig")), "the signature does not match the downloaded file"},
         {"one byte changed, legacy", with_one_byte_changed(release), release_key,
