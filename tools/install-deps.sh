@@ -15,6 +15,8 @@ debian_packages=(
   chromium openssl ca-certificates
   # the font the sandbox draws the map's label glyphs from
   fonts-noto-core
+  # signs the updater's test releases
+  minisign
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "core/atomic_file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -140,7 +141,8 @@ Result<std::size_t> remove_stale_temporaries(const fs::path& target)
     return removed;
 }
 
-Result<void> write_file_atomically(const fs::path& target, std::string_view bytes, const WriteStepProbe& probe)
+Result<void> write_file_atomically(const fs::path& target, std::string_view bytes, const WriteStepProbe& probe,
+                                   FilePermissions permissions)
 {
     auto step = [&](WriteStep next) -> Result<void> { return probe ? probe(next) : Result<void>{}; };
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
@@ -160,6 +162,9 @@ Result<void> write_file_atomically(const fs::path& target, std::string_view byte
     if (fd.get() < 0)
         return io_failure("cannot create a temporary file in", folder, errno);
     TemporaryFile temporary{fs::path(name)};
+    // The bits are set before a byte is written, so the file never appears with others.
+    if (permissions == FilePermissions::executable && ::fchmod(fd.get(), 0755) != 0)
+        return io_failure("cannot make executable", temporary.path(), errno);
 
     if (auto ready = step(WriteStep::write); !ready)
         return ready;

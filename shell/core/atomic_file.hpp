@@ -29,13 +29,20 @@ inline constexpr WriteStep all_write_steps[] = {
 // interrupt a write at every point.
 using WriteStepProbe = std::function<Result<void>(WriteStep)>;
 
+// The permission bits of the file written.
+enum class FilePermissions {
+    owner_only, // 0600: the settings hold sign-in tokens
+    executable, // 0755: a program file that every user may run
+};
+
 // Replaces the target's contents so that a crash or a power loss at any moment leaves
 // either the old file or the new one, never a truncated one: the bytes go to a temporary
 // file beside the target, which is flushed to the disk and then renamed over the target,
 // and the folder is flushed last. A failure before the rename removes the temporary file
 // and leaves the target untouched. Creates missing folders. Any thread.
 Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
-                                   const WriteStepProbe& probe = {});
+                                   const WriteStepProbe& probe = {},
+                                   FilePermissions permissions = FilePermissions::owner_only);
 
 // Removes what writes of the target that died before their rename left behind: the
 // regular files beside it named exactly like write_file_atomically's temporary files

@@ -14,7 +14,8 @@ set(rules
   "secret:${portable},secret"
   "system:${portable},system"
   "store:${portable},store"
-  "http:${portable},http")
+  "http:${portable},http"
+  "update:core,update")
 
 set(broken "")
 foreach(rule IN LISTS rules)

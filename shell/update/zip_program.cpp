@@ -1,0 +1,92 @@
+#include "update/zip_program.hpp"
+
+#include <zip.h>
+
+#include <memory>
+
+namespace orvane::update {
+
+namespace {
+
+struct ArchiveCloser {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+struct EntryCloser {
+    void operator()(zip_file_t* entry) const { zip_fclose(entry); }
+};
+using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
+using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
+
+std::unexpected<Error> invalid(std::string_view reason)
+{
+    return fail(ErrorKind::invalid_argument, std::string(reason));
+}
+
+Result<Archive> open_archive(std::string_view bytes)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    // The source reads the caller's bytes in place (freep 0) and the archive only reads it.
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    if (!source) {
+        std::string message = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        return invalid("the ZIP archive cannot be read: " + message);
+    }
+    Archive archive(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    if (!archive) {
+        zip_source_free(source);
+        std::string message = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        return invalid("the ZIP archive cannot be read: " + message);
+    }
+    zip_error_fini(&error);
+    return archive;
+}
+
+bool names_program(std::string_view entry_name, std::string_view program_name)
+{
+    auto slash = entry_name.rfind('/');
+    return entry_name.substr(slash == std::string_view::npos ? 0 : slash + 1) == program_name;
+}
+
+} // namespace
+
+bool looks_like_zip(std::string_view bytes)
+{
+    return bytes.starts_with(std::string_view("PK\x03\x04", 4)) || bytes.starts_with(std::string_view("PK\x05\x06", 4));
+}
+
+Result<std::string> read_program_from_zip(std::string_view archive_bytes, std::string_view program_name,
+                                          std::size_t max_size)
+{
+    auto archive = open_archive(archive_bytes);
+    if (!archive)
+        return std::unexpected(archive.error());
+    const zip_int64_t count = zip_get_num_entries(archive->get(), 0);
+    for (zip_int64_t index = 0; index < count; ++index) {
+        zip_stat_t info;
+        zip_stat_init(&info);
+        const auto entry_index = static_cast<zip_uint64_t>(index);
+        if (zip_stat_index(archive->get(), entry_index, 0, &info) != 0 || !(info.valid & ZIP_STAT_NAME) ||
+            !(info.valid & ZIP_STAT_SIZE) || !names_program(info.name, program_name))
+            continue;
+        if (info.size > max_size)
+            return invalid("the program in the ZIP archive is larger than " + std::to_string(max_size) + " bytes");
+        Entry entry(zip_fopen_index(archive->get(), entry_index, 0));
+        if (!entry)
+            return invalid("the program in the ZIP archive cannot be opened: " +
+                           std::string(zip_strerror(archive->get())));
+        std::string contents(info.size, '\0');
+        // libzip checks the CRC when it reaches the end of the entry, so the read goes one
+        // byte past the announced size: a short entry, a longer one and a bad checksum all fail.
+        char past_end = 0;
+        if (zip_fread(entry.get(), contents.data(), contents.size()) != static_cast<zip_int64_t>(contents.size()) ||
+            zip_fread(entry.get(), &past_end, 1) != 0 || zip_fclose(entry.release()) != 0)
+            return invalid("the program in the ZIP archive cannot be read whole");
+        return contents;
+    }
+    return invalid("the ZIP archive holds no file named \"" + std::string(program_name) + "\"");
+}
+
+} // namespace orvane::update
