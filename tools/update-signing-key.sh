@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The sandbox's release-signing key pair: made once, without a password, by minisign.
+# The sandbox signs its test releases with the secret half; the sandbox flavour of the
+# program is built with the public half. Production releases are signed elsewhere.
+# Prints the folder that holds minisign.pub and minisign.key.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+folder="${ORVANE_UPDATE_SIGNING_DIR:-$here/sandbox/.state/update-signing}"
+if [[ ! -s "$folder/minisign.pub" || ! -s "$folder/minisign.key" ]]; then
+  mkdir -p "$folder"
+  chmod 700 "$folder"
+  rm -f "$folder/minisign.pub" "$folder/minisign.key"
+  minisign -G -W -p "$folder/minisign.pub" -s "$folder/minisign.key" >/dev/null
+fi
+echo "$folder"
