@@ -9,12 +9,21 @@ const axeSource = await readFile(require.resolve('axe-core/axe.min.js'), 'utf8')
 
 const blockingImpacts = new Set(['serious', 'critical']);
 
-// Runs in the page: loads axe once, checks the document (or the part under `selector`).
+// Runs in the page: loads axe once, lets running transitions and animations that end (a dialog
+// fading in, a panel opening) finish, bounded, and checks the document (or the part under
+// `selector`). Mid-fade, text is half transparent and its contrast is not what the user sees.
 const runAxeInPage = `
   const [source, selector, done] = arguments;
   if (!window.axe) (0, eval)(source);
-  window.axe
-    .run(selector ? document.querySelector(selector) : document, { resultTypes: ['violations'] })
+  const ending = document.getAnimations().filter(
+    (a) => a.playState === 'running' && Number.isFinite(a.effect?.getComputedTiming().endTime),
+  );
+  const settled = Promise.race([
+    Promise.allSettled(ending.map((a) => a.finished)),
+    new Promise((resolve) => setTimeout(resolve, 3000)),
+  ]);
+  settled
+    .then(() => window.axe.run(selector ? document.querySelector(selector) : document, { resultTypes: ['violations'] }))
     .then((result) => done(result.violations.map((v) => ({
       id: v.id, impact: v.impact, help: v.help,
       targets: v.nodes.slice(0, 5).map((n) => n.target.join(' ')),

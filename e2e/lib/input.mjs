@@ -300,19 +300,26 @@ export async function pressKeys(app, ...texts) {
 
 /**
  * WebDriver's Element Send Keys: focuses the element as the driver does (the caret at the end
- * of a text field), then types the keys.
+ * of a text field), then types the keys. An element that cannot take the focus yet (inside a
+ * panel that is still opening, so still hidden) is tried again until it can, bounded.
  */
 export async function sendKeys(app, target, ...texts) {
-  const refusal = await app.driver.executeScript(
-    `const [target] = arguments;
-     const element = typeof target === 'string' ? document.querySelector(target) : target;
-     if (!element) return 'no element matches ' + target;
-     element.focus();
-     if (document.activeElement !== element) return 'the element cannot take the focus';
-     try { element.setSelectionRange?.(element.value.length, element.value.length); } catch {}
-     return '';`,
-    [target],
-  );
-  if (refusal) throw new Error(`cannot send keys to ${JSON.stringify(target)}: ${refusal}`);
+  let refusal = '';
+  const focused = async () => {
+    refusal = await app.driver.executeScript(
+      `const [target] = arguments;
+       const element = typeof target === 'string' ? document.querySelector(target) : target;
+       if (!element) return 'no element matches ' + target;
+       element.focus();
+       if (document.activeElement !== element) return 'the element cannot take the focus';
+       try { element.setSelectionRange?.(element.value.length, element.value.length); } catch {}
+       return '';`,
+      [target],
+    );
+    return refusal === '';
+  };
+  await waitFor(focused, { timeoutMs: 5000, what: `the focus on ${JSON.stringify(target)}` }).catch(() => {
+    throw new Error(`cannot send keys to ${JSON.stringify(target)}: ${refusal}`);
+  });
   await pressKeys(app, ...texts);
 }
