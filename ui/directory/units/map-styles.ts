@@ -1,7 +1,10 @@
 import { colorful, graybeard } from '@versatiles/style';
-import type { StyleSpecification } from 'maplibre-gl';
+import type { Map as MapLibreMap } from 'maplibre-gl';
 
 import { buildSettings } from '../../core/build-settings';
+
+/** A MapLibre style document, as `setStyle` takes it (not an address). */
+export type MapStyle = Exclude<Parameters<MapLibreMap['setStyle']>[0], string | null | undefined>;
 
 /** The colour roles of the dark map, handed to the style package, which maps each role to its layers. */
 export const DARK_PALETTE = {
@@ -49,8 +52,8 @@ export const DARK_PALETTE = {
 } as const;
 
 export interface MapStyles {
-  readonly LIGHT: StyleSpecification;
-  readonly DARK: StyleSpecification;
+  readonly LIGHT: MapStyle;
+  readonly DARK: MapStyle;
 }
 
 let styles: MapStyles | undefined;
@@ -62,8 +65,8 @@ let styles: MapStyles | undefined;
  */
 export function versatilesStyles(): MapStyles {
   styles ??= {
-    LIGHT: colorful({ baseUrl: buildSettings.tileServiceUrl, language: 'de' }) as StyleSpecification,
-    DARK: graybeard({ baseUrl: buildSettings.tileServiceUrl, language: 'de', colors: DARK_PALETTE }) as StyleSpecification,
+    LIGHT: colorful({ baseUrl: buildSettings.tileServiceUrl, language: 'de' }) as MapStyle,
+    DARK: graybeard({ baseUrl: buildSettings.tileServiceUrl, language: 'de', colors: DARK_PALETTE }) as MapStyle,
   };
   return styles;
 }
@@ -73,4 +76,4 @@ export function versatilesStyles(): MapStyles {
  * container shows through in the theme's colours. The units' own source and layer are added to
  * it like to any other style.
  */
-export const PLAIN_STYLE: StyleSpecification = { version: 8, sources: {}, layers: [] };
+export const PLAIN_STYLE: MapStyle = { version: 8, sources: {}, layers: [] };
