@@ -3,10 +3,15 @@
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "support/temp_folder.hpp"
 #include "update/program_replacement.hpp"
@@ -122,6 +127,49 @@ TEST(ProgramReplacement, AnInterruptionAtAnyStepLeavesTheOldOrTheNewProgram)
         EXPECT_TRUE(now == old_program || (now == new_program && permission_bits(program) == 0755u))
             << "interrupted before step " << static_cast<int>(interrupted);
         EXPECT_EQ(files_in(folder.path()), 1u) << "interrupted before step " << static_cast<int>(interrupted);
+    }
+}
+
+// Exit status of running `program`, or -1 when it does not run.
+int run(const fs::path& program)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST(ProgramReplacement, AKillAtAnyMomentLeavesAProgramThatRuns)
+{
+    // Big enough that a replacement takes a while, so the kills land inside it.
+    const std::string padding = "\n#" + std::string(4 * 1024 * 1024, '#') + "\n";
+    const std::string programs[] = {"#!/bin/sh\nexit 3" + padding, "#!/bin/sh\nexit 4" + padding};
+    TempFolder folder;
+    const auto program = folder / "tarnwell-orvane";
+    write_text(program, programs[0]);
+    fs::permissions(program, fs::perms(0755));
+
+    for (int round = 0; round < 12; ++round) {
+        const pid_t replacing = ::fork();
+        ASSERT_GE(replacing, 0);
+        if (replacing == 0) {
+            for (unsigned turn = 1;; ++turn)
+                (void)replace_program_file(program, programs[turn % 2]);
+        }
+        // Each round kills a little later, so the kills fall on different steps.
+        std::this_thread::sleep_for(std::chrono::microseconds(500 + 1700 * round));
+        ::kill(replacing, SIGKILL);
+        ::waitpid(replacing, nullptr, 0);
+
+        const auto now = read_text(program);
+        EXPECT_TRUE(now == programs[0] || now == programs[1]) << "round " << round;
+        const int status = run(program);
+        EXPECT_TRUE(status == 3 || status == 4) << "round " << round << ": the program exits with " << status;
     }
 }
 
