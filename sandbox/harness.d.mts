@@ -60,8 +60,53 @@ export interface Recorded {
   entries: { at: string; userId: number; entry: any }[];
   lockChanges: { at: string; journalId: number; userId: number; action: 'gained' | 'released'; previousUserId: number }[];
   settingsWrites: { at: string; userId: number; settings: Record<string, unknown> }[];
-  /** Every API request since the reset (the last 1000); tokens are never kept, only whether one was sent. */
+  /**
+   * Every request to the API and the update endpoint (/tarnwell-orvane-desktop/…) since the reset
+   * (the last 1000); tokens are never kept, only whether one was sent.
+   */
   requests: { at: string; method: string; path: string; query: string; status: number; bearer: boolean; contentType: string }[];
+}
+
+/** A release for the update endpoint. Give exactly one of `file` and `content`. */
+export interface ReleaseOptions {
+  /** The manifest's "version", as published (for example "2.5.3" or "v2.5.3"). */
+  version: string;
+  /** The release file to serve (a program file, a ZIP, a Debian package), read once when publishing. */
+  file?: string;
+  /** Or the release's bytes inline. */
+  content?: string | Uint8Array;
+  /** The served file's name; the file's own name, or "tarnwell-orvane" for inline bytes. */
+  name?: string;
+  /** "static" (default): the entry "linux-x86_64" under "platforms"; "dynamic": top-level "url" and "signature". */
+  form?: 'static' | 'dynamic';
+  /** The manifest's "notes". */
+  notes?: string;
+  /** The manifest's "pub_date", published as given (also when it is no RFC 3339 time). */
+  pubDate?: string;
+  /** The manifest's answer status (default 200): 204 without a manifest, 300 and above with an error record. */
+  status?: number;
+  /** Serves the file with one byte changed after signing, so that its signature fails. */
+  tamper?: boolean;
+  /** Static form with only a "windows-x86_64" entry. */
+  otherPlatformOnly?: boolean;
+  /** Announces the whole Content-Length but ends the body halfway. */
+  truncate?: boolean;
+}
+
+/** What publishRelease() put on the update endpoint. */
+export interface PublishedRelease {
+  manifestUrl: string;
+  /** Where the release file is served: <service address>/tarnwell-orvane-desktop/releases/<version>/<name>. */
+  url: string;
+  name: string;
+  /** Bytes of the release as signed. */
+  size: number;
+  /** The manifest as served with a 2xx status. */
+  manifest: Record<string, unknown>;
+  /** The manifest's "signature": base64 of the minisign signature file's text. */
+  signature: string;
+  /** The public half of the key that signed it (minisign.pub). */
+  publicKeyFile: string;
 }
 
 export interface SandboxOptions {
@@ -94,6 +139,7 @@ export interface Sandbox {
   demoPassword: string;
   process: ChildProcess;
   stderr(): string;
+  /** Loads the start fixture or the given one; also clears failures, recordings and a published release. */
   reset(fixture?: string | object): Promise<void>;
   recorded(): Promise<Recorded>;
   failNext(rule: FailureRule): Promise<FailureRule & { id: number; hits: number }>;
@@ -110,6 +156,12 @@ export interface Sandbox {
   renameEvent(eventId: number, name: string, userId?: number): Promise<unknown>;
   /** Revokes the tokens of one user (by id), or of everybody: refreshes fail, access tokens get 401. */
   revokeTokens(userId?: number): Promise<void>;
+  /** The update endpoint: 204 (no update) unless a release is published. */
+  updateManifestUrl: string;
+  /** Publishes a signed release on the update endpoint, replacing any earlier one. */
+  publishRelease(release: ReleaseOptions): Promise<PublishedRelease>;
+  /** Takes the release down: the update endpoint answers 204 again (reset() does this too). */
+  unpublishRelease(): Promise<void>;
   request(method: string, pathOrUrl: string, options?: RequestOptions): Promise<HttpAnswer>;
   signIn(username: string, options?: SignInOptions): Promise<TokenAnswer>;
   stop(): Promise<void>;

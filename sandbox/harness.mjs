@@ -161,6 +161,15 @@ export async function signIn(sandbox, username, options = {}) {
   throw new Error('sign-in did not finish');
 }
 
+/** The body of the publishing control: the file as an absolute path, inline bytes as base64. */
+function releaseRequest({ file, content, ...rest }) {
+  return {
+    ...rest,
+    ...(file !== undefined ? { file: path.resolve(file) } : {}),
+    ...(content !== undefined ? { contentBase64: Buffer.from(content).toString('base64') } : {}),
+  };
+}
+
 function writeFixture(fixture) {
   if (fixture === undefined || typeof fixture === 'string') return fixture && path.resolve(fixture);
   const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'sandbox-fixture-')), 'fixture.json');
@@ -317,6 +326,15 @@ export async function startSandbox(options = {}) {
     /** Renames an event (entry "NAME_CHANGED"). */
     renameEvent: (eventId, name, userId) =>
       control('POST', `/events/${eventId}/rename`, userId === undefined ? { name } : { name, userId }),
+    /** The update endpoint the sandbox flavour of the program checks (with the sandbox on port 8443). */
+    updateManifestUrl: `${serviceUrl}/tarnwell-orvane-desktop/update.json`,
+    /**
+     * Publishes a release on the update endpoint, signed by minisign with the release-signing key:
+     * { version, file | content, name?, form?, notes?, pubDate?, status?, tamper?, otherPlatformOnly?, truncate? }.
+     */
+    publishRelease: (release) => control('POST', '/update-release', releaseRequest(release)),
+    /** The update endpoint answers 204 (no update) again; a reset does this too. */
+    unpublishRelease: () => control('DELETE', '/update-release'),
     /** A request against the sandbox; a path is taken relative to the service address. */
     request: (method, pathOrUrl, requestOptions) =>
       httpsRequest(ca, method, pathOrUrl.startsWith('https://') ? pathOrUrl : `${serviceUrl}${pathOrUrl}`, requestOptions),

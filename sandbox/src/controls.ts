@@ -7,10 +7,12 @@ import { parseFixture, FixtureError } from './fixture.ts';
 import type { Store } from './store.ts';
 import { ApiError, badRequest } from './errors.ts';
 import type { IssuedTokens } from './identity.ts';
+import type { ReleasePublisher } from './update/release-publisher.ts';
+import { releaseRequestSchema } from './update/release-request.ts';
 
 /*
- * Test controls under /__sandbox: reset the data to a fixture, read what the API recorded, and
- * make chosen requests fail. They exist only when the sandbox was started with --test-controls
+ * Test controls under /__sandbox: reset the data to a fixture, read what the API recorded,
+ * make chosen requests fail, and publish a release on the update endpoint. They exist only when the sandbox was started with --test-controls
  * and answer only callers on the loopback addresses.
  */
 
@@ -108,9 +110,10 @@ export function createControlRouter(options: {
   store: Store;
   rules: FailureRules;
   issued: IssuedTokens;
+  releases: ReleasePublisher;
   startupFixture: () => Fixture;
 }): Router {
-  const { store, rules, issued } = options;
+  const { store, rules, issued, releases } = options;
   const router = new Router({ prefix: CONTROL_PREFIX });
 
   router.use(async (ctx, next) => {
@@ -133,6 +136,7 @@ export function createControlRouter(options: {
     }
     store.load(fixture);
     rules.clear();
+    releases.withdraw();
     ctx.status = 204;
   });
 
@@ -169,6 +173,20 @@ export function createControlRouter(options: {
       default:
         throw badRequest('the change is close, abort or rename');
     }
+  });
+
+  /** Publishes a release on the update endpoint, signed with the release-signing key; see release-request.ts. */
+  router.post('/update-release', async (ctx) => {
+    const parsed = releaseRequestSchema.safeParse(body(ctx));
+    if (!parsed.success) throw badRequest(parsed.error.issues.map((i) => `${i.path.join('.') || 'release'}: ${i.message}`).join('; '));
+    ctx.status = 201;
+    ctx.body = await releases.publish(parsed.data);
+  });
+
+  /** The update endpoint answers 204 again (no update). */
+  router.delete('/update-release', (ctx) => {
+    releases.withdraw();
+    ctx.status = 204;
   });
 
   router.get('/recorded', (ctx) => {

@@ -14,6 +14,10 @@ import type { SandboxState } from './state.ts';
 import { resolveAddresses, type Addresses, type Settings } from './settings.ts';
 import { errorPage } from './pages.ts';
 import { createTileServiceRouter, isTileServicePath, tileServiceCors } from './map/tile-service.ts';
+import { ReleasePublisher } from './update/release-publisher.ts';
+import { ReleaseSigner } from './update/release-signer.ts';
+import { isUpdatePath } from './update/update-paths.ts';
+import { createUpdateRouter } from './update/update-router.ts';
 
 const LOOPBACK_ADDRESSES = ['127.0.0.1', '::1'];
 
@@ -109,6 +113,8 @@ export function createApp(options: {
     return check.ok && issued.isRevoked(check.jti) ? { ok: false, reason: 'token revoked' } : check;
   };
 
+  const releases = new ReleasePublisher(addresses.serviceUrl, new ReleaseSigner());
+
   const app = new Koa();
   app.silent = true;
   // The provider runs inside this app's context when mounted, so both sign cookies with the same keys.
@@ -124,7 +130,7 @@ export function createApp(options: {
   if (settings.testControls) {
     // Outside the error handler, so that the recorded status is the one that was sent.
     app.use(async (ctx, next) => {
-      if (!ctx.path.startsWith('/api/')) return next();
+      if (!ctx.path.startsWith('/api/') && !isUpdatePath(ctx.path)) return next();
       const at = new Date().toISOString();
       try {
         await next();
@@ -148,7 +154,7 @@ export function createApp(options: {
   if (settings.testControls) {
     const rules = new FailureRules();
     app.use(failureInjection(rules));
-    const controls = createControlRouter({ store, rules, issued, startupFixture: () => options.fixture });
+    const controls = createControlRouter({ store, rules, issued, releases, startupFixture: () => options.fixture });
     app.use(controls.routes());
     app.use(controls.allowedMethods());
   }
@@ -157,6 +163,8 @@ export function createApp(options: {
     if (ctx.path !== '/healthz') return next();
     ctx.body = { status: 'ok' };
   });
+
+  app.use(createUpdateRouter(releases).routes());
 
   const tileService = createTileServiceRouter({
     serviceUrl: addresses.serviceUrl,

@@ -130,7 +130,10 @@ export interface Recorded {
   entries: { at: string; userId: number; entry: JournalEntryRecord }[];
   lockChanges: RecordedLockChange[];
   settingsWrites: { at: string; userId: number; settings: Record<string, unknown> }[];
-  /** Every API request, newest last (at most the last 1000): what was asked and how it was answered. */
+  /**
+   * Every request to the API and the update endpoint, newest last (at most the last 1000):
+   * what was asked and how it was answered.
+   */
   requests: RecordedRequest[];
 }
 
