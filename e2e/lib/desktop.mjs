@@ -69,9 +69,10 @@ export function programEnvironment({ bus, dirs, extra = {} }) {
   };
 }
 
-// Opens the program through WebKitWebDriver and waits until the page reports that it is
-// ready. Returns the WebDriver client and a stop() that ends everything it started.
-export async function launchDesktop({ args = [], env = {}, bus: sharedBus, dirs: sharedDirs } = {}) {
+// Opens the program (the build's, or the file `binary`) through WebKitWebDriver and waits
+// until the page reports that it is ready. Returns the WebDriver client and a stop() that ends
+// everything it started.
+export async function launchDesktop({ args = [], env = {}, bus: sharedBus, dirs: sharedDirs, binary = programPath } = {}) {
   const bus = sharedBus ?? (await startSessionBus());
   const dirs = sharedDirs ?? (await makeUserHome());
   const port = await freePort();
@@ -95,7 +96,7 @@ export async function launchDesktop({ args = [], env = {}, bus: sharedBus, dirs:
       connectionRetryCount: 0,
       connectionRetryTimeout: 60000,
       capabilities: {
-        'webkitgtk:browserOptions': { binary: programPath, args: ['--automation', ...args] },
+        'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] },
       },
     });
     await waitForAppReady(driver);
