@@ -12,6 +12,7 @@ import { AuthService } from './auth/auth.service';
 import { PLATFORM } from './shell/platform';
 import { FakePlatform } from './shell/testing/fake-platform';
 import { FakeSettingsStore } from './shell/testing/fake-settings-store';
+import { UpdateNotifierService } from './update/update-notifier.service';
 
 const readyFlag = () => document.documentElement.getAttribute('data-app-ready');
 
@@ -82,6 +83,15 @@ describe('AppComponent inside the desktop program', () => {
     await fixture.whenStable();
 
     await vi.waitFor(() => expect(platform.subscriptions.deepLinks).toBe(1));
+  });
+
+  it('starts the update notifier', () => {
+    inTheProgram();
+    const init = vi.spyOn(TestBed.inject(UpdateNotifierService), 'init');
+
+    TestBed.createComponent(AppComponent);
+
+    expect(init).toHaveBeenCalledTimes(1);
   });
 
   it('starts the sign-in client with the stored service address', async () => {

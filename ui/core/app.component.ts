@@ -25,6 +25,7 @@ import { browserServiceUrl } from './browser-service-url';
 import { deepLinkPath } from './deep-link';
 import { Platform, PLATFORM } from './shell/platform';
 import { StorageService } from './storage/storage.service';
+import { UpdateNotifierService } from './update/update-notifier.service';
 
 const settlesNavigation = (event: RouterEvent) =>
   event instanceof NavigationEnd ||
@@ -55,6 +56,8 @@ export class AppComponent {
         ? inject(StorageService).getBaseUrl()
         : Promise.resolve(browserServiceUrl(this.document.location.origin)),
     );
+    // The notifier decides itself whether this page can update anything.
+    inject(UpdateNotifierService).init();
     void this.followDeepLinks(platform);
     this.announceReadyAfterFirstPage();
   }

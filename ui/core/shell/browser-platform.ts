@@ -9,6 +9,7 @@ export class BrowserPlatform implements Platform {
   readonly osKind = 'unknown';
   readonly store = new LocalStorageSettings();
   readonly protection = null;
+  readonly updater = null;
   readonly userChoosesService = false;
   readonly signInReturn: SignInReturn = 'page';
 

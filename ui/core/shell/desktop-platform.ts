@@ -5,6 +5,7 @@ import type { Platform, SignInReturn, Unsubscribe, ValueProtection } from './pla
 import { protectValue, unprotectValue } from './protected-values';
 import { shellFetch } from './shell-fetch';
 import { ShellStore } from './shell-store';
+import { ShellUpdater } from './shell-updater';
 import { openUrl } from './url-opener';
 
 /** The shell event that carries links of the program's URL scheme: a list of URL strings. */
@@ -18,6 +19,7 @@ export class DesktopPlatform implements Platform {
   readonly osKind = platformKind();
   readonly store = new ShellStore();
   readonly protection: ValueProtection = { protect: protectValue, unprotect: unprotectValue };
+  readonly updater = new ShellUpdater();
   readonly userChoosesService = true;
   /** A development build on a desktop system loads its page from the development server. */
   readonly signInReturn: SignInReturn =

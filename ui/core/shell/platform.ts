@@ -46,6 +46,33 @@ export interface ValueProtection {
   unprotect(value: string): Promise<string>;
 }
 
+/** A newer release that the program's update endpoint offers, as the program's updater describes it. */
+export interface UpdateOffer {
+  /** The program's handle of this offer. */
+  rid: number;
+  currentVersion: string;
+  version: string;
+  /** The publication time, when the manifest names one. */
+  date?: string;
+  /** The release notes. */
+  body?: string;
+  /** The whole manifest as received. */
+  rawJson: unknown;
+}
+
+/** The program's self-update: the signed release from its update endpoint. */
+export interface ProgramUpdater {
+  /** The newer release on offer, or null when there is none; fails when no valid manifest can be read. */
+  check(): Promise<UpdateOffer | null>;
+  /**
+   * Downloads the offered release, checks its signature and installs it. Resolves only where the
+   * program keeps running after installing; where an installer takes over, the program ends.
+   */
+  downloadAndInstall(offer: UpdateOffer): Promise<void>;
+  /** Ends the program and starts it again, so that an installed release runs. */
+  restart(): Promise<void>;
+}
+
 export interface Platform {
   /** Where the page runs. Behaviour asks the members below, not this. */
   readonly kind: 'desktop' | 'browser';
@@ -54,6 +81,8 @@ export interface Platform {
   readonly store: SettingsStore;
   /** The system's data protection, or null where there is none (a browser). */
   readonly protection: ValueProtection | null;
+  /** The program's self-update, or null where nothing can be updated (a browser). */
+  readonly updater: ProgramUpdater | null;
   /** Whether the user chooses the service address (kept in the store) instead of the page's host naming it. */
   readonly userChoosesService: boolean;
   readonly signInReturn: SignInReturn;

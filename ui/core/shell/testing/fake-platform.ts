@@ -3,6 +3,7 @@ import { Provider } from '@angular/core';
 import type { Platform, PlatformKind, SignInReturn, Unsubscribe, ValueProtection } from '../platform';
 import { PLATFORM } from '../platform';
 import { FakeSettingsStore } from './fake-settings-store';
+import { FakeUpdater } from './fake-updater';
 
 /** A request as the fake platform's fetch received it. */
 export interface FakeRequest {
@@ -18,6 +19,8 @@ export interface FakePlatformOptions {
   store?: FakeSettingsStore;
   /** Whether the platform has data protection at all (the program's has, a browser's not). */
   protection?: boolean;
+  /** The program's updater; null for none (a browser). */
+  updater?: FakeUpdater | null;
   /** Answers every request; by default an empty 200 answer. */
   answer?: (request: FakeRequest) => Response | Promise<Response>;
 }
@@ -35,6 +38,7 @@ export class FakePlatform implements Platform {
   readonly signInReturn: SignInReturn;
   readonly store: FakeSettingsStore;
   readonly protection: (ValueProtection & { works: boolean }) | null;
+  readonly updater: FakeUpdater | null;
 
   readonly requests: FakeRequest[] = [];
   readonly openedUrls: string[] = [];
@@ -54,6 +58,7 @@ export class FakePlatform implements Platform {
     this.signInReturn = options.signInReturn ?? 'program-link';
     this.store = options.store ?? new FakeSettingsStore();
     this.protection = options.protection === false ? null : sealingProtection();
+    this.updater = options.updater === undefined ? new FakeUpdater() : options.updater;
     this.answer = options.answer ?? (() => new Response(null, { status: 200 }));
   }
 
