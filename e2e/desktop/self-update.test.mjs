@@ -116,8 +116,8 @@ describe('the self-update of a per-user install', () => {
   });
 
   for (const { name, release, log } of [
-    { name: 'a release changed after signing', release: { tamper: true }, log: /signature/i },
-    { name: 'a download that ends early', release: { truncate: true }, log: /download/i },
+    { name: 'a release changed after signing', release: { tamper: true }, log: /updater:download_and_install failed: .*signature/i },
+    { name: 'a download that ends early', release: { truncate: true }, log: /updater:download_and_install failed: / },
   ]) {
     test(`${name} leaves the program byte for byte as it was, and no notice appears`, async () => {
       await installForTheUser();
