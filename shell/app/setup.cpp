@@ -10,6 +10,7 @@
 #include "system/os_info_service.hpp"
 #include "system/process_service.hpp"
 #include "system/url_opener_service.hpp"
+#include "updater/updater_service.hpp"
 
 namespace orvane {
 
@@ -37,6 +38,7 @@ void register_services(ServiceRegistry& services)
     add(services, ServiceSlot::resources, std::make_unique<ResourcesService>());
     add(services, ServiceSlot::app_info, std::make_unique<AppInfoService>());
     add(services, ServiceSlot::value_protection, std::make_unique<ProtectionService>());
+    add(services, ServiceSlot::updater, std::make_unique<updater::UpdaterService>());
     add(services, ServiceSlot::url_opener, std::make_unique<UrlOpenerService>());
     add(services, ServiceSlot::deep_link, std::make_unique<DeepLinkService>());
     add(services, ServiceSlot::process_control, std::make_unique<ProcessService>());

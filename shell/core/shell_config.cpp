@@ -57,6 +57,9 @@ Result<ShellConfig> build_shell_config(const AssetExists& asset_exists)
         .asset_scheme = "tarnwell",
         .asset_host = "localhost",
         .http_limits = http_limits_from_environment(),
+        .updater = {std::vector<std::string>(build_settings::update_endpoints.begin(),
+                                             build_settings::update_endpoints.end()),
+                    std::string(build_settings::update_public_key)},
     };
     if (auto checked = check_windows(config, asset_exists); !checked)
         return std::unexpected(checked.error());

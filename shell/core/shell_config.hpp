@@ -47,6 +47,12 @@ struct HttpLimits {
 // Read once, when the configuration is built; no other value can be changed.
 HttpLimits http_limits_from_environment();
 
+// Where the updater asks for releases and the key their signatures must verify with.
+struct UpdaterConfig {
+    std::vector<std::string> endpoints; // https addresses, with optional placeholders
+    std::string public_key;             // base64 of the minisign public-key file
+};
+
 // The shell's fixed configuration: built once at startup, read-only afterwards and
 // shared by every thread without locking.
 struct ShellConfig {
@@ -60,6 +66,7 @@ struct ShellConfig {
     std::string asset_scheme;
     std::string asset_host;
     HttpLimits http_limits = http_limits_from_environment();
+    UpdaterConfig updater;
 
     const WindowConfig* window(std::string_view label) const;
     std::string asset_origin() const { return asset_scheme + "://" + asset_host; }

@@ -89,6 +89,7 @@ public:
 
     const ShellConfig& config() const override { return config_; }
     std::span<const std::string> arguments() const override { return arguments_; }
+    const std::filesystem::path& program_file() const override { return program_file_; }
     void add_page_script(std::string) override {}
     bridge::Bridge& bridge() override { return bridge_; }
     bridge::EventBus& events() override { return events_; }
@@ -100,6 +101,8 @@ public:
         main_loop_.post([done = std::move(done)] { done({}); });
     }
     void request_restart() override {}
+    void request_exit() override {}
+    FileHandlers& file_handlers() override { return file_handlers_; }
     ProtectionKeySource& protection_keys() override { return keys_; }
     // The session's services are given their files; nothing reaches the user's own folders.
     const UserFolders& user_folders() const override { return folders_; }
@@ -107,6 +110,9 @@ public:
 private:
     // The same key every time: which key protects a value makes no difference to the bridge.
     testing::FixedKeySource keys_;
+    // No desktop program for any kind of file: nothing leaves the session.
+    testing::FakeFileHandlers file_handlers_;
+    const std::filesystem::path program_file_{"/usr/bin/tarnwell-orvane"};
     xdg::XdgUserFolders folders_{"com.tarnwell.quickactions", [](const char*) { return std::nullopt; }};
     const ShellConfig config_ = session_config();
     const std::vector<std::string> arguments_{"/usr/bin/tarnwell-orvane", "tarnwell-orvane://localhost/12/alarm"};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
@@ -10,6 +11,7 @@
 #include "core/executor.hpp"
 #include "core/error.hpp"
 #include "core/shell_config.hpp"
+#include "host/file_handlers.hpp"
 #include "host/protection_key_source.hpp"
 #include "host/user_folders.hpp"
 
@@ -23,6 +25,9 @@ public:
     virtual const ShellConfig& config() const = 0;
     // The process's command-line arguments, program path first.
     virtual std::span<const std::string> arguments() const = 0;
+    // Any thread. The program's own file, resolved once at start: after the updater has
+    // replaced it, /proc/self/exe names the deleted old file, this the new one.
+    virtual const std::filesystem::path& program_file() const = 0;
     // Runs in every document of the shell's origin before the page's own scripts.
     virtual void add_page_script(std::string source) = 0;
     // Where a service offers its operations to the page.
@@ -37,6 +42,10 @@ public:
     virtual void open_with_default_handler(const std::string& url, std::function<void(Result<void>)> done) = 0;
     // Main loop only. Ends the program as usual and starts it again with the same arguments.
     virtual void request_restart() = 0;
+    // Main loop only. Ends the program as usual (every exit handler runs), with exit code 0.
+    virtual void request_exit() = 0;
+    // Any thread. The desktop's default programs for kinds of file.
+    virtual FileHandlers& file_handlers() = 0;
     // Any thread. The desktop's keeper of the key that protects settings values.
     virtual ProtectionKeySource& protection_keys() = 0;
     // Any thread. Where the program keeps its per-user files.

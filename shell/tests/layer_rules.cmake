@@ -15,7 +15,8 @@ set(rules
   "system:${portable},system"
   "store:${portable},store"
   "http:${portable},http"
-  "update:core,update")
+  "update:core,update"
+  "updater:${portable},http,update,updater")
 
 set(broken "")
 foreach(rule IN LISTS rules)

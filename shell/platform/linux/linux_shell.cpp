@@ -31,7 +31,7 @@ int run_shell(int argc, char** argv, ServiceRegistry services, SetupHook setup)
         restart = shell.restart_requested();
     }
     if (restart)
-        gtk::restart_program(argv); // returns only when the new program could not be started
+        gtk::restart_program(options.program_file, argv); // returns only when the new program could not be started
     return status;
 }
 
@@ -39,26 +39,34 @@ int run_shell(int argc, char** argv, ServiceRegistry services, SetupHook setup)
 
 namespace orvane::gtk {
 
-void restart_program(char** argv)
+std::filesystem::path resolve_program_file()
+{
+    std::error_code error;
+    auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        log::error("cannot find the program's own file: {}", error.message());
+    return executable;
+}
+
+void restart_program(const std::filesystem::path& program_file, char** argv)
 {
     // Leave the session bus first, so that the new process becomes the first instance.
     if (auto bus = adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr))) {
         g_dbus_connection_flush_sync(bus.get(), nullptr, nullptr);
         g_dbus_connection_close_sync(bus.get(), nullptr, nullptr);
     }
-    std::error_code error;
-    auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
-        log::error("failed to restart app: {}", error.message());
+    if (program_file.empty()) {
+        log::error("failed to restart app: the program's own file is unknown");
         return;
     }
-    execv(executable.c_str(), argv);
+    execv(program_file.c_str(), argv);
     log::error("failed to restart app: {}", std::strerror(errno));
 }
 
 LaunchOptions read_launch_options(int argc, char** argv)
 {
     LaunchOptions options;
+    options.program_file = resolve_program_file();
     for (int i = 1; i < argc; ++i)
         if (std::string_view(argv[i]) == "--automation")
             options.automation = true;
@@ -197,6 +205,11 @@ void LinuxShell::open_with_default_handler(const std::string& url, std::function
 void LinuxShell::request_restart()
 {
     restart_requested_ = true;
+    g_application_quit(G_APPLICATION(application_.get()));
+}
+
+void LinuxShell::request_exit()
+{
     g_application_quit(G_APPLICATION(application_.get()));
 }
 

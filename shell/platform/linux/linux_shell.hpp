@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "host/shell.hpp"
 #include "platform/linux/asset_scheme.hpp"
 #include "platform/linux/frame_policy.hpp"
+#include "platform/linux/gio_file_handlers.hpp"
 #include "platform/linux/gobject_ptr.hpp"
 #include "platform/linux/main_loop_executor.hpp"
 #include "platform/linux/main_window.hpp"
@@ -27,13 +29,19 @@ namespace orvane::gtk {
 
 struct LaunchOptions {
     bool automation = false; // accept a WebDriver session (argument "--automation")
+    std::filesystem::path program_file; // the program's own file, as it was at start
 };
 
 LaunchOptions read_launch_options(int argc, char** argv);
 
-// Replaces the process with a new start of the same executable and arguments; returns
-// only when that failed (and logged why).
-void restart_program(char** argv);
+// The file this process runs, read from /proc/self/exe. Read it at start: once the updater
+// has replaced the file, the link names the deleted old one.
+std::filesystem::path resolve_program_file();
+
+// Replaces the process with a new start of the program file (resolved at start, so an
+// update that replaced it starts the new program) and the same arguments; returns only
+// when that failed (and logged why).
+void restart_program(const std::filesystem::path& program_file, char** argv);
 
 // The GTK 4 / WebKitGTK backend of the shell. One per process; main loop only.
 class LinuxShell final : public AppHandle, public ServiceHost {
@@ -48,6 +56,7 @@ public:
     // AppHandle
     const ShellConfig& config() const override { return config_; }
     std::span<const std::string> arguments() const override { return arguments_; }
+    const std::filesystem::path& program_file() const override { return options_.program_file; }
     bool has_window(std::string_view label) const override;
     bool focus_window(std::string_view label) override;
 
@@ -59,6 +68,8 @@ public:
     Executor& workers() override { return workers_; }
     void open_with_default_handler(const std::string& url, std::function<void(Result<void>)> done) override;
     void request_restart() override;
+    void request_exit() override;
+    FileHandlers& file_handlers() override { return file_handlers_; }
     ProtectionKeySource& protection_keys() override { return protection_keys_; }
     const UserFolders& user_folders() const override { return user_folders_; }
 
@@ -82,6 +93,7 @@ private:
     bridge::Bridge bridge_;
     bridge::EventBus events_;
     SecretServiceKeySource protection_keys_;
+    GioFileHandlers file_handlers_;
     xdg::XdgUserFolders user_folders_;
     ServiceRegistry services_;
     SetupHook setup_;

@@ -3,7 +3,9 @@
 // Stand-ins for the platform side, so the core runs in unit tests without a display.
 
 #include <deque>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -91,6 +93,35 @@ public:
     }
 };
 
+// A desktop whose default programs the test sets: a content type without one has none.
+// Records every file it was asked to open. Any thread.
+class FakeFileHandlers final : public FileHandlers {
+public:
+    Result<std::string> default_program(std::string_view content_type) override
+    {
+        std::lock_guard lock(mutex_);
+        auto found = programs.find(std::string(content_type));
+        if (found == programs.end())
+            return fail(ErrorKind::not_found, "no default program for " + std::string(content_type));
+        return found->second;
+    }
+    Result<void> open_with_default_program(std::string_view content_type, const std::filesystem::path& file) override
+    {
+        auto program = default_program(content_type);
+        if (!program)
+            return std::unexpected(program.error());
+        std::lock_guard lock(mutex_);
+        opened.push_back(file);
+        return {};
+    }
+
+    std::map<std::string, std::string> programs;
+    std::vector<std::filesystem::path> opened;
+
+private:
+    std::mutex mutex_;
+};
+
 // A ServiceHost whose main loop is a queue the test drains and whose workers are real threads.
 class TestHost final : public ServiceHost {
 public:
@@ -98,6 +129,7 @@ public:
 
     const ShellConfig& config() const override { return config_; }
     std::span<const std::string> arguments() const override { return arguments_; }
+    const std::filesystem::path& program_file() const override { return program_file_; }
     void add_page_script(std::string source) override { scripts.push_back(std::move(source)); }
     bridge::Bridge& bridge() override { return bridge_; }
     bridge::EventBus& events() override { return events_; }
@@ -118,6 +150,8 @@ public:
             done(outcome);
     }
     void request_restart() override { ++restarts; }
+    void request_exit() override { ++exits; }
+    FileHandlers& file_handlers() override { return file_handlers_; }
     ProtectionKeySource& protection_keys() override { return keys_; }
     // No per-user folder: services under test are given their files.
     const UserFolders& user_folders() const override { return folders_; }
@@ -126,6 +160,9 @@ public:
     std::vector<std::string> opened;
     std::vector<std::function<void(Result<void>)>> pending_launches;
     int restarts = 0;
+    int exits = 0;
+    FakeFileHandlers file_handlers_;
+    std::filesystem::path program_file_{"/usr/bin/tarnwell-orvane"};
     FixedKeySource keys_;
     xdg::XdgUserFolders folders_{"com.tarnwell.quickactions", [](const char*) { return std::nullopt; }};
     std::vector<std::string> arguments_{"/usr/bin/tarnwell-orvane"};

@@ -21,6 +21,8 @@ Paths:
   /stall           reads the request and never answers, until the client hangs up
   /stall-body      answers with a head promising 100 bytes, sends 10, then nothing more
   /trickle         answers with a head, then one body byte every 200 ms, for ever
+  /files/NAME      the file FOLDER/files/NAME as application/octet-stream (404 if missing),
+                   so a test can publish manifests and releases by writing files
 """
 
 import json
@@ -147,6 +149,15 @@ class Handler(BaseHTTPRequestHandler):
                     time.sleep(0.2)
             except OSError:
                 self.close_connection = True
+        elif url.path.startswith("/files/"):
+            name = os.path.basename(url.path)
+            try:
+                with open(os.path.join(FILES, name), "rb") as published:
+                    content = published.read()
+            except OSError:
+                self.answer(404)
+                return
+            self.answer(200, content, [("Content-Type", "application/octet-stream")])
         elif url.path.startswith("/status/"):
             self.answer(int(url.path.rsplit("/", 1)[1]))
         else:
@@ -164,8 +175,14 @@ class Handler(BaseHTTPRequestHandler):
     do_GET = do_POST = do_PUT = do_PATCH = do_DELETE = do_HEAD = do_OPTIONS = handle_any
 
 
+FILES = ""
+
+
 def main():
+    global FILES
     folder = sys.argv[1]
+    FILES = os.path.join(folder, "files")
+    os.makedirs(FILES, exist_ok=True)
     make_certificates(folder)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(os.path.join(folder, "server.pem"), os.path.join(folder, "server.key"))

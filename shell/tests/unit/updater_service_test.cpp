@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "support/fakes.hpp"
+#include "support/https_test_server.hpp"
+#include "support/temp_folder.hpp"
+#include "updater/updater_service.hpp"
+
+namespace orvane::updater {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_text;
+using testing::write_text;
+
+constexpr std::uint32_t channel = 7;
+const std::string old_program = "the installed program, before the update";
+
+std::string base64(std::string_view bytes)
+{
+    std::string text(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                      sodium_base64_VARIANT_ORIGINAL);
+    text.resize(text.size() - 1); // the terminating NUL
+    return text;
+}
+
+void run(const std::string& command)
+{
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("failed: " + command);
+}
+
+// The HTTPS test server publishes manifests and releases signed by the real minisign with a
+// key pair made for the suite; the service runs behind the program's bridge.
+class UpdaterServiceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder_ = new testing::TempFolder();
+        server_ = new testing::TestServer(folder_->path());
+        setenv("CURL_CA_BUNDLE", server_->authority().c_str(), 1);
+        run("minisign -G -W -p " + (folder_->path() / "release.pub").string() + " -s " +
+            (folder_->path() / "release.key").string() + " >/dev/null");
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete server_;
+        delete folder_;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server_->running()) << "the HTTPS test server did not start";
+        host.config_.version = {2, 5, 2};
+        host.config_.updater = {{server_->url("/files/update.json")}, base64(*read_text(folder_->path() / "release.pub"))};
+        host.program_file_ = program_folder.path() / "tarnwell-orvane";
+        write_text(host.program_file_, old_program);
+        ASSERT_TRUE(service.start(host));
+    }
+
+    // Publishes `served` as the release, with the signature of `signed_bytes`.
+    static void publish_release(std::string_view served, std::string_view signed_bytes, const std::string& path = "")
+    {
+        const auto files = folder_->path() / "files";
+        write_text(files / "release", signed_bytes);
+        run("minisign -S -s " + (folder_->path() / "release.key").string() + " -m " + (files / "release").string() +
+            " -t 'file:tarnwell-orvane' >/dev/null");
+        const std::string signature = base64(*read_text(files / "release.minisig"));
+        write_text(files / "release", served);
+        const Json manifest = {{"version", "2.5.3"},
+                               {"notes", "Bessere Karte"},
+                               {"pub_date", "2026-12-17T06:15:00Z"},
+                               {"url", server_->url(path.empty() ? "/files/release" : path)},
+                               {"signature", signature}};
+        write_text(files / "update.json", manifest.dump());
+    }
+
+    static std::string program_of_this_machine() { return *read_text("/bin/true"); }
+
+    // Calls an operation as the page would and waits, bounded, for its answer.
+    bridge::Answer call(const std::string& command, Json args)
+    {
+        std::optional<bridge::Answer> result;
+        host.bridge().call(bridge::Call{command, std::move(args), "tarnwell://localhost/12/alarm"}, page,
+                           [&](bridge::Answer answer) { result = std::move(answer); });
+        for (auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+             !result && std::chrono::steady_clock::now() < give_up;) {
+            host.main_loop_.run_all();
+            if (!result)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (!result)
+            throw std::runtime_error(command + " did not answer in time");
+        host.main_loop_.run_all();
+        return std::move(*result);
+    }
+
+    // The update handle of a successful check.
+    std::uint32_t check_rid()
+    {
+        auto checked = call("updater:check", Json::object());
+        if (!checked)
+            throw std::runtime_error(checked.error().message);
+        return std::get<Json>(*checked)["rid"].get<std::uint32_t>();
+    }
+
+    std::vector<Json> events()
+    {
+        std::vector<Json> sent;
+        for (auto& [callback, payload] : page->messages())
+            if (callback == channel)
+                sent.push_back(std::get<Json>(payload));
+        return sent;
+    }
+
+    std::vector<fs::path> files_in(const fs::path& folder)
+    {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(folder))
+            found.push_back(entry.path().filename());
+        return found;
+    }
+
+    static inline testing::TempFolder* folder_ = nullptr;
+    static inline testing::TestServer* server_ = nullptr;
+    testing::TempFolder program_folder;
+    testing::TestHost host;
+    UpdaterService service;
+    std::shared_ptr<testing::FakePage> page = std::make_shared<testing::FakePage>();
+};
+
+TEST_F(UpdaterServiceTest, DescribesTheFoundUpdateAndReportsTheDownloadInOrder)
+{
+    const std::string program = program_of_this_machine();
+    publish_release(program, program);
+
+    auto checked = call("updater:check", Json::object());
+    ASSERT_TRUE(checked) << checked.error().message;
+    const Json description = std::get<Json>(*checked);
+    EXPECT_EQ(description["currentVersion"], "2.5.2");
+    EXPECT_EQ(description["version"], "2.5.3");
+    EXPECT_EQ(description["date"], "2026-12-17T06:15:00Z");
+    EXPECT_EQ(description["body"], "Bessere Karte");
+    EXPECT_EQ(description["rawJson"]["notes"], "Bessere Karte");
+
+    auto downloaded = call("updater:download", {{"rid", description["rid"]}, {"onEvent", channel}});
+    ASSERT_TRUE(downloaded) << downloaded.error().message;
+    const auto sent = events();
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(sent.front(), (Json{{"event", "Started"}, {"data", {{"contentLength", program.size()}}}}));
+    EXPECT_EQ(sent.back(), (Json{{"event", "Finished"}}));
+    std::size_t received = 0;
+    for (std::size_t i = 1; i + 1 < sent.size(); ++i) {
+        EXPECT_EQ(sent[i]["event"], "Progress");
+        received += sent[i]["data"]["chunkLength"].get<std::size_t>();
+    }
+    EXPECT_EQ(received, program.size());
+
+    auto installed = call("updater:install", {{"updateRid", description["rid"]}, {"bytesRid", std::get<Json>(*downloaded)}});
+    ASSERT_TRUE(installed) << installed.error().message;
+    EXPECT_EQ(read_text(host.program_file_), program);
+    EXPECT_EQ(host.exits, 0) << "the program goes on after replacing its file";
+}
+
+TEST_F(UpdaterServiceTest, ADownloadThatFailsWritesNothing)
+{
+    const std::string program = program_of_this_machine();
+    std::string tampered = program;
+    tampered[tampered.size() / 2] ^= 0x01;
+    const struct {
+        const char* name;
+        std::string served;
+        std::string path;
+        const char* error;
+        bool body_ends; // whether the page hears "Finished"
+    } cases[] = {
+        {"one byte changed", tampered, "", "signature", true},
+        {"a body shorter than announced", program, "/truncated", "transfer closed", false},
+        {"an error status", program, "/status/404", "Download request failed with status: 404", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        publish_release(c.served, program, c.path);
+        const auto rid = check_rid();
+        const auto heard_before = events().size();
+        auto installed = call("updater:download_and_install", {{"rid", rid}, {"onEvent", channel}});
+        ASSERT_FALSE(installed);
+        EXPECT_NE(installed.error().message.find(c.error), std::string::npos) << installed.error().message;
+        EXPECT_EQ(read_text(host.program_file_), old_program);
+        EXPECT_EQ(files_in(program_folder.path()), std::vector<fs::path>{"tarnwell-orvane"});
+        const auto sent = events();
+        const bool finished = sent.size() > heard_before && sent.back() == Json{{"event", "Finished"}};
+        EXPECT_EQ(finished, c.body_ends);
+    }
+}
+
+// Runs the call as an unprivileged user when the test runs as root, whom no folder's
+// permissions stop.
+class UnprivilegedScope {
+public:
+    UnprivilegedScope()
+    {
+        if (geteuid() == 0 && seteuid(65534) != 0)
+            throw std::runtime_error("cannot drop privileges");
+    }
+    ~UnprivilegedScope()
+    {
+        if (getuid() == 0)
+            (void)seteuid(0);
+    }
+};
+
+TEST_F(UpdaterServiceTest, AProgramFileTheUserCannotReplaceStaysAsItWas)
+{
+    const std::string program = program_of_this_machine();
+    publish_release(program, program);
+    const auto rid = check_rid();
+    auto downloaded = call("updater:download", {{"rid", rid}, {"onEvent", channel}});
+    ASSERT_TRUE(downloaded) << downloaded.error().message;
+    chmod(program_folder.path().c_str(), 0555);
+
+    bridge::Answer installed = [&] {
+        UnprivilegedScope unprivileged;
+        return call("updater:install", {{"updateRid", rid}, {"bytesRid", std::get<Json>(*downloaded)}});
+    }();
+    chmod(program_folder.path().c_str(), 0700);
+
+    ASSERT_FALSE(installed);
+    EXPECT_NE(installed.error().message.find("cannot replace the program"), std::string::npos)
+        << installed.error().message;
+    EXPECT_NE(installed.error().message.find("Permission denied"), std::string::npos) << installed.error().message;
+    EXPECT_EQ(read_text(host.program_file_), old_program);
+    EXPECT_EQ(files_in(program_folder.path()), std::vector<fs::path>{"tarnwell-orvane"});
+}
+
+TEST_F(UpdaterServiceTest, ADebianPackageGoesToTheDesktopsInstallerAndTheProgramEnds)
+{
+    const std::string package = *read_text(ORVANE_UPDATE_FIXTURES "/package.deb");
+    publish_release(package, package);
+    testing::TempFolder temporary;
+    const char* saved_tmpdir = std::getenv("TMPDIR");
+    const std::string restore = saved_tmpdir ? saved_tmpdir : "";
+    setenv("TMPDIR", temporary.path().c_str(), 1);
+    const struct {
+        const char* name;
+        bool installer_set_up;
+    } cases[] = {{"no installer for Debian packages", false}, {"an installer", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.installer_set_up)
+            host.file_handlers_.programs["application/vnd.debian.binary-package"] = "Software";
+        auto installed = call("updater:download_and_install", {{"rid", check_rid()}, {"onEvent", channel}});
+        EXPECT_EQ(installed.has_value(), c.installer_set_up);
+        EXPECT_EQ(host.exits, c.installer_set_up ? 1 : 0);
+        EXPECT_EQ(host.file_handlers_.opened.size(), c.installer_set_up ? 1u : 0u);
+        if (!c.installer_set_up) {
+            EXPECT_NE(installed.error().message.find("Debian packages"), std::string::npos);
+            EXPECT_TRUE(fs::is_empty(temporary.path())) << "nothing is written without an installer";
+        } else {
+            EXPECT_EQ(read_text(host.file_handlers_.opened.front()), package);
+            EXPECT_EQ(fs::status(host.file_handlers_.opened.front().parent_path()).permissions() & fs::perms::all,
+                      fs::perms::owner_all);
+        }
+    }
+    if (saved_tmpdir)
+        setenv("TMPDIR", restore.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(read_text(host.program_file_), old_program);
+}
+
+TEST_F(UpdaterServiceTest, ARecognisedFormatIsRequired)
+{
+    const std::string text = "Tarnwell Orvane, but no program";
+    publish_release(text, text);
+    auto installed = call("updater:download_and_install", {{"rid", check_rid()}, {"onEvent", channel}});
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error().message, "invalid updater binary format");
+    EXPECT_EQ(read_text(host.program_file_), old_program);
+}
+
+} // namespace
+} // namespace orvane::updater

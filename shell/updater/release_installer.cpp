@@ -1,0 +1,80 @@
+#include "updater/release_installer.hpp"
+
+#include <stdlib.h>
+
+#include <cerrno>
+
+#include <system_error>
+
+#include "core/atomic_file.hpp"
+#include "core/log.hpp"
+#include "update/program_replacement.hpp"
+#include "update/release_format.hpp"
+
+namespace orvane::updater {
+
+namespace {
+
+constexpr std::string_view program_name = "tarnwell-orvane";
+constexpr std::string_view debian_package_type = "application/vnd.debian.binary-package";
+
+// A folder only this user can read (mkdtemp makes it 0700), under the system's temporary folder.
+Result<std::filesystem::path> private_temporary_folder()
+{
+    std::error_code error;
+    auto base = std::filesystem::temp_directory_path(error);
+    if (error)
+        return fail(ErrorKind::io, "no temporary folder: " + error.message());
+    std::string pattern = (base / "tarnwell-orvane-update-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        return fail(ErrorKind::io, "cannot create a temporary folder in " + base.string() + ": " +
+                                       std::generic_category().message(errno));
+    return std::filesystem::path(pattern);
+}
+
+} // namespace
+
+Result<InstallOutcome> ReleaseInstaller::install(std::string_view release) const
+{
+    auto recognised = update::recognise_release(release, program_name);
+    if (!recognised)
+        return std::unexpected(recognised.error());
+    if (recognised->kind == update::ReleaseKind::debian_package)
+        return hand_over_package(recognised->bytes);
+    return replace_program(recognised->bytes);
+}
+
+Result<InstallOutcome> ReleaseInstaller::replace_program(std::string_view program) const
+{
+    const auto& file = host_.program_file();
+    if (file.empty())
+        return fail(ErrorKind::not_found, "the program's own file is unknown, so the update cannot replace it");
+    if (auto replaced = update::replace_program_file(file, program); !replaced)
+        return std::unexpected(replaced.error());
+    log::info("the program file {} was replaced by the update", file.string());
+    return InstallOutcome::program_replaced;
+}
+
+Result<InstallOutcome> ReleaseInstaller::hand_over_package(std::string_view package) const
+{
+    auto installer = host_.file_handlers().default_program(debian_package_type);
+    if (!installer)
+        return fail(installer.error().kind, "cannot install the update: no program is set up to install Debian "
+                                            "packages on this desktop (" + installer.error().message + ")");
+    auto folder = private_temporary_folder();
+    if (!folder)
+        return std::unexpected(folder.error());
+    const auto file = *folder / (std::string(program_name) + "-update.deb");
+    auto written = write_file_atomically(file, package);
+    if (written)
+        written = host_.file_handlers().open_with_default_program(debian_package_type, file);
+    if (!written) {
+        std::error_code ignored;
+        std::filesystem::remove_all(*folder, ignored);
+        return std::unexpected(written.error());
+    }
+    log::info("the update {} was handed to {}", file.string(), *installer);
+    return InstallOutcome::package_handed_over;
+}
+
+} // namespace orvane::updater

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string_view>
+
+#include "core/error.hpp"
+#include "host/service.hpp"
+
+namespace orvane::updater {
+
+// What installing a release did.
+enum class InstallOutcome {
+    program_replaced,       // the program file is new; this process goes on with the old one
+    package_handed_over,    // the desktop's package installer has the release; the program should end
+};
+
+// Installs a downloaded and verified release on this machine, by its format:
+// - the program itself (an ELF file, or a ZIP holding "tarnwell-orvane"): replaces the
+//   program's file in place, as the host resolved it at start; a file the user cannot
+//   replace fails with the reason and leaves it as it was;
+// - a Debian package: looks up the desktop's default program for Debian packages first
+//   (none: fails, nothing written), writes the package into a new private temporary folder
+//   and starts that program with it;
+// - anything else: "invalid updater binary format".
+// Any thread.
+class ReleaseInstaller {
+public:
+    explicit ReleaseInstaller(ServiceHost& host) : host_(host) {}
+
+    Result<InstallOutcome> install(std::string_view release) const;
+
+private:
+    Result<InstallOutcome> replace_program(std::string_view program) const;
+    Result<InstallOutcome> hand_over_package(std::string_view package) const;
+
+    ServiceHost& host_;
+};
+
+} // namespace orvane::updater

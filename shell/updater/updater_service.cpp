@@ -1,0 +1,241 @@
+#include "updater/updater_service.hpp"
+
+#include "bridge/arguments.hpp"
+#include "core/log.hpp"
+#include "http/http_syntax.hpp"
+#include "update/release_download.hpp"
+#include "update/update_check.hpp"
+#include "updater/curl_update_transport.hpp"
+#include "updater/release_installer.hpp"
+
+namespace orvane::updater {
+
+namespace {
+
+using bridge::Answer;
+using bridge::CallContext;
+using bridge::refuse;
+
+#if defined(__x86_64__)
+constexpr std::string_view architecture = "x86_64";
+#elif defined(__aarch64__)
+constexpr std::string_view architecture = "aarch64";
+#else
+#error "the updater knows no release name for this architecture"
+#endif
+
+// A found update, kept under its handle until the page downloads it.
+struct FoundUpdate {
+    update::UpdateOffer offer;
+    update::CheckOptions options; // the download uses the check's headers, timeout and proxy
+};
+
+// Downloaded, verified release bytes, held in memory until they are installed.
+struct DownloadedRelease {
+    std::string bytes;
+};
+
+struct HeaderPair {
+    std::string name;
+    std::string value;
+};
+
+void from_json(const Json& json, HeaderPair& out)
+{
+    if (!json.is_array() || json.size() != 2 || !json[0].is_string() || !json[1].is_string())
+        throw bridge::ArgumentError("must be a pair of strings");
+    out.name = json[0].get<std::string>();
+    out.value = json[1].get<std::string>();
+    if (!http::is_token(out.name))
+        throw bridge::ArgumentError("must name a valid header: " + out.name);
+    if (!http::is_header_value(out.value))
+        throw bridge::ArgumentError("must not hold a line break or NUL in the value of " + out.name);
+}
+
+struct CheckArgs {
+    std::vector<HeaderPair> headers;
+    std::optional<std::uint32_t> timeout_ms;
+    std::optional<std::string> proxy;
+    std::optional<std::string> target;
+    bool allow_downgrades = false;
+};
+
+void from_json(const Json& args, CheckArgs& out)
+{
+    bridge::read_optional(args, "headers", out.headers);
+    std::optional<bridge::Id> timeout;
+    bridge::read_optional(args, "timeout", timeout);
+    if (timeout)
+        out.timeout_ms = timeout->value;
+    bridge::read_optional(args, "proxy", out.proxy);
+    bridge::read_optional(args, "target", out.target);
+    bridge::read_optional(args, "allowDowngrades", out.allow_downgrades);
+}
+
+update::CheckOptions check_options(const CheckArgs& args)
+{
+    update::CheckOptions options;
+    for (const auto& header : args.headers)
+        options.headers.emplace_back(header.name, header.value);
+    if (args.timeout_ms)
+        options.timeout = std::chrono::milliseconds(*args.timeout_ms);
+    options.proxy = args.proxy;
+    options.target = args.target;
+    options.allow_downgrades = args.allow_downgrades;
+    return options;
+}
+
+struct DownloadArgs {
+    bridge::Id rid;
+    bridge::Id on_event;
+};
+
+void from_json(const Json& args, DownloadArgs& out)
+{
+    bridge::read_required(args, "rid", out.rid);
+    bridge::read_required(args, "onEvent", out.on_event);
+}
+
+struct InstallArgs {
+    bridge::Id update_rid;
+    bridge::Id bytes_rid;
+};
+
+void from_json(const Json& args, InstallArgs& out)
+{
+    bridge::read_required(args, "updateRid", out.update_rid);
+    bridge::read_required(args, "bytesRid", out.bytes_rid);
+}
+
+std::unexpected<Error> invalid_handle(std::uint32_t rid)
+{
+    return refuse("resource id " + std::to_string(rid) + " is invalid", ErrorKind::not_found);
+}
+
+Json describe(const update::UpdateOffer& offer, std::uint32_t rid, const std::string& current_version)
+{
+    Json description{{"rid", rid},
+                     {"currentVersion", current_version},
+                     {"version", offer.manifest.version.to_string()},
+                     {"rawJson", offer.manifest.raw}};
+    if (offer.manifest.pub_date)
+        description["date"] = *offer.manifest.pub_date;
+    if (offer.manifest.notes)
+        description["body"] = *offer.manifest.notes;
+    return description;
+}
+
+Json event_json(const update::DownloadEvent& event)
+{
+    if (const auto* started = std::get_if<update::DownloadStarted>(&event))
+        return {{"event", "Started"},
+                {"data", {{"contentLength", started->content_length ? Json(*started->content_length) : Json()}}}};
+    if (const auto* progress = std::get_if<update::DownloadProgress>(&event))
+        return {{"event", "Progress"}, {"data", {{"chunkLength", progress->chunk_length}}}};
+    return {{"event", "Finished"}};
+}
+
+std::string version_text(const Version& version)
+{
+    return std::to_string(version.major) + "." + std::to_string(version.minor) + "." + std::to_string(version.patch);
+}
+
+} // namespace
+
+UpdaterService::UpdaterService(UpdaterOptions options) : options_(std::move(options)) {}
+
+Result<void> UpdaterService::start(ServiceHost& host)
+{
+    host_ = &host;
+    config_ = host.config().updater;
+    identity_ = {version_text(host.config().version), "linux", std::string(architecture)};
+    if (!options_.transport)
+        options_.transport =
+            std::make_shared<CurlUpdateTransport>(http::TlsTrust::from_environment(), host.config().http_limits.stall);
+
+    using bridge::RunOn;
+    auto& bridge = host.bridge();
+    bridge.add("updater:check", RunOn::workers, [this](const CallContext& call) { return check(call); });
+    bridge.add("updater:download", RunOn::workers, [this](const CallContext& call) { return download(call); });
+    bridge.add("updater:install", RunOn::workers, [this](const CallContext& call) { return install(call); });
+    bridge.add("updater:download_and_install", RunOn::workers,
+               [this](const CallContext& call) { return download_and_install(call); });
+    return {};
+}
+
+Answer UpdaterService::check(const CallContext& call)
+{
+    auto options = check_options(call.args.get<CheckArgs>());
+    auto offer = update::check_for_update(config_.endpoints, identity_, options, *options_.transport);
+    if (!offer)
+        return refuse(offer.error());
+    if (!*offer)
+        return bridge::answer();
+    auto found = std::make_shared<FoundUpdate>(FoundUpdate{std::move(**offer), std::move(options)});
+    const auto& kept = found->offer;
+    const auto rid = call.page.handles().add(found);
+    return bridge::answer(describe(kept, rid, identity_.current_version));
+}
+
+Result<std::string> UpdaterService::download_bytes(const CallContext& call, std::uint32_t update_handle,
+                                                   std::uint32_t channel)
+{
+    auto found = call.page.handles().get<FoundUpdate>(update_handle);
+    if (!found)
+        return invalid_handle(update_handle);
+    update::DownloadRequest request{found->offer.file,
+                                    config_.public_key,
+                                    update::updater_user_agent(identity_.current_version),
+                                    found->options.headers,
+                                    found->options.timeout,
+                                    found->options.proxy};
+    auto page = call.page_ref;
+    return update::download_release(request, *options_.transport, [&page, channel](const update::DownloadEvent& event) {
+        page->send(channel, bridge::Payload{event_json(event)});
+    });
+}
+
+Answer UpdaterService::download(const CallContext& call)
+{
+    auto args = call.args.get<DownloadArgs>();
+    auto bytes = download_bytes(call, args.rid.value, args.on_event.value);
+    if (!bytes)
+        return refuse(bytes.error());
+    auto release = std::make_shared<DownloadedRelease>(DownloadedRelease{std::move(*bytes)});
+    return bridge::answer(call.page.handles().add(std::move(release)));
+}
+
+Answer UpdaterService::install(const CallContext& call)
+{
+    auto args = call.args.get<InstallArgs>();
+    if (!call.page.handles().get<FoundUpdate>(args.update_rid.value))
+        return invalid_handle(args.update_rid.value);
+    auto release = call.page.handles().take<DownloadedRelease>(args.bytes_rid.value);
+    if (!release)
+        return invalid_handle(args.bytes_rid.value);
+    return install_bytes(release->bytes);
+}
+
+Answer UpdaterService::download_and_install(const CallContext& call)
+{
+    auto args = call.args.get<DownloadArgs>();
+    auto bytes = download_bytes(call, args.rid.value, args.on_event.value);
+    if (!bytes)
+        return refuse(bytes.error());
+    return install_bytes(*bytes);
+}
+
+Answer UpdaterService::install_bytes(std::string_view release)
+{
+    auto installed = ReleaseInstaller(*host_).install(release);
+    if (!installed)
+        return refuse(installed.error());
+    if (*installed == InstallOutcome::package_handed_over) {
+        // The package installer replaces the program while this one is gone.
+        log::info("running on_before_exit hook");
+        host_->main_loop().post([host = host_] { host->request_exit(); });
+    }
+    return bridge::answer();
+}
+
+} // namespace orvane::updater

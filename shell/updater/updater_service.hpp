@@ -1,0 +1,65 @@
+#pragma once
+
+// The updater: finds a newer release of the program on the configured endpoints,
+// downloads it, verifies its minisign signature against the key the program was built
+// with, and installs it. Network work runs on the background workers.
+//
+// "updater:check"  {headers?: [[name, value], ...], timeout?: number (ms), proxy?: string,
+//                   target?: string, allowDowngrades?: boolean}   (the page passes {})
+//                  → null (no update), or {rid, currentVersion, version, date?, body?, rawJson}
+//     rid is a new handle of the found update in the page's table. Fails with "Updater does
+//     not have any endpoints set.", "Could not fetch a valid release JSON from the remote",
+//     the manifest's reading error, or the missing platform entry.
+//
+// "updater:download" {rid: update handle, onEvent: channel}
+//                  → handle of the downloaded, verified bytes
+//     The channel hears {event: "Started", data: {contentLength: number | null}}, then
+//     {event: "Progress", data: {chunkLength}} per piece, then {event: "Finished"}. Fails
+//     with "Download request failed with status: <status>", the network's message, or the
+//     signature's.
+//
+// "updater:install" {updateRid, bytesRid} → null; the bytes handle is gone afterwards.
+//     The program itself (ELF, or a ZIP holding it) replaces the program's file and the
+//     program goes on (a restart runs the new one); a Debian package goes to the desktop's
+//     package installer and the program ends (exit handlers, exit code 0). Anything else
+//     fails with "invalid updater binary format".
+//
+// "updater:download_and_install" {rid, onEvent} → null: the two above in one.
+
+#include <memory>
+
+#include "host/service.hpp"
+#include "update/update_identity.hpp"
+#include "update/update_transport.hpp"
+
+namespace orvane::updater {
+
+struct UpdaterOptions {
+    // Unset: HTTPS with the shell's trust and stall limit.
+    std::shared_ptr<update::UpdateTransport> transport;
+};
+
+class UpdaterService final : public Service {
+public:
+    explicit UpdaterService(UpdaterOptions options = {});
+
+    std::string_view name() const override { return "updater"; }
+    // Main loop only. Reads the updater's configuration and offers the operations.
+    Result<void> start(ServiceHost& host) override;
+
+private:
+    bridge::Answer check(const bridge::CallContext& call);
+    bridge::Answer download(const bridge::CallContext& call);
+    bridge::Answer install(const bridge::CallContext& call);
+    bridge::Answer download_and_install(const bridge::CallContext& call);
+    Result<std::string> download_bytes(const bridge::CallContext& call, std::uint32_t update_handle,
+                                       std::uint32_t channel);
+    bridge::Answer install_bytes(std::string_view release);
+
+    UpdaterOptions options_;
+    ServiceHost* host_ = nullptr;
+    UpdaterConfig config_;
+    update::UpdateIdentity identity_;
+};
+
+} // namespace orvane::updater
