@@ -35,6 +35,10 @@ add_custom_target(orvane_package_docs ALL
   DEPENDS "${_compressed}/changelog.gz" "${_compressed}/tarnwell-orvane.1.gz")
 install(FILES "${_package_data}/copyright" "${_compressed}/changelog.gz" DESTINATION "${_package_docs}")
 install(FILES "${_compressed}/tarnwell-orvane.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+if(ORVANE_INSTALLER_TYPE STREQUAL "deb")
+  install(FILES "${_package_data}/lintian-overrides" DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides"
+    RENAME "${ORVANE_PACKAGE_NAME}")
+endif()
 
 # The licence notices of the libraries and fonts that the user interface bundles, as its
 # production build gathers them (a development build has none).
