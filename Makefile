@@ -12,6 +12,14 @@ SANITIZE_DIR := build/sanitize
 SANITIZE_FLAGS := -O1 -g -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer \
   -Wno-maybe-uninitialized
 FUZZ_DIR := build/fuzz
+# The Debian package is built like a release: the production flavour unless
+# PACKAGE_FLAVOUR says otherwise, in a tree of its own with the user interface built for it,
+# Debian's hardening flags and no tests. It keeps the plain build's -O2: at -O3 GCC 12 warns
+# of overlapping copies inside std::string that cannot happen, and warnings are errors here.
+PACKAGE_FLAVOUR ?= production
+PACKAGE_DIR := build/package-$(PACKAGE_FLAVOUR)
+PACKAGE_UI := $(PACKAGE_DIR)/ui/browser/index.html
+DEB_BUILDFLAGS := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 UI_BUILD := ui/dist/browser/index.html
 UI_SOURCES := $(shell find ui -path ui/node_modules -prune -o -path ui/dist -prune -o -path ui/.angular -prune -o -type f -print 2>/dev/null)
 
@@ -68,6 +76,20 @@ untrust-sandbox:
 
 install: build
 	cmake --install $(BUILD_DIR)
+
+$(PACKAGE_UI): $(UI_SOURCES)
+	cd ui && npm run build -- --configuration $(PACKAGE_FLAVOUR) --output-path ../$(PACKAGE_DIR)/ui
+	@touch $@
+
+$(PACKAGE_DIR)/build.ninja: | $(PACKAGE_UI)
+	CFLAGS="$$($(DEB_BUILDFLAGS) CFLAGS) $$($(DEB_BUILDFLAGS) CPPFLAGS)" \
+	CXXFLAGS="$$($(DEB_BUILDFLAGS) CXXFLAGS) $$($(DEB_BUILDFLAGS) CPPFLAGS)" \
+	LDFLAGS="$$($(DEB_BUILDFLAGS) LDFLAGS)" \
+	cmake -S shell -B $(PACKAGE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_BUILD_TESTS=OFF \
+	  -DORVANE_FLAVOUR=$(PACKAGE_FLAVOUR) -DORVANE_INSTALLER_TYPE=deb -DORVANE_UI_DIST=$(abspath $(PACKAGE_UI)/..)
+
+package: deps $(PACKAGE_UI) $(PACKAGE_DIR)/build.ninja
+	cmake --build $(PACKAGE_DIR) --target package
 
 clean:
 	rm -rf build ui/dist ui/.angular

@@ -17,6 +17,9 @@ debian_packages=(
   fonts-noto-core
   # signs the updater's test releases
   minisign
+  # the Debian package: build flags and library dependencies, the lint, the registration of
+  # the desktop entry (gio shows it)
+  dpkg-dev file lintian desktop-file-utils libglib2.0-bin
 )
 
 missing=()

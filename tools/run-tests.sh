@@ -26,6 +26,8 @@ run_suite "shell unit tests under sanitizers" \
 run_suite "bridge fuzzing (60 s)" tools/fuzz-bridge.sh 60
 run_suite "user interface unit tests" bash -c 'cd ui && npm test'
 [[ -f sandbox/package.json ]] && run_suite "sandbox tests" bash -c 'cd sandbox && npm test'
+# Installs the Debian package on this machine and purges it again: as root only.
+run_suite "Debian package" tools/package-test.sh
 run_suite "desktop end-to-end tests" \
   xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
   bash -c 'cd e2e && npm test'
