@@ -49,6 +49,9 @@ public:
     // address, TLS failure, a body shorter than announced, a sink that stopped it).
     // Any thread.
     virtual Result<void> get(const UpdateRequest& request, UpdateResponseSink& sink) = 0;
+    // Ends the transfers under way and refuses later ones, so that the program's exit does
+    // not wait for a slow server. Any thread.
+    virtual void stop() = 0;
 };
 
 } // namespace orvane::update

@@ -70,6 +70,12 @@ Result<void> initialise_curl()
     return {};
 }
 
+// libcurl asks this about once a second and whenever data moves: non-zero ends the transfer.
+int abort_when_stopped(void* stopped, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<std::atomic<bool>*>(stopped)->load() ? 1 : 0;
+}
+
 ListPtr header_lines(const update::UpdateRequest& request)
 {
     curl_slist* list = nullptr;
@@ -92,6 +98,8 @@ CurlUpdateTransport::CurlUpdateTransport(http::TlsTrust trust, std::chrono::seco
 
 Result<void> CurlUpdateTransport::get(const update::UpdateRequest& request, update::UpdateResponseSink& sink)
 {
+    if (stopped_)
+        return fail(ErrorKind::io, "the updater has stopped");
     if (auto initialised = initialise_curl(); !initialised)
         return initialised;
     EasyPtr easy(curl_easy_init());
@@ -127,6 +135,9 @@ Result<void> CurlUpdateTransport::get(const update::UpdateRequest& request, upda
         curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
     if (request.proxy)
         curl_easy_setopt(handle, CURLOPT_PROXY, request.proxy->c_str());
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &abort_when_stopped);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &stopped_);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Delivery::receive);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &delivery);
 
@@ -135,6 +146,8 @@ Result<void> CurlUpdateTransport::get(const update::UpdateRequest& request, upda
         return {};
     if (code == CURLE_WRITE_ERROR && delivery.stopped_by_sink())
         return fail(ErrorKind::io, "the response from " + request.url + " is larger than the updater takes");
+    if (code == CURLE_ABORTED_BY_CALLBACK)
+        return fail(ErrorKind::io, "the updater has stopped");
     if (code != CURLE_OK)
         return fail(ErrorKind::io, std::string(error[0] ? error : curl_easy_strerror(code)));
     delivery.deliver_head();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 
 #include "http/tls_trust.hpp"
@@ -17,10 +18,12 @@ public:
     CurlUpdateTransport(http::TlsTrust trust, std::chrono::seconds stall);
 
     Result<void> get(const update::UpdateRequest& request, update::UpdateResponseSink& sink) override;
+    void stop() override { stopped_ = true; }
 
 private:
     http::TlsTrust trust_;
     std::chrono::seconds stall_;
+    std::atomic<bool> stopped_{false};
 };
 
 } // namespace orvane::updater

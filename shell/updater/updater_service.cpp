@@ -147,7 +147,6 @@ UpdaterService::UpdaterService(UpdaterOptions options) : options_(std::move(opti
 Result<void> UpdaterService::start(ServiceHost& host)
 {
     host_ = &host;
-    config_ = host.config().updater;
     identity_ = {version_text(host.config().version), "linux", std::string(architecture)};
     if (!options_.transport)
         options_.transport =
@@ -163,10 +162,16 @@ Result<void> UpdaterService::start(ServiceHost& host)
     return {};
 }
 
+void UpdaterService::on_exit()
+{
+    if (options_.transport)
+        options_.transport->stop();
+}
+
 Answer UpdaterService::check(const CallContext& call)
 {
     auto options = check_options(call.args.get<CheckArgs>());
-    auto offer = update::check_for_update(config_.endpoints, identity_, options, *options_.transport);
+    auto offer = update::check_for_update(host_->config().updater.endpoints, identity_, options, *options_.transport);
     if (!offer)
         return refuse(offer.error());
     if (!*offer)
@@ -184,7 +189,7 @@ Result<std::string> UpdaterService::download_bytes(const CallContext& call, std:
     if (!found)
         return invalid_handle(update_handle);
     update::DownloadRequest request{found->offer.file,
-                                    config_.public_key,
+                                    host_->config().updater.public_key,
                                     update::updater_user_agent(identity_.current_version),
                                     found->options.headers,
                                     found->options.timeout,

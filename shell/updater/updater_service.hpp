@@ -44,8 +44,10 @@ public:
     explicit UpdaterService(UpdaterOptions options = {});
 
     std::string_view name() const override { return "updater"; }
-    // Main loop only. Reads the updater's configuration and offers the operations.
+    // Main loop only. Offers the operations; they read the configuration of the host.
     Result<void> start(ServiceHost& host) override;
+    // Main loop only. Ends a check or download under way: the workers are joined next.
+    void on_exit() override;
 
 private:
     bridge::Answer check(const bridge::CallContext& call);
@@ -58,7 +60,6 @@ private:
 
     UpdaterOptions options_;
     ServiceHost* host_ = nullptr;
-    UpdaterConfig config_;
     update::UpdateIdentity identity_;
 };
 

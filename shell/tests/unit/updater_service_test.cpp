@@ -278,6 +278,24 @@ TEST_F(UpdaterServiceTest, ADebianPackageGoesToTheDesktopsInstallerAndTheProgram
     EXPECT_EQ(read_text(host.program_file_), old_program);
 }
 
+TEST_F(UpdaterServiceTest, TheProgramsExitEndsACheckThatWaitsForASilentServer)
+{
+    host.config_.updater.endpoints = {server_->url("/stall")};
+    std::optional<bridge::Answer> result;
+    host.bridge().call(bridge::Call{"updater:check", Json::object(), "tarnwell://localhost/12/alarm"}, page,
+                       [&](bridge::Answer answer) { result = std::move(answer); });
+    service.on_exit();
+    // Well below the stall limit after which the server's silence would end it anyway.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!result && std::chrono::steady_clock::now() < give_up) {
+        host.main_loop_.run_all();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(result) << "the check still waits for the server";
+    ASSERT_FALSE(*result);
+    EXPECT_EQ(result->error().message, "Could not fetch a valid release JSON from the remote");
+}
+
 TEST_F(UpdaterServiceTest, ARecognisedFormatIsRequired)
 {
     const std::string text = "Tarnwell Orvane, but no program";
