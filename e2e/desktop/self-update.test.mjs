@@ -15,7 +15,7 @@ import {
   sandboxTrust,
   startSessionBus,
 } from '../lib/desktop.mjs';
-import { Key, sendKeys } from '../lib/input.mjs';
+import { Key, sendLastKey } from '../lib/input.mjs';
 import { waitFor } from '../lib/processes.mjs';
 import { installStandInHandler } from '../lib/stand-in-handler.mjs';
 
@@ -44,7 +44,12 @@ describe('the self-update of a per-user install', () => {
     bus = await startSessionBus();
   });
   afterEach(async () => {
-    await sandbox.unpublishRelease();
+    await sandbox.reset();
+    // A program that restarted into its new file has left WebDriver's hands: end it here, or it
+    // keeps the bus name and every later start would hand over to it.
+    const programs = app ? await childProcesses(app.driverPid()).catch(() => []) : [];
+    for (const pid of programs) process.kill(pid, 'SIGKILL');
+    await Promise.all(programs.map((pid) => waitFor(() => processHasEnded(pid), { what: `process ${pid} to end` })));
     await app?.stop();
     if (program) await fs.rm(program.prefix, { recursive: true, force: true });
     if (dirs) await fs.rm(dirs.home, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
@@ -103,7 +108,7 @@ describe('the self-update of a per-user install', () => {
     const action = await waitFor(() => app.driver.findElement('css selector', 'mat-snack-bar-container button'), {
       what: 'the action of the notice',
     });
-    await sendKeys(app, action, Key.Enter);
+    await sendLastKey(app, action, Key.Enter);
     // The restart replaces the process image: same process, now the new file, same arguments.
     await waitFor(async () => (await programExe(pid).catch(() => '')) === program.file, {
       timeoutMs: 20000,
@@ -111,13 +116,11 @@ describe('the self-update of a per-user install', () => {
     });
     assert.deepEqual(await programArguments(pid), startedWith);
     await waitFor(() => programIsRunning(bus), { timeoutMs: 20000, what: 'the new program to take the bus name' });
-    process.kill(pid, 'SIGTERM');
-    await waitFor(() => processHasEnded(pid), { timeoutMs: 15000, what: 'the new program to end' });
   });
 
   for (const { name, release, log } of [
-    { name: 'a release changed after signing', release: { tamper: true }, log: /updater:download_and_install failed: .*signature/i },
-    { name: 'a download that ends early', release: { truncate: true }, log: /updater:download_and_install failed: / },
+    { name: 'a release changed after signing', release: { tamper: true }, log: /update download failed: .*signature/i },
+    { name: 'a download that ends early', release: { truncate: true }, log: /update download failed: / },
   ]) {
     test(`${name} leaves the program byte for byte as it was, and no notice appears`, async () => {
       await installForTheUser();

@@ -299,11 +299,11 @@ export async function pressKeys(app, ...texts) {
 }
 
 /**
- * WebDriver's Element Send Keys: focuses the element as the driver does (the caret at the end
- * of a text field), then types the keys. An element that cannot take the focus yet (inside a
- * panel that is still opening, so still hidden) is tried again until it can, bounded.
+ * Focuses the element as WebDriver does (the caret at the end of a text field). An element that
+ * cannot take the focus yet (inside a panel that is still opening, so still hidden) is tried
+ * again until it can, bounded.
  */
-export async function sendKeys(app, target, ...texts) {
+async function focusElement(app, target) {
   let refusal = '';
   const focused = async () => {
     refusal = await app.driver.executeScript(
@@ -321,5 +321,20 @@ export async function sendKeys(app, target, ...texts) {
   await waitFor(focused, { timeoutMs: 5000, what: `the focus on ${JSON.stringify(target)}` }).catch(() => {
     throw new Error(`cannot send keys to ${JSON.stringify(target)}: ${refusal}`);
   });
+}
+
+/** WebDriver's Element Send Keys: focuses the element, then types the keys. */
+export async function sendKeys(app, target, ...texts) {
+  await focusElement(app, target);
   await pressKeys(app, ...texts);
+}
+
+/**
+ * Focuses the element and presses one key that ends the page (a restart of the program), so
+ * nothing waits for the page to report the key: the page that would report it is gone.
+ */
+export async function sendLastKey(app, target, key) {
+  await focusElement(app, target);
+  await focusProgram(app);
+  await xdotool(['key', keyName(key)]);
 }

@@ -107,6 +107,14 @@ void from_json(const Json& args, InstallArgs& out)
     bridge::read_required(args, "bytesRid", out.bytes_rid);
 }
 
+// The page's notifier gives up silently for the run, so the updater's failures are logged
+// here, once, where they leave the shell.
+std::unexpected<Error> refused(std::string_view what, Error error)
+{
+    log::warn("{}: {}", what, error.message);
+    return refuse(std::move(error));
+}
+
 std::unexpected<Error> invalid_handle(std::uint32_t rid)
 {
     return refuse("resource id " + std::to_string(rid) + " is invalid", ErrorKind::not_found);
@@ -173,7 +181,7 @@ Answer UpdaterService::check(const CallContext& call)
     auto options = check_options(call.args.get<CheckArgs>());
     auto offer = update::check_for_update(host_->config().updater.endpoints, identity_, options, *options_.transport);
     if (!offer)
-        return refuse(offer.error());
+        return refused("update check failed", offer.error());
     if (!*offer)
         return bridge::answer();
     auto found = std::make_shared<FoundUpdate>(FoundUpdate{std::move(**offer), std::move(options)});
@@ -205,7 +213,7 @@ Answer UpdaterService::download(const CallContext& call)
     auto args = call.args.get<DownloadArgs>();
     auto bytes = download_bytes(call, args.rid.value, args.on_event.value);
     if (!bytes)
-        return refuse(bytes.error());
+        return refused("update download failed", bytes.error());
     auto release = std::make_shared<DownloadedRelease>(DownloadedRelease{std::move(*bytes)});
     return bridge::answer(call.page.handles().add(std::move(release)));
 }
@@ -226,7 +234,7 @@ Answer UpdaterService::download_and_install(const CallContext& call)
     auto args = call.args.get<DownloadArgs>();
     auto bytes = download_bytes(call, args.rid.value, args.on_event.value);
     if (!bytes)
-        return refuse(bytes.error());
+        return refused("update download failed", bytes.error());
     return install_bytes(*bytes);
 }
 
@@ -234,7 +242,7 @@ Answer UpdaterService::install_bytes(std::string_view release)
 {
     auto installed = ReleaseInstaller(*host_).install(release);
     if (!installed)
-        return refuse(installed.error());
+        return refused("update install failed", installed.error());
     if (*installed == InstallOutcome::package_handed_over) {
         // The package installer replaces the program while this one is gone.
         log::info("running on_before_exit hook");
