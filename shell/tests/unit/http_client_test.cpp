@@ -25,6 +25,7 @@
 #include "http/response_stream.hpp"
 #include "support/fakes.hpp"
 #include "support/https_test_server.hpp"
+#include "support/loopback_listener.hpp"
 
 extern char** environ;
 
@@ -37,34 +38,6 @@ namespace fs = std::filesystem;
 using bridge::Answer;
 using bridge::RawBytes;
 using Bytes = std::vector<std::uint8_t>;
-
-// A plain TCP port on loopback that tells whether anybody tried to connect to it.
-class Listener {
-  public:
-    Listener()
-    {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        bind(fd_, reinterpret_cast<sockaddr*>(&address), length);
-        listen(fd_, 8);
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
-    ~Listener() { close(fd_); }
-    int port() const { return port_; }
-    bool was_contacted(int wait_ms = 0) const
-    {
-        pollfd waiting{fd_, POLLIN, 0};
-        return poll(&waiting, 1, wait_ms) > 0;
-    }
-
-  private:
-    int fd_ = -1;
-    int port_ = 0;
-};
 
 // The calling document: records what the shell sends to its channels.
 class RecordingPage final : public bridge::Page {
@@ -280,7 +253,7 @@ class HttpClientTest : public ::testing::Test {
 
 TEST_F(HttpClientTest, RefusesAddressesOutsideTheScopeWithoutTouchingTheNetwork)
 {
-    Listener listener;
+    testing::LoopbackListener listener;
     const std::string port = std::to_string(listener.port());
     const std::string plain = "http://127.0.0.1:" + port + "/api/v1/user";
     struct Case {
@@ -465,7 +438,7 @@ TEST_F(HttpClientTest, CancelBeforeSendFailsTheSend)
 TEST_F(HttpClientTest, CancelStopsASendThatIsWaitingForTheServer)
 {
     // A peer that accepts the connection and never answers the TLS handshake.
-    Listener silent;
+    testing::LoopbackListener silent;
     auto rid = client.prepare(request("https://127.0.0.1:" + std::to_string(silent.port()) + "/"));
     ASSERT_TRUE(rid);
     auto sending = client.start("http:send", {{"rid", json_of(rid)}});
@@ -480,7 +453,7 @@ TEST_F(HttpClientTest, ExitEndsTheSendsThatAreStillWaiting)
 {
     // A peer that never answers the TLS handshake: libcurl alone would wait out its
     // five-minute connect timeout, far beyond finish()'s bound.
-    Listener silent;
+    testing::LoopbackListener silent;
     auto waiting = client.prepare(request("https://127.0.0.1:" + std::to_string(silent.port()) + "/"));
     auto queued = client.prepare(request(url("/echo")));
     ASSERT_TRUE(waiting && queued);

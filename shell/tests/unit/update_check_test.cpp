@@ -9,6 +9,7 @@
 #include <map>
 
 #include "support/https_test_server.hpp"
+#include "support/loopback_listener.hpp"
 #include "support/temp_folder.hpp"
 #include "update/update_check.hpp"
 #include "updater/curl_update_transport.hpp"
@@ -19,34 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const UpdateIdentity identity{"2.5.2", "linux", "x86_64"};
-
-// A plain TCP port on loopback that tells whether anybody connected to it.
-class Listener {
-public:
-    Listener()
-    {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        bind(fd_, reinterpret_cast<sockaddr*>(&address), length);
-        listen(fd_, 8);
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
-    ~Listener() { close(fd_); }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/update.json"; }
-    bool was_contacted() const
-    {
-        pollfd waiting{fd_, POLLIN, 0};
-        return poll(&waiting, 1, 0) > 0;
-    }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
 
 std::string manifest(std::string_view version)
 {
@@ -109,7 +82,7 @@ Expected failure(std::string text) { return {std::nullopt, std::move(text)}; }
 
 TEST_F(UpdateCheck, AsksTheEndpointsInOrderAndDecidesOnTheFirstManifestThatReads)
 {
-    Listener plain;
+    testing::LoopbackListener plain;
     const struct {
         const char* name;
         std::vector<std::string> endpoints;
@@ -131,8 +104,8 @@ TEST_F(UpdateCheck, AsksTheEndpointsInOrderAndDecidesOnTheFirstManifestThatReads
         {"only error statuses", {url("/status/404"), url("/status/503")}, false,
          failure("Could not fetch a valid release JSON from the remote")},
         {"no endpoint", {}, false, failure("Updater does not have any endpoints set.")},
-        {"an http endpoint", {url("/files/newer.json"), plain.url()}, false, failure("not an https address")},
-        {"a redirect to http", {url("/redirect?to=" + plain.url())}, false,
+        {"an http endpoint", {url("/files/newer.json"), plain.http_url("/update.json")}, false, failure("not an https address")},
+        {"a redirect to http", {url("/redirect?to=" + plain.http_url("/update.json"))}, false,
          failure("Could not fetch a valid release JSON from the remote")},
         {"an older version", {url("/files/older.json")}, false, no_update},
         {"an older version, downgrades allowed", {url("/files/older.json")}, true, update_to("2.5.1")},
