@@ -29,8 +29,33 @@ const browserNotice = (driver) =>
     [],
   );
 
-// A desktop without a web browser (no handler for https in a fresh home) and without a
-// Secret Service: the sign-in still works, by an address the user opens elsewhere, and the
+const webTypes = ['x-scheme-handler/http', 'x-scheme-handler/https'];
+
+/**
+ * Takes the machine's web browsers away from the user of `dirs` the standard way: the user's
+ * mimeapps.list removes every association of the system's programs with web addresses (a
+ * browser that a test machine has installed, with its desktop entry indexed).
+ */
+async function removeSystemBrowsers(dirs) {
+  const browsers = new Set();
+  for (const folder of ['/usr/local/share/applications', '/usr/share/applications']) {
+    const names = await fs.readdir(folder).catch(() => []);
+    for (const name of names.filter((n) => n.endsWith('.desktop') || n === 'mimeinfo.cache')) {
+      const text = await fs.readFile(path.join(folder, name), 'utf8').catch(() => '');
+      for (const line of text.split('\n')) {
+        const [key, value = ''] = line.split('=', 2);
+        if (key === 'MimeType' && webTypes.some((type) => value.split(';').includes(type))) browsers.add(name);
+        if (webTypes.includes(key)) value.split(';').filter(Boolean).forEach((entry) => browsers.add(entry));
+      }
+    }
+  }
+  const list = [...browsers].map((name) => `${name};`).join('');
+  const removed = ['[Removed Associations]', ...webTypes.map((type) => `${type}=${list}`), ''];
+  await fs.writeFile(path.join(dirs.config, 'mimeapps.list'), removed.join('\n'));
+}
+
+// A desktop without a web browser (no handler for https in a fresh home, and the system's
+// browsers removed from it) and without a Secret Service: the sign-in still works, by an address the user opens elsewhere, and the
 // program says that it keeps the sign-in only until it ends.
 describe('signing in when the desktop has no browser and no Secret Service', () => {
   let sandbox;
@@ -43,6 +68,7 @@ describe('signing in when the desktop has no browser and no Secret Service', () 
     sandbox = await startSandbox({ port: 8443 });
     bus = await startBareSessionBus();
     dirs = await makeUserHome();
+    await removeSystemBrowsers(dirs);
     environment = {
       GTK_A11Y: 'none',
       ...sandboxTrust(sandbox),
