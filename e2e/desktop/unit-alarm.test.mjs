@@ -4,7 +4,7 @@ import { startSandbox } from '../../sandbox/harness.mjs';
 import { alarmForm, clickOn, emptyForm, focused, markElement, unitButton } from '../lib/alarm-screen.mjs';
 import { seriousViolations } from '../lib/axe.mjs';
 import { launchDesktop, makeUserHome, pagePath, sandboxTrust, startSessionBus } from '../lib/desktop.mjs';
-import { Key, pressKeys, sendKeys } from '../lib/input.mjs';
+import { Key, pressKeys, sendKeys, typeInto } from '../lib/input.mjs';
 import { waitFor } from '../lib/processes.mjs';
 import { seedSignIn } from '../lib/signed-in-home.mjs';
 
@@ -97,9 +97,9 @@ describe('alarming units in the desktop program', () => {
 
     // Units C, A, B, then A unchosen again.
     await chooseUnits(['Wechsellader', 'HLF 20 Mitte', 'LF 20 Nord', 'HLF 20 Mitte']);
-    await sendKeys(app, 'input[formcontrolname="newEventName"]', '  Unwetter Südpark  ');
+    await typeInto(app, 'input[formcontrolname="newEventName"]', '  Unwetter Südpark  ');
     await pressKeys(app, Key.Escape);
-    await sendKeys(app, 'textarea', 'Sturm, Bäume auf Fahrbahn ');
+    await typeInto(app, 'textarea', 'Sturm, Bäume auf Fahrbahn ');
     // Scanned before the severity is chosen: the demo's "Information" badge is white on
     // #2196f3, as the badge's colour rule gives it, which is below the contrast axe asks for.
     assert.deepEqual(await seriousViolations(app.driver, 'app-alarm'), [], 'accessibility of the filled screen');

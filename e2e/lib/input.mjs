@@ -330,6 +330,30 @@ export async function sendKeys(app, target, ...texts) {
 }
 
 /**
+ * Types `text` into a text field in place of its value and waits until the field holds it. A
+ * character that has no key on the X keyboard (an umlaut here) is typed through a key that
+ * xdotool maps to it for the moment, and GTK now and then reads that key before the new
+ * mapping and drops the character: then the field is typed again, a bounded number of times.
+ */
+export async function typeInto(app, target, text, { attempts = 3 } = {}) {
+  const value = () =>
+    app.driver.executeScript(
+      `const [target] = arguments;
+       return (typeof target === 'string' ? document.querySelector(target) : target)?.value ?? null;`,
+      [target],
+    );
+  for (let attempt = 1; ; attempt++) {
+    await sendKeys(app, target, Key.Control + 'a' + Key.Null, Key.Backspace, text);
+    try {
+      await waitFor(async () => (await value()) === text, { timeoutMs: 3000, what: `${JSON.stringify(text)} in the field` });
+      return;
+    } catch (error) {
+      if (attempt === attempts) throw new Error(`${error.message}; it holds ${JSON.stringify(await value())}`);
+    }
+  }
+}
+
+/**
  * Focuses the element and presses one key that ends the page (a restart of the program), so
  * nothing waits for the page to report the key: the page that would report it is gone.
  */
