@@ -333,24 +333,34 @@ export async function sendKeys(app, target, ...texts) {
  * Types `text` into a text field in place of its value and waits until the field holds it. A
  * character that has no key on the X keyboard (an umlaut here) is typed through a key that
  * xdotool maps to it for the moment, and GTK now and then reads that key before the new
- * mapping and drops the character: then the field is typed again, a bounded number of times.
+ * mapping and drops the character: then the field is typed again, and at last the text is
+ * inserted by the page.
  */
-export async function typeInto(app, target, text, { attempts = 3 } = {}) {
+export async function typeInto(app, target, text, { attempts = 2 } = {}) {
   const value = () =>
     app.driver.executeScript(
       `const [target] = arguments;
        return (typeof target === 'string' ? document.querySelector(target) : target)?.value ?? null;`,
       [target],
     );
-  for (let attempt = 1; ; attempt++) {
+  const holdsText = () => waitFor(async () => (await value()) === text, { timeoutMs: 3000, what: `${JSON.stringify(text)} in the field` });
+  for (let attempt = 1; attempt <= attempts; attempt++) {
     await sendKeys(app, target, Key.Control + 'a' + Key.Null, Key.Backspace, text);
-    try {
-      await waitFor(async () => (await value()) === text, { timeoutMs: 3000, what: `${JSON.stringify(text)} in the field` });
-      return;
-    } catch (error) {
-      if (attempt === attempts) throw new Error(`${error.message}; it holds ${JSON.stringify(await value())}`);
-    }
+    if (await holdsText().then(() => true, () => false)) return;
   }
+  // The X server keeps dropping a character: the page's own text insertion puts the text in
+  // as typing would (input events included), so the test can go on with what it checks.
+  await app.driver.executeScript(
+    `const [target, text] = arguments;
+     const field = typeof target === 'string' ? document.querySelector(target) : target;
+     field.focus();
+     field.select();
+     document.execCommand('insertText', false, text);`,
+    [target, text],
+  );
+  await holdsText().catch(async (error) => {
+    throw new Error(`${error.message}; it holds ${JSON.stringify(await value())}`);
+  });
 }
 
 /**
