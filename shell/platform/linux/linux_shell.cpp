@@ -13,12 +13,14 @@
 #include "platform/linux/window_operations.hpp"
 #include "assets/asset_table.hpp"
 #include "platform/linux/page_bridge_script.hpp"
+#include "platform/linux/rendering_environment.hpp"
 #include "platform/linux/trusted_certificate_policy.hpp"
 
 namespace orvane {
 
 int run_shell(int argc, char** argv, ServiceRegistry services, SetupHook setup)
 {
+    gtk::choose_rendering_for_this_machine();
     auto options = gtk::read_launch_options(argc, argv);
     auto config = build_shell_config([](std::string_view key) { return find_asset(key).has_value(); });
     if (!config)
@@ -120,16 +122,24 @@ bool LinuxShell::focus_window(std::string_view label)
 
 void LinuxShell::add_page_script(std::string source)
 {
+    if (main_window_)
+        main_window_->add_page_script(source);
     page_scripts_.push_back(std::move(source));
 }
 
 // Runs in the primary instance only: a second start hands its command line over
 // before this signal, so no service of a second start does startup work.
+//
+// The window and its first load come before the services: starting the web and network
+// processes takes longer than everything else at start, and they start while the services
+// and the setup hook run. The page cannot reach a service before they have: its first
+// request is answered on this main loop, which is busy with them until the setup is done.
 void LinuxShell::on_startup(GApplication*, gpointer self)
 {
     auto* shell = static_cast<LinuxShell*>(self);
     if (!g_application_get_dbus_connection(G_APPLICATION(shell->application_.get())))
         log::warn("no session bus: this start runs as an independent instance and receives no later starts");
+    shell->open_main_window();
     if (auto started = shell->services_.start_all(*shell); !started)
         fatal("error while running tarnwell orvane application: " + started.error().message);
     shell->started_ = true;
@@ -140,8 +150,8 @@ void LinuxShell::on_startup(GApplication*, gpointer self)
 int LinuxShell::on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer self)
 {
     auto* shell = static_cast<LinuxShell*>(self);
-    if (!shell->main_window_) {
-        shell->open_main_window();
+    if (!shell->set_up_) {
+        shell->set_up_ = true;
         if (auto setup = shell->setup_(*shell); !setup)
             fatal("Failed to setup app: " + setup.error().message);
         return 0;

@@ -109,6 +109,7 @@ private:
     std::vector<std::string> arguments_;
     std::unique_ptr<WebProcessWatchdog> watchdog_;
     bool started_ = false;
+    bool set_up_ = false; // the setup hook has run (on this instance's own command line)
     bool restart_requested_ = false;
     SignalConnection focus_connection_;
     // Declared after what the handlers use, so that they are disconnected first.

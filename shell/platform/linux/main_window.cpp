@@ -9,19 +9,24 @@ namespace orvane::gtk {
 
 namespace {
 
+// Scripts run in the top frame of the shell's own documents only, before the page's own.
+void add_document_start_script(WebKitUserContentManager* manager, const std::string& source, const std::string& origin)
+{
+    const std::string allowed = origin + "/*";
+    const char* allow_list[] = {allowed.c_str(), nullptr};
+    GLibPtr<WebKitUserScript, webkit_user_script_unref> script(webkit_user_script_new(
+        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+        allow_list, nullptr));
+    webkit_user_content_manager_add_script(manager, script.get());
+}
+
 GObjectPtr<WebKitUserContentManager> content_manager_with(const std::vector<std::string>& scripts,
                                                           const std::string& origin)
 {
     auto manager = adopt(webkit_user_content_manager_new());
     WebKitBridge::prepare(manager.get(), origin);
-    const std::string allowed = origin + "/*";
-    const char* allow_list[] = {allowed.c_str(), nullptr};
-    for (const auto& source : scripts) {
-        GLibPtr<WebKitUserScript, webkit_user_script_unref> script(webkit_user_script_new(
-            source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-            allow_list, nullptr));
-        webkit_user_content_manager_add_script(manager.get(), script.get());
-    }
+    for (const auto& source : scripts)
+        add_document_start_script(manager.get(), source, origin);
     return manager;
 }
 
@@ -50,7 +55,7 @@ gboolean on_files_dropped(GtkDropTarget*, const GValue* value, double, double, g
 } // namespace
 
 MainWindow::MainWindow(GtkApplication* application, const WindowConfig& config, const WebViewOptions& options)
-    : label_(config.label)
+    : label_(config.label), origin_(options.origin)
 {
     window_ = GTK_WINDOW(adw_application_window_new(application));
     gtk_window_set_title(window_, config.title.c_str());
@@ -105,6 +110,12 @@ void MainWindow::install_file_drop(const WindowConfig& config)
     gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(target), GTK_PHASE_CAPTURE);
     drop_connection_ = SignalConnection(target, g_signal_connect(target, "drop", G_CALLBACK(on_files_dropped), nullptr));
     gtk_widget_add_controller(GTK_WIDGET(window_), GTK_EVENT_CONTROLLER(target));
+}
+
+void MainWindow::add_page_script(const std::string& source)
+{
+    if (web_view_)
+        add_document_start_script(webkit_web_view_get_user_content_manager(web_view_), source, origin_);
 }
 
 void MainWindow::load(const std::string& uri)

@@ -36,6 +36,10 @@ public:
     const std::string& label() const { return label_; }
     bool alive() const { return window_ != nullptr; }
 
+    // Runs in every later document of the shell's origin before the page's own scripts. A
+    // script added while the first document is on its way still reaches it: the web process
+    // receives it before the shell can answer the document's request.
+    void add_page_script(const std::string& source);
     void load(const std::string& uri);
     void present();
 
@@ -53,6 +57,7 @@ private:
     static void on_close_request(WebKitWebView* view, gpointer self);
 
     std::string label_;
+    std::string origin_;
     GtkWindow* window_ = nullptr;
     GtkStack* pages_ = nullptr; // the web view, or the failure page while no web process runs
     WebKitWebView* web_view_ = nullptr;
