@@ -6,9 +6,6 @@ import {
   inject,
   Injector,
 } from '@angular/core';
-import { MatIconRegistry } from '@angular/material/icon';
-import { MatSnackBar } from '@angular/material/snack-bar';
-import { DomSanitizer } from '@angular/platform-browser';
 import {
   Event as RouterEvent,
   NavigationCancel,
@@ -20,10 +17,11 @@ import {
 } from '@angular/router';
 import { filter, take } from 'rxjs';
 
-import { AuthService } from './auth/auth.service';
+import { loadAuthService } from './auth/load-auth-service';
 import { browserServiceUrl } from './browser-service-url';
 import { deepLinkPath } from './deep-link';
 import { Platform, PLATFORM } from './shell/platform';
+import { LazySnackBar } from './snack-bar/lazy-snack-bar';
 import { StorageService } from './storage/storage.service';
 import { UpdateNotifierService } from './update/update-notifier.service';
 
@@ -42,14 +40,10 @@ const settlesNavigation = (event: RouterEvent) =>
 })
 export class AppComponent {
   private readonly document = inject(DOCUMENT);
-  private readonly snackBar = inject(MatSnackBar);
-  private readonly auth = inject(AuthService);
+  private readonly snackBar = inject(LazySnackBar);
+  private readonly injector = inject(Injector);
 
   constructor() {
-    inject(MatIconRegistry).addSvgIcon(
-      'tw',
-      inject(DomSanitizer).bypassSecurityTrustResourceUrl('assets/logo.svg'),
-    );
     const platform = inject(PLATFORM);
     this.startSignIn(
       platform.userChoosesService
@@ -63,12 +57,13 @@ export class AppComponent {
   }
 
   /**
-   * Sets the sign-in client up for the service address without waiting for it. Its failures
-   * are reported by the sign-in service itself (console, snackbar, sign-in page).
+   * Sets the sign-in client up for the service address without waiting for it; the client
+   * loads while the address is read. Its failures are reported by the sign-in service itself
+   * (console, snackbar, sign-in page).
    */
   private startSignIn(serviceUrl: Promise<string>): void {
-    serviceUrl
-      .then((address) => this.auth.init(address))
+    Promise.all([serviceUrl, loadAuthService(this.injector)])
+      .then(([address, auth]) => auth.init(address))
       .catch(() => undefined);
   }
 
@@ -81,7 +76,7 @@ export class AppComponent {
       await platform.onDeepLink((link) => (this.document.location.href = deepLinkPath(link)));
     } catch (error) {
       console.error('Error setting up URL handler:', error);
-      this.snackBar.open('Fehler beim Einrichten der URL-Verarbeitung.', 'OK', { duration: 5000 });
+      void this.snackBar.open('Fehler beim Einrichten der URL-Verarbeitung.', 'OK', { duration: 5000 });
     }
   }
 

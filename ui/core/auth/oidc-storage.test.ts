@@ -1,9 +1,9 @@
 import { TestBed } from '@angular/core/testing';
-import { MatSnackBar } from '@angular/material/snack-bar';
 
 import { SettingValue } from '../shell/platform';
 import { FakePlatform, provideFakePlatform } from '../shell/testing/fake-platform';
 import { FakeSettingsStore } from '../shell/testing/fake-settings-store';
+import { NoticeService } from '../sign-in/notice.service';
 import { OidcStorage, protectionRetryFirstMs, unprotectedSignInNotice } from './oidc-storage';
 
 /** The program of this test; it outlives the documents that a test loads one after another. */
@@ -111,19 +111,19 @@ describe('OidcStorage inside the shell', () => {
     inTheProgram({}, { protection: false });
     vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     const first = await loadedStorage();
-    const open = vi.spyOn(TestBed.inject(MatSnackBar), 'open');
+    const open = vi.spyOn(TestBed.inject(NoticeService), 'lasting');
     first.setItem('nonce', 'n-1');
     await vi.waitFor(() => expect(sessionStorage.getItem('oidc.nonce')).toBe('n-1'));
     expect(open).not.toHaveBeenCalled();
 
     const second = await nextDocument();
-    const openInSecond = vi.spyOn(TestBed.inject(MatSnackBar), 'open');
+    const openInSecond = vi.spyOn(TestBed.inject(NoticeService), 'lasting');
     for (const name of ['access_token', 'refresh_token', 'id_token']) second.setItem(name, `${name}-1`);
     await vi.waitFor(() => expect(sessionStorage.getItem('oidc.id_token')).toBe('id_token-1'));
     expect(openInSecond).toHaveBeenCalledExactlyOnceWith(unprotectedSignInNotice, 'Verstanden');
 
     const third = await nextDocument();
-    const openInThird = vi.spyOn(TestBed.inject(MatSnackBar), 'open');
+    const openInThird = vi.spyOn(TestBed.inject(NoticeService), 'lasting');
     third.setItem('access_token', 'access_token-2');
     await vi.waitFor(() => expect(sessionStorage.getItem('oidc.access_token')).toBe('access_token-2'));
     expect(openInThird).not.toHaveBeenCalled();
