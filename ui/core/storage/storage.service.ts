@@ -3,15 +3,13 @@ import { inject, Injectable } from '@angular/core';
 import { buildSettings } from '../build-settings';
 import { PLATFORM, SettingValue } from '../shell/platform';
 
-/** How often calls made before the store is open look again whether it is. */
-const readyPollMs = 100;
-
 const baseUrlKey = 'baseURL';
 
 /**
  * The settings of the user interface: the service address and the sign-in entries. Inside
  * the desktop shell they live in the shell's settings file; in a browser in local storage.
- * Calls made before the shell's store is open wait until it is.
+ * Calls made before the shell's store is open wait until it is, and then run in the order
+ * they were made.
  */
 @Injectable({ providedIn: 'root' })
 export class StorageService {
@@ -19,12 +17,10 @@ export class StorageService {
   readonly BASE_URL = buildSettings.serviceUrl;
 
   private readonly backend = inject(PLATFORM).store;
-
-  constructor() {
-    if (this.backend.isOpen()) return;
-    // A store that fails to open never becomes ready: every call waits, as for a slow open.
-    this.backend.open().catch((error: unknown) => console.error('Failed to open the settings store:', error));
-  }
+  /** Fulfilled once the store is open; a store that fails to open never fulfils it. */
+  private readonly opened: Promise<void> = this.backend.isOpen() ? Promise.resolve() : this.openBackend();
+  /** Calls waiting for `opened`; a later call queues behind them even when the store is open by then. */
+  private waiting = 0;
 
   /** The service address: the stored "baseURL", or `BASE_URL` when none (or null) is stored. */
   getBaseUrl(): Promise<string> {
@@ -67,13 +63,23 @@ export class StorageService {
   }
 
   /**
-   * Runs `action` at once when the store is open, otherwise as soon as a check (every
-   * 100 ms) finds it open, and passes on its result or failure.
+   * Runs `action` at once when the store is open and no earlier call waits, otherwise the
+   * moment the store has opened, after the calls made before it; passes on its result or
+   * failure.
    */
   async whenReady<T>(action: () => T | PromiseLike<T>): Promise<T> {
-    while (!this.backend.isOpen()) {
-      await new Promise((resolve) => setTimeout(resolve, readyPollMs));
-    }
+    if (this.waiting === 0 && this.backend.isOpen()) return action();
+    this.waiting += 1;
+    await this.opened;
+    this.waiting -= 1;
     return action();
+  }
+
+  private openBackend(): Promise<void> {
+    return this.backend.open().catch((error: unknown) => {
+      // A store that fails to open never becomes ready: every call waits, as for a slow open.
+      console.error('Failed to open the settings store:', error);
+      return new Promise<void>(() => undefined);
+    });
   }
 }
