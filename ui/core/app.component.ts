@@ -19,9 +19,7 @@ import { filter, take } from 'rxjs';
 
 import { loadAuthService } from './auth/load-auth-service';
 import { browserServiceUrl } from './browser-service-url';
-import { deepLinkPath } from './deep-link';
-import { Platform, PLATFORM } from './shell/platform';
-import { LazySnackBar } from './snack-bar/lazy-snack-bar';
+import { PLATFORM } from './shell/platform';
 import { StorageService } from './storage/storage.service';
 import { UpdateNotifierService } from './update/update-notifier.service';
 
@@ -40,7 +38,6 @@ const settlesNavigation = (event: RouterEvent) =>
 })
 export class AppComponent {
   private readonly document = inject(DOCUMENT);
-  private readonly snackBar = inject(LazySnackBar);
   private readonly injector = inject(Injector);
 
   constructor() {
@@ -52,7 +49,6 @@ export class AppComponent {
     );
     // The notifier decides itself whether this page can update anything.
     inject(UpdateNotifierService).init();
-    void this.followDeepLinks(platform);
     this.announceReadyAfterFirstPage();
   }
 
@@ -65,19 +61,6 @@ export class AppComponent {
     Promise.all([serviceUrl, loadAuthService(this.injector)])
       .then(([address, auth]) => auth.init(address))
       .catch(() => undefined);
-  }
-
-  /**
-   * Every link of the program's scheme loads the document anew at the linked path, query
-   * string included: this is how the sign-in answer reaches the sign-in client.
-   */
-  private async followDeepLinks(platform: Platform): Promise<void> {
-    try {
-      await platform.onDeepLink((link) => (this.document.location.href = deepLinkPath(link)));
-    } catch (error) {
-      console.error('Error setting up URL handler:', error);
-      void this.snackBar.open('Fehler beim Einrichten der URL-Verarbeitung.', 'OK', { duration: 5000 });
-    }
   }
 
   /**

@@ -11,7 +11,8 @@ import { provideRouter, withComponentInputBinding } from '@angular/router';
 import { ACCESS_TOKEN_SOURCE } from './api/access-token';
 import { provideApiTransport } from './api/provide-api-transport';
 import { routes } from './app.routes';
-import { lazyAccessTokenSource } from './auth/load-auth-service';
+import { provideDeepLinkFollowing } from './deep-link-following';
+import { lazyAccessTokenSource, prefetchAuthService } from './auth/load-auth-service';
 import { OidcStorage } from './auth/oidc-storage';
 import { providePlatform } from './shell/provide-platform';
 
@@ -30,7 +31,12 @@ export const appConfig: ApplicationConfig = {
     provideBrowserGlobalErrorListeners(),
     provideApiTransport(),
     { provide: ACCESS_TOKEN_SOURCE, useFactory: () => lazyAccessTokenSource(inject(Injector)) },
-    // The sign-in client reads its tokens synchronously, so they are loaded before the root exists.
-    provideAppInitializer(() => inject(OidcStorage).init()),
+    provideDeepLinkFollowing(),
+    // The sign-in client reads its tokens synchronously, so they are loaded before the root
+    // exists; its code loads meanwhile.
+    provideAppInitializer(() => {
+      prefetchAuthService();
+      return inject(OidcStorage).init();
+    }),
   ],
 };

@@ -12,6 +12,11 @@ export async function loadAuthService(injector: Injector): Promise<AuthService> 
   return injector.get(AuthService);
 }
 
+/** Starts loading the sign-in service's code without creating the service. */
+export function prefetchAuthService(): void {
+  import('./auth.service').catch(() => undefined);
+}
+
 /** The API transport's token source: the sign-in service, loaded when the first request asks. */
 export function lazyAccessTokenSource(injector: Injector): AccessTokenSource {
   return { getAccessToken: async () => (await loadAuthService(injector)).getAccessToken() };

@@ -96,6 +96,20 @@ describe('StorageService in the desktop program', () => {
     expect(order()).toEqual(['get', 'set', 'get', 'remove', 'getAll']);
   });
 
+  it('knows the service address from a read of every setting and its own later writes, without asking the store', async () => {
+    store.entries.set('baseURL', 'https://app-staging.example.org');
+    store.finishOpening();
+    const reads = vi.spyOn(store, 'get');
+
+    await storage.getAll();
+    expect(await storage.getBaseUrl()).toBe('https://app-staging.example.org');
+    await storage.setBaseURL('https://app-test.example.org');
+    expect(await storage.getBaseUrl()).toBe('https://app-test.example.org');
+    await storage.remove('baseURL');
+    expect(await storage.isDefaultBaseUrl()).toBe(true);
+    expect(reads).not.toHaveBeenCalled();
+  });
+
   it('never becomes ready when the store cannot be opened', async () => {
     vi.useFakeTimers();
     const logged = vi.spyOn(console, 'error').mockImplementation(() => undefined);

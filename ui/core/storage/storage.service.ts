@@ -21,11 +21,25 @@ export class StorageService {
   private readonly opened: Promise<void> = this.backend.isOpen() ? Promise.resolve() : this.openBackend();
   /** Calls waiting for `opened`; a later call queues behind them even when the store is open by then. */
   private waiting = 0;
+  /**
+   * The stored "baseURL" as the last read of every setting found it and the writes through
+   * this service since have left it; null until such a read. The store's file is written by
+   * this page alone, so the address is read without asking the store again.
+   */
+  private knownBaseUrl: { value: SettingValue | undefined } | null = null;
+  /** Counts the writes of "baseURL": a read of every setting sent before one is out of date. */
+  private baseUrlWrites = 0;
 
-  /** The service address: the stored "baseURL", or `BASE_URL` when none (or null) is stored. */
+  /**
+   * The service address: the stored "baseURL", or `BASE_URL` when none (or null) is stored.
+   * Known without a call to the store once every setting has been read (the sign-in entries
+   * are at start).
+   */
   getBaseUrl(): Promise<string> {
     return this.whenReady(async () => {
-      const stored = await this.backend.get(baseUrlKey);
+      const known = this.knownBaseUrl?.value;
+      // An empty text is read from the store: a browser's local storage takes it for none.
+      const stored = known === '' || this.knownBaseUrl === null ? await this.backend.get(baseUrlKey) : known;
       return typeof stored === 'string' ? stored : this.BASE_URL;
     });
   }
@@ -49,17 +63,28 @@ export class StorageService {
    * write is not reported. Later reads through this service see it.
    */
   set(key: string, value: string): Promise<void> {
-    return this.whenReady(() => this.backend.set(key, value));
+    return this.whenReady(() => {
+      this.written(key, value);
+      this.backend.set(key, value);
+    });
   }
 
   /** Deletes a setting, like `set` without waiting for it and without reporting a failure. */
   remove(key: string): Promise<void> {
-    return this.whenReady(() => this.backend.remove(key));
+    return this.whenReady(() => {
+      this.written(key, undefined);
+      this.backend.remove(key);
+    });
   }
 
   /** Every setting (in a browser every local-storage item, "" for an empty one). */
   getAll(): Promise<Record<string, SettingValue>> {
-    return this.whenReady(() => this.backend.getAll());
+    return this.whenReady(async () => {
+      const writesBefore = this.baseUrlWrites;
+      const all = await this.backend.getAll();
+      if (this.baseUrlWrites === writesBefore) this.knownBaseUrl = { value: all[baseUrlKey] };
+      return all;
+    });
   }
 
   /**
@@ -73,6 +98,12 @@ export class StorageService {
     await this.opened;
     this.waiting -= 1;
     return action();
+  }
+
+  private written(key: string, value: string | undefined): void {
+    if (key !== baseUrlKey) return;
+    this.baseUrlWrites += 1;
+    this.knownBaseUrl = { value };
   }
 
   private openBackend(): Promise<void> {
