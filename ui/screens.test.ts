@@ -1,8 +1,15 @@
 import { provideHttpClient } from '@angular/common/http';
 import { provideHttpClientTesting } from '@angular/common/http/testing';
-import { signal } from '@angular/core';
+import {
+  EnvironmentInjector,
+  EnvironmentProviders,
+  inject,
+  provideEnvironmentInitializer,
+  Provider,
+  signal,
+} from '@angular/core';
 import { TestBed } from '@angular/core/testing';
-import { provideRouter, Router, withComponentInputBinding } from '@angular/router';
+import { provideRouter, Router, Routes, withComponentInputBinding } from '@angular/router';
 import { provideTanStackQuery, QueryClient } from '@tanstack/angular-query-experimental';
 
 import { routes } from './core/app.routes';
@@ -32,9 +39,18 @@ function setUp(signedIn: boolean, deniedServices: string[] = [], { realRoles = f
       },
     },
   };
+  // The signed-in routes provide the role and navigation services themselves: the fakes join
+  // their providers, after the real ones, and the routes' injector is kept for the checks.
+  const signedInPart = { injector: null as EnvironmentInjector | null };
+  const signedInFakes: (Provider | EnvironmentProviders)[] = [
+    provideEnvironmentInitializer(() => (signedInPart.injector = inject(EnvironmentInjector))),
+    { provide: NavigationService, useValue: { routesQuery: { data: signal([]) } } },
+    // The real one reads its roles through the HTTP client, which never answers here.
+    ...(realRoles ? [] : [fakeRoles]),
+  ];
   TestBed.configureTestingModule({
     providers: [
-      provideRouter(routes, withComponentInputBinding()),
+      provideRouter(withSignedInProviders(routes, signedInFakes), withComponentInputBinding()),
       provideOrganizationScreens(organizationScreens),
       {
         provide: AuthService,
@@ -60,12 +76,22 @@ function setUp(signedIn: boolean, deniedServices: string[] = [], { realRoles = f
       // Its organisation list stays unanswered.
       provideHttpClient(),
       provideHttpClientTesting(),
-      { provide: NavigationService, useValue: { routesQuery: { data: signal([]) } } },
-      // The real one reads its roles through the HTTP client, which never answers here.
-      ...(realRoles ? [] : [fakeRoles]),
     ],
   });
-  return { router: TestBed.inject(Router), log };
+  return { router: TestBed.inject(Router), log, signedInInjector: () => signedInPart.injector! };
+}
+
+/** The route table with `providers` added to those of the lazily loaded signed-in routes. */
+function withSignedInProviders(table: Routes, providers: (Provider | EnvironmentProviders)[]): Routes {
+  return table.map((route) => {
+    const load = route.loadChildren;
+    if (route.path !== '' || !load) return route;
+    return {
+      ...route,
+      loadChildren: async () =>
+        ((await load()) as Routes).map((child) => ({ ...child, providers: [...(child.providers ?? []), ...providers] })),
+    };
+  });
 }
 
 async function settlesAt(router: Router, url: string): Promise<void> {
@@ -105,7 +131,7 @@ describe('access guard without roles', () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval'] });
     try {
       vi.spyOn(console, 'error').mockImplementation(() => undefined);
-      const { router } = setUp(true, [], { realRoles: true });
+      const { router, signedInInjector } = setUp(true, [], { realRoles: true });
       let ended = false;
       void router.navigateByUrl('/12/alarm').finally(() => (ended = true));
       await vi.advanceTimersByTimeAsync(rolesWaitBoundMs - 200);
@@ -114,7 +140,7 @@ describe('access guard without roles', () => {
       expect(ended).toBe(true);
       await vi.advanceTimersByTimeAsync(100);
       expect(router.url).toBe('/12/dashboard');
-      expect(TestBed.inject(RbacService).rolesUnavailable()).toBe(true);
+      expect(signedInInjector().get(RbacService).rolesUnavailable()).toBe(true);
     } finally {
       vi.useRealTimers();
     }
@@ -128,6 +154,7 @@ describe('the navigation of the screens', () => {
         provideRouter([]),
         provideOrganizationScreens(organizationScreens),
         provideTanStackQuery(new QueryClient()),
+        NavigationService,
         {
           provide: RbacService,
           useValue: {

@@ -8,6 +8,7 @@ import { firstValueFrom } from 'rxjs';
 
 import { AppComponent } from './app.component';
 import { appConfig } from './app.config';
+import { provideControlDefaults } from './control-defaults';
 import { AuthService } from './auth/auth.service';
 import { PLATFORM } from './shell/platform';
 import { FakePlatform } from './shell/testing/fake-platform';
@@ -16,8 +17,11 @@ import { UpdateNotifierService } from './update/update-notifier.service';
 
 const readyFlag = () => document.documentElement.getAttribute('data-app-ready');
 
+// The program's start, with the controls' defaults that its pages bring.
 beforeEach(() =>
-  TestBed.configureTestingModule({ providers: [...appConfig.providers, provideHttpClientTesting()] }),
+  TestBed.configureTestingModule({
+    providers: [...appConfig.providers, provideControlDefaults(), provideHttpClientTesting()],
+  }),
 );
 afterEach(() => document.documentElement.removeAttribute('data-app-ready'));
 
@@ -45,7 +49,7 @@ describe('AppComponent', () => {
     },
   );
 
-  it('registers the brand mark as the icon "tw"', async () => {
+  it('has the brand mark as the icon "tw"', async () => {
     TestBed.createComponent(AppComponent);
     const icon = firstValueFrom(TestBed.inject(MatIconRegistry).getNamedSvgIcon('tw'));
 

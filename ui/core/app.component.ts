@@ -6,9 +6,6 @@ import {
   inject,
   Injector,
 } from '@angular/core';
-import { MatIconRegistry } from '@angular/material/icon';
-import { MatSnackBar } from '@angular/material/snack-bar';
-import { DomSanitizer } from '@angular/platform-browser';
 import {
   Event as RouterEvent,
   NavigationCancel,
@@ -20,10 +17,9 @@ import {
 } from '@angular/router';
 import { filter, take } from 'rxjs';
 
-import { AuthService } from './auth/auth.service';
+import { loadAuthService } from './auth/load-auth-service';
 import { browserServiceUrl } from './browser-service-url';
-import { deepLinkPath } from './deep-link';
-import { Platform, PLATFORM } from './shell/platform';
+import { PLATFORM } from './shell/platform';
 import { StorageService } from './storage/storage.service';
 import { UpdateNotifierService } from './update/update-notifier.service';
 
@@ -42,14 +38,9 @@ const settlesNavigation = (event: RouterEvent) =>
 })
 export class AppComponent {
   private readonly document = inject(DOCUMENT);
-  private readonly snackBar = inject(MatSnackBar);
-  private readonly auth = inject(AuthService);
+  private readonly injector = inject(Injector);
 
   constructor() {
-    inject(MatIconRegistry).addSvgIcon(
-      'tw',
-      inject(DomSanitizer).bypassSecurityTrustResourceUrl('assets/logo.svg'),
-    );
     const platform = inject(PLATFORM);
     this.startSignIn(
       platform.userChoosesService
@@ -58,31 +49,18 @@ export class AppComponent {
     );
     // The notifier decides itself whether this page can update anything.
     inject(UpdateNotifierService).init();
-    void this.followDeepLinks(platform);
     this.announceReadyAfterFirstPage();
   }
 
   /**
-   * Sets the sign-in client up for the service address without waiting for it. Its failures
-   * are reported by the sign-in service itself (console, snackbar, sign-in page).
+   * Sets the sign-in client up for the service address without waiting for it; the client
+   * loads while the address is read. Its failures are reported by the sign-in service itself
+   * (console, snackbar, sign-in page).
    */
   private startSignIn(serviceUrl: Promise<string>): void {
-    serviceUrl
-      .then((address) => this.auth.init(address))
+    Promise.all([serviceUrl, loadAuthService(this.injector)])
+      .then(([address, auth]) => auth.init(address))
       .catch(() => undefined);
-  }
-
-  /**
-   * Every link of the program's scheme loads the document anew at the linked path, query
-   * string included: this is how the sign-in answer reaches the sign-in client.
-   */
-  private async followDeepLinks(platform: Platform): Promise<void> {
-    try {
-      await platform.onDeepLink((link) => (this.document.location.href = deepLinkPath(link)));
-    } catch (error) {
-      console.error('Error setting up URL handler:', error);
-      this.snackBar.open('Fehler beim Einrichten der URL-Verarbeitung.', 'OK', { duration: 5000 });
-    }
   }
 
   /**

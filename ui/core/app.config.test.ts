@@ -3,7 +3,7 @@ import { TestBed } from '@angular/core/testing';
 import { DateAdapter, MAT_DATE_FORMATS } from '@angular/material/core';
 import { MatPaginatorIntl } from '@angular/material/paginator';
 import { QueryClient } from '@tanstack/angular-query-experimental';
-import { NullValidationHandler, OAuthStorage, ValidationHandler } from 'angular-oauth2-oidc';
+import { NullValidationHandler } from 'angular-oauth2-oidc';
 import { Moment } from 'moment';
 
 import { ACCESS_TOKEN_SOURCE } from './api/access-token';
@@ -11,8 +11,14 @@ import { ApiBackend } from './api/api-backend';
 import { appConfig } from './app.config';
 import { AuthService } from './auth/auth.service';
 import { OidcStorage } from './auth/oidc-storage';
+import { SIGN_IN_CLIENT } from './auth/sign-in-client';
+import { provideQueryCache } from './query-cache';
+import { provideScreenFormats } from './screen-formats';
 
-beforeEach(() => TestBed.configureTestingModule({ providers: appConfig.providers }));
+// The program's start, with what the signed-in routes add to it.
+beforeEach(() =>
+  TestBed.configureTestingModule({ providers: [...appConfig.providers, provideScreenFormats(), provideQueryCache()] }),
+);
 
 describe('paginator range label', () => {
   it.each([
@@ -56,10 +62,15 @@ describe('query cache', () => {
 });
 
 describe('sign-in wiring', () => {
-  it('keeps tokens in OidcStorage, sends through ApiBackend and hands it the access token', () => {
-    expect(TestBed.inject(OAuthStorage)).toBe(TestBed.inject(OidcStorage));
+  it('keeps tokens in OidcStorage, sends through ApiBackend and hands it the access token', async () => {
+    const client = TestBed.inject(SIGN_IN_CLIENT);
+    const read = vi.spyOn(TestBed.inject(OidcStorage), 'getItem');
+    client.getAccessToken();
+    expect(read).toHaveBeenCalledWith('access_token');
+    expect(client.tokenValidationHandler).toBeInstanceOf(NullValidationHandler);
+
     expect(TestBed.inject(HttpBackend)).toBe(TestBed.inject(ApiBackend));
-    expect(TestBed.inject(ACCESS_TOKEN_SOURCE)).toBe(TestBed.inject(AuthService));
-    expect(TestBed.inject(ValidationHandler)).toBeInstanceOf(NullValidationHandler);
+    vi.spyOn(TestBed.inject(AuthService), 'getAccessToken').mockResolvedValue('a-1');
+    expect(await TestBed.inject(ACCESS_TOKEN_SOURCE).getAccessToken()).toBe('a-1');
   });
 });

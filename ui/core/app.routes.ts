@@ -1,15 +1,11 @@
-import { inject } from '@angular/core';
 import { Routes } from '@angular/router';
-
-import { signedInGuard } from './auth/signed-in.guard';
-import { ORGANIZATION_SCREENS } from './routing/screen-entry';
-import { organizationRoutes } from './routing/screen-routes';
 
 /**
  * The user interface's addresses. The three fixed words come before the organisation
- * segment, so none of them is ever taken for an organisation id. The screens below the
- * organisation are the features' own declarations, provided by the program's entry; each
- * screen's component stays a chunk of its own, loaded on first use.
+ * segment, so none of them is ever taken for an organisation id. The sign-in page and the
+ * signed-in part (the frame and the screens of an organisation, the features' own
+ * declarations provided by the program's entry) each load with their first page, together
+ * with what they provide; each screen's component stays a chunk of its own, loaded on first use.
  */
 export const routes: Routes = [
   {
@@ -22,20 +18,10 @@ export const routes: Routes = [
   },
   {
     path: 'login',
-    canActivate: [signedInGuard],
-    loadComponent: () => import('./sign-in/login.component').then((m) => m.LoginComponent),
+    loadChildren: () => import('./sign-in/login.routes').then((m) => m.loginRoutes),
   },
   {
     path: '',
-    children: [
-      { path: '', pathMatch: 'full', redirectTo: '0' },
-      {
-        path: ':orgID',
-        loadComponent: () => import('./frame/authenticated.component').then((m) => m.AuthenticatedComponent),
-        canActivate: [signedInGuard],
-        canActivateChild: [signedInGuard],
-        loadChildren: () => organizationRoutes(inject(ORGANIZATION_SCREENS)),
-      },
-    ],
+    loadChildren: () => import('./frame/signed-in.routes').then((m) => m.signedInRoutes),
   },
 ];

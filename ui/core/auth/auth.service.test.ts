@@ -1,14 +1,16 @@
 import { HttpErrorResponse } from '@angular/common/http';
 import { TestBed } from '@angular/core/testing';
 import { ActivatedRouteSnapshot, Router, RouterStateSnapshot } from '@angular/router';
-import { OAuthErrorEvent, OAuthEvent, OAuthInfoEvent, OAuthService, OAuthSuccessEvent } from 'angular-oauth2-oidc';
+import { OAuthErrorEvent, OAuthEvent, OAuthInfoEvent, OAuthSuccessEvent } from 'angular-oauth2-oidc';
 import { Subject } from 'rxjs';
 
 import { PLATFORM } from '../shell/platform';
 import { FakePlatform } from '../shell/testing/fake-platform';
+import { LazySnackBar } from '../snack-bar/lazy-snack-bar';
 import { UserService } from '../user/user.service';
 import { AuthService, signInStateBoundMs } from './auth.service';
 import { firstRetryDelayMs, maxRetryDelayMs } from './retry-schedule';
+import { SIGN_IN_CLIENT } from './sign-in-client';
 import { signedInGuard } from './signed-in.guard';
 
 /** The sign-in client as far as AuthService uses it; tokens and refreshes are set by each test. */
@@ -43,7 +45,7 @@ beforeEach(() => {
   userService = { loadUser: vi.fn().mockResolvedValue(undefined), logout: vi.fn() };
   TestBed.configureTestingModule({
     providers: [
-      { provide: OAuthService, useValue: oauth },
+      { provide: SIGN_IN_CLIENT, useValue: oauth },
       { provide: UserService, useValue: userService },
     ],
   });
@@ -146,13 +148,14 @@ describe('AuthService events', () => {
     vi.spyOn(console, 'error').mockImplementation(() => undefined);
     vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     const navigate = vi.spyOn(TestBed.inject(Router), 'navigateByUrl').mockResolvedValue(true);
+    const notice = vi.spyOn(TestBed.inject(LazySnackBar), 'open');
     TestBed.inject(AuthService);
     oauth.idToken = 'id-1';
 
     const failure = new OAuthErrorEvent(type as OAuthErrorEvent['type'], reason as object);
     oauth.events$.next(failure);
     expect(console.error).toHaveBeenCalledWith('OAuth Error:', failure);
-    const told = document.body.textContent?.includes('Fehler beim Authentifizieren. Bitte melden Sie sich erneut an.');
+    const told = notice.mock.calls.some(([message]) => message === 'Fehler beim Authentifizieren. Bitte melden Sie sich erneut an.');
     expect(told).toBe(signsOut || toSignIn);
     // Signed out here only: the identity provider's sign-out page does not open by itself.
     expect(oauth.logOut.mock.calls).toEqual(signsOut ? [[true]] : []);

@@ -1,15 +1,16 @@
 import { DestroyRef, inject, Injectable, Injector, signal } from '@angular/core';
 import { takeUntilDestroyed } from '@angular/core/rxjs-interop';
-import { MatSnackBar } from '@angular/material/snack-bar';
 import { Router } from '@angular/router';
-import { OAuthErrorEvent, OAuthEvent, OAuthService } from 'angular-oauth2-oidc';
+import { OAuthErrorEvent, OAuthEvent } from 'angular-oauth2-oidc';
 import { debounceTime, filter } from 'rxjs';
 
 import { isDevelopmentBuild } from '../build-settings';
 import { PLATFORM, Unsubscribe } from '../shell/platform';
+import { LazySnackBar } from '../snack-bar/lazy-snack-bar';
 import { UserService } from '../user/user.service';
 import { buildAuthConfig } from './auth-config';
 import { RetrySchedule } from './retry-schedule';
+import { SIGN_IN_CLIENT } from './sign-in-client';
 import { classifySignInError } from './sign-in-failure';
 
 /**
@@ -47,9 +48,9 @@ interface Waiter {
  */
 @Injectable({ providedIn: 'root' })
 export class AuthService {
-  private readonly oauth = inject(OAuthService);
+  private readonly oauth = inject(SIGN_IN_CLIENT);
   private readonly injector = inject(Injector);
-  private readonly snackBar = inject(MatSnackBar);
+  private readonly snackBar = inject(LazySnackBar);
   private readonly platform = inject(PLATFORM);
 
   /** True once the first discovery document has loaded; stays true for the page's life. */
@@ -316,7 +317,7 @@ export class AuthService {
       this.retries.failed();
       return;
     }
-    this.snackBar.open('Fehler beim Authentifizieren. Bitte melden Sie sich erneut an.', 'OK', { duration: 5000 });
+    void this.snackBar.open('Fehler beim Authentifizieren. Bitte melden Sie sich erneut an.', 'OK', { duration: 5000 });
     if (failure === 'sign-out') {
       // The identity provider has ended the grant itself; a browser that opens by itself with
       // its sign-out page would only puzzle the user.

@@ -1,9 +1,9 @@
 import { TestBed } from '@angular/core/testing';
-import { MatSnackBar } from '@angular/material/snack-bar';
 
 import { SettingValue } from '../shell/platform';
 import { FakePlatform, provideFakePlatform } from '../shell/testing/fake-platform';
 import { FakeSettingsStore } from '../shell/testing/fake-settings-store';
+import { NoticeService } from '../sign-in/notice.service';
 import { OidcStorage, protectionRetryFirstMs, unprotectedSignInNotice } from './oidc-storage';
 
 /** The program of this test; it outlives the documents that a test loads one after another. */
@@ -111,19 +111,19 @@ describe('OidcStorage inside the shell', () => {
     inTheProgram({}, { protection: false });
     vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     const first = await loadedStorage();
-    const open = vi.spyOn(TestBed.inject(MatSnackBar), 'open');
+    const open = vi.spyOn(TestBed.inject(NoticeService), 'lasting');
     first.setItem('nonce', 'n-1');
     await vi.waitFor(() => expect(sessionStorage.getItem('oidc.nonce')).toBe('n-1'));
     expect(open).not.toHaveBeenCalled();
 
     const second = await nextDocument();
-    const openInSecond = vi.spyOn(TestBed.inject(MatSnackBar), 'open');
+    const openInSecond = vi.spyOn(TestBed.inject(NoticeService), 'lasting');
     for (const name of ['access_token', 'refresh_token', 'id_token']) second.setItem(name, `${name}-1`);
     await vi.waitFor(() => expect(sessionStorage.getItem('oidc.id_token')).toBe('id_token-1'));
     expect(openInSecond).toHaveBeenCalledExactlyOnceWith(unprotectedSignInNotice, 'Verstanden');
 
     const third = await nextDocument();
-    const openInThird = vi.spyOn(TestBed.inject(MatSnackBar), 'open');
+    const openInThird = vi.spyOn(TestBed.inject(NoticeService), 'lasting');
     third.setItem('access_token', 'access_token-2');
     await vi.waitFor(() => expect(sessionStorage.getItem('oidc.access_token')).toBe('access_token-2'));
     expect(openInThird).not.toHaveBeenCalled();
@@ -177,5 +177,58 @@ describe('OidcStorage in a browser', () => {
     storage.removeItem('refresh_token');
     await vi.waitFor(() => expect(localStorage.getItem('oidc.access_token')).toBe('a-1'));
     expect(localStorage.getItem('oidc.refresh_token')).toBeNull();
+  });
+});
+
+describe('OidcStorage sends the settings store only what changes', () => {
+  type Action = (storage: OidcStorage) => void;
+
+  /**
+   * The real storage over a store holding `stored`, with or without the program's data
+   * protection; returns the calls the store receives ("set key", "remove key").
+   */
+  async function storeCalls(stored: Record<string, string>, withProtection: boolean, action: Action, loads = true) {
+    const platform = new FakePlatform({ store: new FakeSettingsStore(stored), protection: withProtection });
+    const calls: string[] = [];
+    const { store } = platform;
+    const set = store.set.bind(store);
+    const remove = store.remove.bind(store);
+    vi.spyOn(store, 'set').mockImplementation((key, value) => (calls.push(`set ${key}`), set(key, value)));
+    vi.spyOn(store, 'remove').mockImplementation((key) => (calls.push(`remove ${key}`), remove(key)));
+    if (!loads) vi.spyOn(store, 'getAll').mockRejectedValue('the store cannot be read');
+    TestBed.configureTestingModule({ providers: [provideFakePlatform(platform)] });
+    const storage = await loadedStorage();
+
+    action(storage);
+    // A last write that always goes out marks the end of what the action sent.
+    storage.setItem('marker', 'end');
+    await vi.waitFor(() => expect(calls.at(-1)).toBe('set oidc.marker'));
+    return calls.slice(0, -1);
+  }
+
+  it.each<[string, Record<string, string>, Action, string[]]>([
+    ['removing an entry the store does not hold', {}, (s) => s.removeItem('nonce'), []],
+    ['removing a stored entry, twice', { 'oidc.nonce': 'sealed(n-1)' }, (s) => (s.removeItem('nonce'), s.removeItem('nonce')), ['remove oidc.nonce']],
+    ['writing the stored value again', { 'oidc.nonce': 'sealed(n-1)' }, (s) => s.setItem('nonce', 'n-1'), []],
+    ['writing another value', { 'oidc.nonce': 'sealed(n-1)' }, (s) => s.setItem('nonce', 'n-2'), ['set oidc.nonce']],
+    // Kept in the clear by an earlier version: its next write protects it.
+    ['writing a value stored in the clear again', { 'oidc.nonce': 'n-1' }, (s) => s.setItem('nonce', 'n-1'), ['set oidc.nonce']],
+    ['writing a new entry twice, then removing it', {}, (s) => (s.setItem('nonce', 'n-1'), s.setItem('nonce', 'n-1'), s.removeItem('nonce')), ['set oidc.nonce', 'remove oidc.nonce']],
+  ])('inside the program: %s', async (_, stored, action, expected) => {
+    expect(await storeCalls(stored, true, action)).toEqual(expected);
+  });
+
+  it.each<[string, Record<string, string>, Action, string[]]>([
+    ['removing an entry the store does not hold', {}, (s) => s.removeItem('nonce'), []],
+    ['writing the stored value again', { 'oidc.nonce': 'n-1' }, (s) => s.setItem('nonce', 'n-1'), []],
+    ['writing another value', { 'oidc.nonce': 'n-1' }, (s) => s.setItem('nonce', 'n-2'), ['set oidc.nonce']],
+  ])('without data protection: %s', async (_, stored, action, expected) => {
+    expect(await storeCalls(stored, false, action)).toEqual(expected);
+  });
+
+  it('sends every removal and write when the stored entries could not be loaded', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const calls = await storeCalls({ 'oidc.nonce': 'sealed(n-1)' }, true, (s) => (s.removeItem('state'), s.setItem('nonce', 'n-1')), false);
+    expect(calls).toEqual(['remove oidc.state', 'set oidc.nonce']);
   });
 });

@@ -58,6 +58,16 @@ export class OidcStorage implements OAuthStorage {
   private protectionRetryDelayMs = protectionRetryFirstMs;
   /** Store writes go out in the order they were made, even though protecting takes a while. */
   private writes: Promise<void> = Promise.resolve();
+  /**
+   * The sign-in entries the settings store holds, as far as this page knows: the plain value
+   * of an entry stored in its protected form (in a browser: as it is), or null for one whose
+   * stored form is not known to be current (kept in the clear by an earlier version, or
+   * unreadable). Known once `init` has loaded the entries; unknown (null) before, and for good
+   * when they could not be loaded, so that every removal is then sent.
+   */
+  private held: Map<string, string | null> | null = null;
+  /** Whether an entry was written or removed before `init` finished: what it loaded is then stale. */
+  private changedBeforeLoad = false;
 
   /** Loads every stored entry whose key begins with "oidc". Never fails; runs once at startup. */
   async init(): Promise<void> {
@@ -68,15 +78,21 @@ export class OidcStorage implements OAuthStorage {
       console.error('Failed to load the sign-in entries:', error);
       return;
     }
+    const held = new Map<string, string | null>();
     await Promise.all(
       Object.entries(entries)
         .filter(([key]) => key.startsWith('oidc'))
         .map(async ([key, value]) => {
+          held.set(key, null);
           if (typeof value !== 'string') return;
           const plain = await this.readable(key, value);
-          if (plain !== undefined) this.memory.set(key, plain);
+          if (plain === undefined) return;
+          this.memory.set(key, plain);
+          // A protected value reads as something else; one that reads as itself is in the clear.
+          if (!this.protection || plain !== value) held.set(key, plain);
         }),
     );
+    if (!this.changedBeforeLoad) this.held = held;
     this.loadThisRun();
   }
 
@@ -91,18 +107,24 @@ export class OidcStorage implements OAuthStorage {
     }
     const key = keyPrefix + name;
     this.memory.set(key, value);
+    this.changedBeforeLoad ||= this.held === null;
     this.inOrder(async () => {
-      if (!this.protection) return this.store.set(key, value);
+      // The store holds this very value, protected: sealing it anew would only change the nonce.
+      if (this.held?.get(key) === value) {
+        this.thisRun?.removeItem(key);
+        return;
+      }
+      if (!this.protection) return this.storeValue(key, value, value);
       const stored = await this.protectedForm(this.protection, value);
       if (stored === undefined) {
         // Unless a later write or removal has already replaced the value.
         if (this.memory.get(key) === value) this.thisRun?.setItem(key, value);
         if (tokenNames.has(name)) this.tellNotKept();
         // Without protection the store must not keep an older value that no longer holds.
-        return this.store.remove(key);
+        return this.removeStored(key);
       }
       this.thisRun?.removeItem(key);
-      return this.store.set(key, stored);
+      return this.storeValue(key, stored, value);
     });
   }
 
@@ -110,7 +132,20 @@ export class OidcStorage implements OAuthStorage {
     const key = keyPrefix + name;
     this.memory.delete(key);
     this.thisRun?.removeItem(key);
-    this.inOrder(() => this.store.remove(key));
+    this.changedBeforeLoad ||= this.held === null;
+    this.inOrder(() => this.removeStored(key));
+  }
+
+  private storeValue(key: string, stored: string, plain: string): Promise<void> {
+    this.held?.set(key, plain);
+    return this.store.set(key, stored);
+  }
+
+  /** Sends nothing for an entry the store is known not to hold. */
+  private async removeStored(key: string): Promise<void> {
+    if (this.held?.has(key) === false) return;
+    this.held?.delete(key);
+    return this.store.remove(key);
   }
 
   /** Entries kept unprotected by an earlier document of this run; they are newer than the store's. */

@@ -1,15 +1,15 @@
-import { inject } from '@angular/core';
+import { inject, Injector } from '@angular/core';
 import { CanActivateFn, Router } from '@angular/router';
 
-import { AuthService } from './auth.service';
+import { loadAuthService } from './load-auth-service';
 
 /**
  * Keeps the signed-in screens behind the sign-in state, and the sign-in page away from a
  * signed-in user. Uses the stored refresh token before it gives up on a session.
  */
 export const signedInGuard: CanActivateFn = async (_route, state) => {
-  const auth = inject(AuthService);
   const router = inject(Router);
+  const auth = await loadAuthService(inject(Injector));
 
   try {
     await auth.loaded();

@@ -1,17 +1,18 @@
-import { inject } from '@angular/core';
+import { inject, Injector } from '@angular/core';
 import { CanActivateFn, Router, UrlTree } from '@angular/router';
 
-import { RbacService } from '../user/rbac.service';
 import { overviewPath, RouteData } from './route-data';
 
 /**
  * Lets a screen open only when the user's roles grant its accesses in the organisation of
  * the address. Without access the user goes back to the organisation's overview; without an
- * organisation in the address to the sign-in page, which sends a signed-in user on.
+ * organisation in the address to the sign-in page, which sends a signed-in user on. The
+ * role service comes with the signed-in routes; the features name this guard in their route
+ * declarations, which the program's entry loads at once, so it is looked up only when needed.
  */
 export const accessGuard: CanActivateFn = async (route, state) => {
   const router = inject(Router);
-  const rbac = inject(RbacService);
+  const injector = inject(Injector);
   const { isAllowed, serviceAccesses } = route.data as Partial<RouteData>;
 
   if (isAllowed === true && !serviceAccesses) return true;
@@ -20,7 +21,8 @@ export const accessGuard: CanActivateFn = async (route, state) => {
     void router.navigateByUrl('/login');
     return false;
   }
-  if (await rbac.getRequiredAccess(serviceAccesses, organizationId)) return true;
+  const { RbacService } = await import('../user/rbac.service');
+  if (await injector.get(RbacService).getRequiredAccess(serviceAccesses, organizationId)) return true;
   void router.navigate([String(organizationId), overviewPath]);
   return false;
 };

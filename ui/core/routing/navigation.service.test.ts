@@ -61,6 +61,7 @@ describe('NavigationService', () => {
         provideRouter([]),
         provideOrganizationScreens(screens),
         provideTanStackQuery(new QueryClient()),
+        NavigationService,
         {
           provide: RbacService,
           useValue: {

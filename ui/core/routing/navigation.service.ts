@@ -19,9 +19,10 @@ export interface NavigationItem {
 
 /**
  * The screens the user may open in the current organisation. Its key changes with the
- * organisation and with the role record, so either change reads the list again.
+ * organisation and with the role record, so either change reads the list again. Provided once
+ * by the signed-in routes, beside the query cache it reads through.
  */
-@Injectable({ providedIn: 'root' })
+@Injectable()
 export class NavigationService {
   private readonly rbac = inject(RbacService);
   private readonly currentOrganization = inject(CurrentOrganizationService);

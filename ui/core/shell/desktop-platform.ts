@@ -3,7 +3,6 @@ import { listen } from './bridge';
 import { platformKind } from './desktop-shell';
 import type { Platform, SignInReturn, Unsubscribe, ValueProtection } from './platform';
 import { protectValue, unprotectValue } from './protected-values';
-import { shellFetch } from './shell-fetch';
 import { ShellStore } from './shell-store';
 import { ShellUpdater } from './shell-updater';
 import { openUrl } from './url-opener';
@@ -34,7 +33,9 @@ export class DesktopPlatform implements Platform {
    * answers the page alone.
    */
   fetch(url: string, init: RequestInit): Promise<Response> {
-    return isPageOwnAddress(url, this.document) ? globalThis.fetch(url, init) : shellFetch(url, init);
+    if (isPageOwnAddress(url, this.document)) return globalThis.fetch(url, init);
+    // Loaded with the first request, which the first page waits for anyway.
+    return import('./shell-fetch').then(({ shellFetch }) => shellFetch(url, init));
   }
 
   openUrl(url: string): Promise<void> {

@@ -2,7 +2,6 @@ import { Clipboard } from '@angular/cdk/clipboard';
 import { signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { MatIconRegistry } from '@angular/material/icon';
-import { MatSnackBar } from '@angular/material/snack-bar';
 import { DomSanitizer } from '@angular/platform-browser';
 import { Router } from '@angular/router';
 import { OAuthEvent } from 'angular-oauth2-oidc';
@@ -11,6 +10,7 @@ import { Subject } from 'rxjs';
 import { AuthService } from '../auth/auth.service';
 import { PLATFORM } from '../shell/platform';
 import { FakePlatform } from '../shell/testing/fake-platform';
+import { LazySnackBar } from '../snack-bar/lazy-snack-bar';
 import { StorageService } from '../storage/storage.service';
 import { CallbackComponent, callbackHintDelayMs } from './callback.component';
 import { LoginComponent } from './login.component';
@@ -88,7 +88,7 @@ describe('LoginComponent', () => {
     const storage = TestBed.inject(StorageService);
     vi.spyOn(storage, 'getBaseUrl').mockImplementation(async () => localStorage.getItem('baseURL') ?? storage.BASE_URL);
     vi.spyOn(storage, 'setBaseURL').mockImplementation(async (url) => localStorage.setItem('baseURL', url!));
-    const open = vi.spyOn(TestBed.inject(MatSnackBar), 'open');
+    const open = vi.spyOn(TestBed.inject(LazySnackBar), 'open');
     vi.spyOn(console, 'error').mockImplementation(() => undefined);
     const login = TestBed.createComponent(LoginComponent).componentInstance;
     login.setCustomURLInput(true);
@@ -117,7 +117,7 @@ describe('LoginComponent without a browser', () => {
 
   it('offers the sign-in address to open by hand, with a button that copies it', async () => {
     const copy = vi.spyOn(TestBed.inject(Clipboard), 'copy').mockReturnValue(true);
-    const open = vi.spyOn(TestBed.inject(MatSnackBar), 'open');
+    const open = vi.spyOn(TestBed.inject(LazySnackBar), 'open');
     const fixture = TestBed.createComponent(LoginComponent);
     await fixture.whenStable();
     const element = fixture.nativeElement as HTMLElement;

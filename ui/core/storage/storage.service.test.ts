@@ -54,18 +54,60 @@ describe('StorageService in the desktop program', () => {
     expect(store.entries.get('baseURL')).toBe(buildSettings.serviceUrl);
   });
 
-  it('answers a get issued before the store is open within 100 ms of the opening', async () => {
+  it.each([
+    ['before the store opens', false],
+    ['after it has opened', true],
+  ])('sends a call made %s the moment the store is open, without waiting for a timer', async (_, openFirst) => {
     vi.useFakeTimers();
     store.entries.set('oidc.nonce', 'n-1');
+    if (openFirst) store.finishOpening();
     const read = storage.get('oidc.nonce');
 
-    await vi.advanceTimersByTimeAsync(5000);
-    expect(await hasSettled(read)).toBe(false);
-
-    store.finishOpening();
-    await vi.advanceTimersByTimeAsync(100);
+    if (!openFirst) {
+      await vi.advanceTimersByTimeAsync(5000);
+      expect(await hasSettled(read)).toBe(false);
+      store.finishOpening();
+    }
+    // No time passes: the call does not wait for a timer.
     expect(await hasSettled(read)).toBe(true);
     expect(await read).toBe('n-1');
+  });
+
+  it('runs the calls made before the open in the order they were made, before any later call', async () => {
+    const sent = (['get', 'set', 'remove', 'getAll'] as const).map((name) => ({ name, spy: vi.spyOn(store, name) }));
+    const order = () =>
+      sent
+        .flatMap(({ name, spy }) => spy.mock.invocationCallOrder.map((at) => ({ name, at })))
+        .sort((a, b) => a.at - b.at)
+        .map(({ name }) => name);
+    store.entries.set('oidc.nonce', 'n-0');
+    const early = [
+      storage.get('oidc.nonce'),
+      storage.set('oidc.nonce', 'n-1'),
+      storage.get('oidc.nonce'),
+      storage.remove('oidc.nonce'),
+    ];
+    expect(order()).toEqual([]);
+
+    store.finishOpening();
+    const late = storage.getAll();
+    expect(await Promise.all(early)).toEqual(['n-0', undefined, 'n-1', undefined]);
+    expect(await late).toEqual({});
+    expect(order()).toEqual(['get', 'set', 'get', 'remove', 'getAll']);
+  });
+
+  it('knows the service address from a read of every setting and its own later writes, without asking the store', async () => {
+    store.entries.set('baseURL', 'https://app-staging.example.org');
+    store.finishOpening();
+    const reads = vi.spyOn(store, 'get');
+
+    await storage.getAll();
+    expect(await storage.getBaseUrl()).toBe('https://app-staging.example.org');
+    await storage.setBaseURL('https://app-test.example.org');
+    expect(await storage.getBaseUrl()).toBe('https://app-test.example.org');
+    await storage.remove('baseURL');
+    expect(await storage.isDefaultBaseUrl()).toBe(true);
+    expect(reads).not.toHaveBeenCalled();
   });
 
   it('never becomes ready when the store cannot be opened', async () => {

@@ -3,15 +3,13 @@ import { inject, Injectable } from '@angular/core';
 import { buildSettings } from '../build-settings';
 import { PLATFORM, SettingValue } from '../shell/platform';
 
-/** How often calls made before the store is open look again whether it is. */
-const readyPollMs = 100;
-
 const baseUrlKey = 'baseURL';
 
 /**
  * The settings of the user interface: the service address and the sign-in entries. Inside
  * the desktop shell they live in the shell's settings file; in a browser in local storage.
- * Calls made before the shell's store is open wait until it is.
+ * Calls made before the shell's store is open wait until it is, and then run in the order
+ * they were made.
  */
 @Injectable({ providedIn: 'root' })
 export class StorageService {
@@ -19,17 +17,29 @@ export class StorageService {
   readonly BASE_URL = buildSettings.serviceUrl;
 
   private readonly backend = inject(PLATFORM).store;
+  /** Fulfilled once the store is open; a store that fails to open never fulfils it. */
+  private readonly opened: Promise<void> = this.backend.isOpen() ? Promise.resolve() : this.openBackend();
+  /** Calls waiting for `opened`; a later call queues behind them even when the store is open by then. */
+  private waiting = 0;
+  /**
+   * The stored "baseURL" as the last read of every setting found it and the writes through
+   * this service since have left it; null until such a read. The store's file is written by
+   * this page alone, so the address is read without asking the store again.
+   */
+  private knownBaseUrl: { value: SettingValue | undefined } | null = null;
+  /** Counts the writes of "baseURL": a read of every setting sent before one is out of date. */
+  private baseUrlWrites = 0;
 
-  constructor() {
-    if (this.backend.isOpen()) return;
-    // A store that fails to open never becomes ready: every call waits, as for a slow open.
-    this.backend.open().catch((error: unknown) => console.error('Failed to open the settings store:', error));
-  }
-
-  /** The service address: the stored "baseURL", or `BASE_URL` when none (or null) is stored. */
+  /**
+   * The service address: the stored "baseURL", or `BASE_URL` when none (or null) is stored.
+   * Known without a call to the store once every setting has been read (the sign-in entries
+   * are at start).
+   */
   getBaseUrl(): Promise<string> {
     return this.whenReady(async () => {
-      const stored = await this.backend.get(baseUrlKey);
+      const known = this.knownBaseUrl?.value;
+      // An empty text is read from the store: a browser's local storage takes it for none.
+      const stored = known === '' || this.knownBaseUrl === null ? await this.backend.get(baseUrlKey) : known;
       return typeof stored === 'string' ? stored : this.BASE_URL;
     });
   }
@@ -53,27 +63,54 @@ export class StorageService {
    * write is not reported. Later reads through this service see it.
    */
   set(key: string, value: string): Promise<void> {
-    return this.whenReady(() => this.backend.set(key, value));
+    return this.whenReady(() => {
+      this.written(key, value);
+      this.backend.set(key, value);
+    });
   }
 
   /** Deletes a setting, like `set` without waiting for it and without reporting a failure. */
   remove(key: string): Promise<void> {
-    return this.whenReady(() => this.backend.remove(key));
+    return this.whenReady(() => {
+      this.written(key, undefined);
+      this.backend.remove(key);
+    });
   }
 
   /** Every setting (in a browser every local-storage item, "" for an empty one). */
   getAll(): Promise<Record<string, SettingValue>> {
-    return this.whenReady(() => this.backend.getAll());
+    return this.whenReady(async () => {
+      const writesBefore = this.baseUrlWrites;
+      const all = await this.backend.getAll();
+      if (this.baseUrlWrites === writesBefore) this.knownBaseUrl = { value: all[baseUrlKey] };
+      return all;
+    });
   }
 
   /**
-   * Runs `action` at once when the store is open, otherwise as soon as a check (every
-   * 100 ms) finds it open, and passes on its result or failure.
+   * Runs `action` at once when the store is open and no earlier call waits, otherwise the
+   * moment the store has opened, after the calls made before it; passes on its result or
+   * failure.
    */
   async whenReady<T>(action: () => T | PromiseLike<T>): Promise<T> {
-    while (!this.backend.isOpen()) {
-      await new Promise((resolve) => setTimeout(resolve, readyPollMs));
-    }
+    if (this.waiting === 0 && this.backend.isOpen()) return action();
+    this.waiting += 1;
+    await this.opened;
+    this.waiting -= 1;
     return action();
+  }
+
+  private written(key: string, value: string | undefined): void {
+    if (key !== baseUrlKey) return;
+    this.baseUrlWrites += 1;
+    this.knownBaseUrl = { value };
+  }
+
+  private openBackend(): Promise<void> {
+    return this.backend.open().catch((error: unknown) => {
+      // A store that fails to open never becomes ready: every call waits, as for a slow open.
+      console.error('Failed to open the settings store:', error);
+      return new Promise<void>(() => undefined);
+    });
   }
 }

@@ -1,8 +1,8 @@
 import { DestroyRef, inject, Injectable } from '@angular/core';
-import { MatSnackBar } from '@angular/material/snack-bar';
 import { take } from 'rxjs';
 
 import { PLATFORM, ProgramUpdater } from '../shell/platform';
+import { LazySnackBar } from '../snack-bar/lazy-snack-bar';
 
 /** Shortly after start, so that the first check does not compete with the first screen. */
 const FIRST_CHECK_DELAY_MS = 5000;
@@ -18,7 +18,7 @@ const INSTALL_DELAY_MS = 2000;
 @Injectable({ providedIn: 'root' })
 export class UpdateNotifierService {
   private readonly platform = inject(PLATFORM);
-  private readonly snackBar = inject(MatSnackBar);
+  private readonly snackBar = inject(LazySnackBar);
   private started = false;
   private timer: ReturnType<typeof setTimeout> | undefined;
 
@@ -46,17 +46,17 @@ export class UpdateNotifierService {
       }
       await this.wait(INSTALL_DELAY_MS);
       await updater.downloadAndInstall(offer);
-      this.offerRestart(updater);
+      await this.offerRestart(updater);
     } catch (error) {
       console.error('Failed to update the program:', error);
     }
   }
 
   /** The release is installed and the old program still runs: a restart brings the new one. */
-  private offerRestart(updater: ProgramUpdater): void {
-    this.snackBar
-      .open('Tarnwell Orvane hat ein Update erhalten.', 'AKTUALISIEREN')
-      .onAction()
+  private async offerRestart(updater: ProgramUpdater): Promise<void> {
+    const notice = await this.snackBar.open('Tarnwell Orvane hat ein Update erhalten.', 'AKTUALISIEREN');
+    notice
+      ?.onAction()
       .pipe(take(1))
       .subscribe(() => {
         updater.restart().catch((error: unknown) => console.error('Failed to restart the program:', error));

@@ -37,6 +37,7 @@ function setUp(record: UserRoles | null): RbacService {
       provideHttpClient(),
       provideHttpClientTesting(),
       provideTanStackQuery(new QueryClient({ defaultOptions: { queries: { retry: false } } })),
+      RbacService,
     ],
   });
   if (record) TestBed.inject(QueryClient).setQueryData(['userRoles', undefined], record);

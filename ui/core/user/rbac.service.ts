@@ -36,9 +36,10 @@ export class RolesUnavailableError extends Error {
 /**
  * The signed-in user's roles per organisation and the access checks built on them. The
  * record is read again on focus, on reconnect, every 30 s while visible and at every
- * navigation, so a change of roles on the service shows without a new sign-in.
+ * navigation, so a change of roles on the service shows without a new sign-in. Provided once
+ * by the signed-in routes, beside the query cache it reads through.
  */
-@Injectable({ providedIn: 'root' })
+@Injectable()
 export class RbacService {
   private readonly http = inject(HttpClient);
   private readonly userService = inject(UserService);

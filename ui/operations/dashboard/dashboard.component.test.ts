@@ -24,6 +24,7 @@ function render(organizationId: number | null, grantedServices: string[] | null,
       RefreshService,
       provideOrganizationScreens(organizationScreens),
       provideTanStackQuery(new QueryClient({ defaultOptions: { queries: { retry: false } } })),
+      NavigationService,
       {
         provide: RbacService,
         useValue: {
