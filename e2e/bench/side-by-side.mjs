@@ -7,7 +7,7 @@
 // DOMContentLoaded → first screen ready, exec → ready, and the PSS of the candidate's whole
 // process tree 5 s after ready. Rounds run every candidate once, in an order that rotates
 // from round to round; the first round warms the caches and is discarded. Two scenarios: the
-// sign-in page (no sandbox) and a signed-in start to the overview (sandbox on 8443). Then a
+// sign-in page and a signed-in start to the overview, both against the sandbox on 8443. Then a
 // few runs measure page-to-native round trips and downloads inside the page.
 //
 //   BENCH_ROUNDS=11 BENCH_MICRO_RUNS=3 BENCH_SOFTWARE=1 BENCH_SCENARIOS=sign-in,signed-in \
@@ -71,7 +71,6 @@ async function initialScriptBytes() {
 
 // Where the browsers' probe comes from: the document the local server hands out.
 const browserProbe = { source: null };
-let ui;
 
 const candidates = {
   program: { id: 'program', label: 'program', engine: 'program' },
@@ -81,60 +80,66 @@ const candidates = {
   miniBrowserSoftware: { id: 'minibrowser-sw', label: 'MiniBrowser (software)', engine: 'minibrowser', software: true },
 };
 
+// Both scenarios run against the sandbox, so that the sign-in page is the one a user sees
+// (without its service the page stays at its start and retries); they differ in the sign-in
+// each run starts with.
 const scenarios = {
   'sign-in': {
-    title: 'Sign-in page (no sandbox)',
-    expectedPath: /^\/login$/,
+    title: 'Sign-in page',
+    screen: { path: '^/login$', selector: 'app-login' },
     candidates: [
       candidates.program,
       candidates.miniBrowser,
       candidates.chromium,
       ...(settings.software ? [candidates.programSoftware, candidates.miniBrowserSoftware] : []),
     ],
-    async start() {
-      ui = await serveUi({ port: uiPort, root: uiRoot, headScript: () => browserProbe.source });
-      return { stop: () => ui.stop() };
-    },
-    async prepare() {
-      return { localStorage: null, env: {} };
+    async prepare(run, candidate, sandbox) {
+      return { localStorage: null, env: candidate.engine === 'program' ? sandboxTrust(sandbox) : {} };
     },
   },
   'signed-in': {
-    title: 'Signed-in start to the overview (sandbox on 8443)',
-    expectedPath: /^\/\d+\/dashboard$/,
+    title: 'Signed-in start to the overview',
+    screen: { path: '^/\\d+/dashboard$', selector: 'app-dashboard' },
     candidates: [candidates.program, candidates.miniBrowser, candidates.chromium],
-    async start() {
-      const sandbox = await startSandbox({ port: 8443 });
-      this.sandbox = sandbox;
-      ui = await serveUi({
-        port: uiPort,
-        root: uiRoot,
-        api: { url: sandbox.serviceUrl, ca: sandbox.ca },
-        headScript: () => browserProbe.source,
-      });
-      return {
-        stop: async () => {
-          await ui.stop();
-          await sandbox.stop();
-        },
-      };
-    },
     // The program's settings store, or the browser flavour's local storage, holds a fresh sign-in.
-    async prepare(run, candidate) {
+    async prepare(run, candidate, sandbox) {
       if (candidate.engine === 'program') {
-        await seedSignIn({ sandbox: this.sandbox, dirs: run.dirs, account });
-        return { localStorage: null, env: sandboxTrust(this.sandbox) };
+        await seedSignIn({ sandbox, dirs: run.dirs, account });
+        return { localStorage: null, env: sandboxTrust(sandbox) };
       }
-      const tokens = await this.sandbox.signIn(account, { redirectUri: `${uiOrigin}/callback`, audience: this.sandbox.serviceUrl });
+      const tokens = await sandbox.signIn(account, { redirectUri: `${uiOrigin}/callback`, audience: sandbox.serviceUrl });
       const entries = Object.entries(clientEntries(tokens, Date.now())).map(([key, value]) => [`oidc.${key}`, value]);
       return { localStorage: Object.fromEntries(entries), env: {} };
     },
   },
 };
 
-async function launch(run, candidate, { scenario, probe, echo }) {
-  const prepared = await scenario.prepare(run, candidate);
-  const source = probeSource({ ...probe, localStorage: prepared.localStorage });
+/** The sandbox on 8443 and the local server of the browsers' files, which forwards API calls to it. */
+async function startServices() {
+  const sandbox = await startSandbox({ port: 8443 });
+  try {
+    const ui = await serveUi({
+      port: uiPort,
+      root: uiRoot,
+      api: { url: sandbox.serviceUrl, ca: sandbox.ca },
+      headScript: () => browserProbe.source,
+    });
+    return {
+      sandbox,
+      stop: async () => {
+        await ui.stop();
+        await sandbox.stop();
+      },
+    };
+  } catch (error) {
+    await sandbox.stop();
+    throw error;
+  }
+}
+
+async function launch(run, candidate, { scenario, sandbox, probe, echo }) {
+  const prepared = await scenario.prepare(run, candidate, sandbox);
+  const source = probeSource({ ...probe, screen: scenario.screen, localStorage: prepared.localStorage });
   if (candidate.engine === 'program') {
     const probeFile = path.join(run.dirs.home, 'probe.js');
     await fs.writeFile(probeFile, source);
@@ -142,20 +147,19 @@ async function launch(run, candidate, { scenario, probe, echo }) {
   } else {
     browserProbe.source = source;
     if (candidate.engine === 'minibrowser') startMiniBrowser(run, { url: `${uiOrigin}/`, software: candidate.software, echo, ignoreTls: true });
-    else startChromium(run, { url: `${uiOrigin}/`, trustSpki: scenario.sandbox?.serverSpki });
+    else startChromium(run, { url: `${uiOrigin}/`, trustSpki: sandbox.serverSpki });
   }
 }
 
 const failures = [];
 
 /** One timed start of `candidate`; null when it failed (the failure is kept for the printout). */
-async function timedStart(candidate, scenario, gate) {
+async function timedStart(candidate, scenario, { gate, sandbox }) {
   await gate.pass();
   const run = await newRun();
   try {
-    await launch(run, candidate, { scenario, probe: { measure: null }, echo: false });
+    await launch(run, candidate, { scenario, sandbox, probe: { measure: null }, echo: false });
     const ready = await run.report('ready', settings.readyTimeoutMs);
-    if (!scenario.expectedPath.test(ready.path)) throw new Error(`the first screen is ${ready.path}`);
     const exec = await run.execStamp();
     await sleep(Math.max(0, ready.ready + settings.memoryDelayMs - Date.now()));
     const memory = await run.memory();
@@ -175,11 +179,11 @@ async function timedStart(candidate, scenario, gate) {
 }
 
 /** Round trips and downloads measured inside the page, a second after its first screen. */
-async function pageMeasurement(candidate, scenario, files) {
+async function pageMeasurement(candidate, scenario, { sandbox, files }) {
   const run = await newRun();
   try {
     const probe = { measure: { delayMs: 1000, calls: 200, downloads: 5, ...files } };
-    await launch(run, candidate, { scenario, probe, echo: candidate.engine !== 'chromium' });
+    await launch(run, candidate, { scenario, sandbox, probe, echo: candidate.engine !== 'chromium' });
     await run.report('ready', settings.readyTimeoutMs);
     return await run.report('measure', 60000);
   } catch (error) {
@@ -192,31 +196,26 @@ async function pageMeasurement(candidate, scenario, files) {
 
 const rotated = (list, by) => list.map((_, index) => list[(index + by) % list.length]);
 
-async function runScenario(name, gate, files) {
+async function runScenario(name, context) {
   const scenario = scenarios[name];
-  const started = await scenario.start();
   const samples = {};
   const micro = {};
-  try {
-    for (let round = 0; round <= settings.rounds; round += 1) {
-      for (const candidate of rotated(scenario.candidates, round)) {
-        const result = await timedStart(candidate, scenario, gate);
-        if (round > 0 && result) (samples[candidate.id] ??= []).push(result);
-      }
-      process.stderr.write(`${name}: round ${round}/${settings.rounds}${round === 0 ? ' (warm-up)' : ''} done\n`);
+  for (let round = 0; round <= settings.rounds; round += 1) {
+    for (const candidate of rotated(scenario.candidates, round)) {
+      const result = await timedStart(candidate, scenario, context);
+      if (round > 0 && result) (samples[candidate.id] ??= []).push(result);
     }
-    if (name === 'sign-in') {
-      const measured = [candidates.program, candidates.miniBrowser, candidates.chromium];
-      for (let runIndex = 0; runIndex < settings.microRuns; runIndex += 1) {
-        for (const candidate of rotated(measured, runIndex)) {
-          const result = await pageMeasurement(candidate, scenario, files);
-          if (result) (micro[candidate.id] ??= []).push(result);
-        }
+    process.stderr.write(`${name}: round ${round}/${settings.rounds}${round === 0 ? ' (warm-up)' : ''} done\n`);
+  }
+  if (name === 'sign-in') {
+    const measured = [candidates.program, candidates.miniBrowser, candidates.chromium];
+    for (let runIndex = 0; runIndex < settings.microRuns; runIndex += 1) {
+      for (const candidate of rotated(measured, runIndex)) {
+        const result = await pageMeasurement(candidate, scenario, context);
+        if (result) (micro[candidate.id] ??= []).push(result);
       }
-      micro.candidates = measured;
     }
-  } finally {
-    await started.stop();
+    micro.candidates = measured;
   }
   return { scenario, samples, micro };
 }
@@ -255,9 +254,13 @@ async function main() {
   const initialBytes = await initialScriptBytes();
   const startedAt = new Date();
   const results = [];
-  for (const name of settings.scenarios) {
-    if (!scenarios[name]) throw new Error(`unknown scenario ${name} (sign-in, signed-in)`);
-    results.push(await runScenario(name, gate, files));
+  const unknown = settings.scenarios.filter((name) => !scenarios[name]);
+  if (unknown.length) throw new Error(`unknown scenario ${unknown.join(', ')} (sign-in, signed-in)`);
+  const services = await startServices();
+  try {
+    for (const name of settings.scenarios) results.push(await runScenario(name, { gate, files, sandbox: services.sandbox }));
+  } finally {
+    await services.stop();
   }
 
   console.log(`Start-up side by side, ${startedAt.toISOString()}, ${os.cpus().length} CPUs, display ${process.env.DISPLAY}`);

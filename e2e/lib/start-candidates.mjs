@@ -138,7 +138,7 @@ export async function newRun() {
  */
 export function startProgram(run, { probeFile, software, echo = false, env = {} }) {
   run.start(programPath, [], {
-    LD_PRELOAD: probePreload(),
+    EXEC_STAMP_PRELOAD: probePreload(),
     ORVANE_BENCH_PROBE_SCRIPT: probeFile,
     ...(echo ? { ORVANE_BENCH_ECHO: '1' } : {}),
     ...(software ? softwareRendering : {}),
@@ -150,7 +150,7 @@ export function startProgram(run, { probeFile, software, echo = false, env = {} 
 export function startMiniBrowser(run, { url, software, echo = false, ignoreTls = false }) {
   const args = ['--enable-write-console-messages-to-stdout=true', ...(ignoreTls ? ['--ignore-tls-errors'] : []), url];
   run.start(miniBrowserPath, args, {
-    ...(echo ? { LD_PRELOAD: probePreload(), ORVANE_BENCH_ECHO: '1' } : {}),
+    ...(echo ? { EXEC_STAMP_PRELOAD: probePreload(), ORVANE_BENCH_ECHO: '1' } : {}),
     ...(software ? softwareRendering : {}),
   });
 }

@@ -13,11 +13,23 @@
   let domContentLoaded;
   document.addEventListener('DOMContentLoaded', () => (domContentLoaded = performance.now()), { once: true });
 
-  const isReady = () => document.documentElement?.getAttribute('data-app-ready') === 'true';
+  // Ready: the page has set its ready marker and shows the scenario's first screen. The marker
+  // alone comes early on the sign-in page: the guard's redirect there settles the first
+  // navigation before the sign-in page is drawn.
+  const screenPath = new RegExp(config.screen.path);
+  const isReady = () =>
+    document.documentElement?.getAttribute('data-app-ready') === 'true' &&
+    screenPath.test(location.pathname) &&
+    document.querySelector(config.screen.selector) !== null;
+  let watchingScreen = false;
   const observer = new MutationObserver(() => {
-    if (!isReady()) return;
-    observer.disconnect();
-    ready();
+    if (isReady()) {
+      observer.disconnect();
+      ready();
+    } else if (!watchingScreen && document.documentElement?.getAttribute('data-app-ready') === 'true') {
+      watchingScreen = true;
+      observer.observe(document, { subtree: true, childList: true });
+    }
   });
   observer.observe(document, { subtree: true, attributes: true, attributeFilter: ['data-app-ready'] });
 

@@ -1,9 +1,9 @@
-// Preloaded into a WebKitGTK program by the start-up benchmark (LD_PRELOAD), so that the
-// program itself stays as it ships: before the program's web view loads its first page, the
-// script in $ORVANE_BENCH_PROBE_SCRIPT is added to the view at document start (top frame,
-// main world). With ORVANE_BENCH_ECHO=1 the view also gets a message handler "benchEcho"
-// that answers every message with itself: WebKit's own page-to-native round trip, the floor
-// for the program's bridge.
+// Preloaded into a WebKitGTK program by the start-up benchmark (LD_PRELOAD, which exec-stamp
+// sets for the program alone), so that the program itself stays as it ships: before the
+// program's web view loads its first page, the script in $ORVANE_BENCH_PROBE_SCRIPT is added
+// to the view at document start (top frame, main world). With ORVANE_BENCH_ECHO=1 the view
+// also gets a message handler "benchEcho" that answers every message with itself: WebKit's
+// own page-to-native round trip, the floor for the program's bridge.
 //
 // Children (WebKit's web and network processes) do not inherit the preload.
 #define _GNU_SOURCE
