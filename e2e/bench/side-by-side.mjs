@@ -58,15 +58,30 @@ async function buildFiles() {
   return { assets: files.map((file) => file.url), tinyAsset: smallest.url };
 }
 
-/** The raw size of the scripts the document loads before its first screen (its scripts and module preloads). */
+/**
+ * The raw size of the JavaScript the document loads before anything else: its scripts and
+ * module preloads and, transitively, what they import statically.
+ */
 async function initialScriptBytes() {
   const document = await fs.readFile(path.join(uiRoot, 'index.html'), 'utf8');
-  const names = [
-    ...document.matchAll(/<script[^>]*\ssrc="([^"]+)"/g),
+  const pending = [
+    ...document.matchAll(/<script[^>]*\ssrc="([^"]+\.js)"/g),
     ...document.matchAll(/<link[^>]*rel="modulepreload"[^>]*href="([^"]+)"/g),
   ].map(([, name]) => name.replace(/^\//, ''));
-  const sizes = await Promise.all([...new Set(names)].map(async (name) => (await fs.stat(path.join(uiRoot, name))).size));
-  return sizes.reduce((sum, size) => sum + size, 0);
+  const seen = new Set();
+  let bytes = 0;
+  while (pending.length > 0) {
+    const name = pending.pop();
+    if (seen.has(name)) continue;
+    seen.add(name);
+    const source = await fs.readFile(path.join(uiRoot, name), 'utf8');
+    bytes += Buffer.byteLength(source);
+    // static imports only: import{…}from"./x.js", import x from"./x.js", import"./x.js" — not import("./x.js")
+    for (const [, imported] of source.matchAll(/\bimport\s*(?:(?:\{[^}]*\}|[\w$*][\w$*\s,]*)\s*from\s*)?["']\.\/([\w.-]+\.js)["']/g)) {
+      pending.push(path.posix.join(path.posix.dirname(name), imported));
+    }
+  }
+  return bytes;
 }
 
 // Where the browsers' probe comes from: the document the local server hands out.
@@ -182,7 +197,7 @@ async function timedStart(candidate, scenario, { gate, sandbox }) {
 async function pageMeasurement(candidate, scenario, { sandbox, files }) {
   const run = await newRun();
   try {
-    const probe = { measure: { delayMs: 1000, calls: 200, downloads: 5, ...files } };
+    const probe = { measure: { delayMs: 1000, batches: 21, perBatch: 20, downloads: 5, ...files } };
     await launch(run, candidate, { scenario, sandbox, probe, echo: candidate.engine !== 'chromium' });
     await run.report('ready', settings.readyTimeoutMs);
     return await run.report('measure', 60000);

@@ -48,12 +48,14 @@
   }
 
   const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-  async function medianOf(times, action) {
+  // The median time of one `action`, from batches of `perBatch` in a row: WebKit's clock for
+  // pages is coarser than a single round trip.
+  async function medianOf(batches, perBatch, action) {
     const samples = [];
-    for (let i = 0; i < times; i += 1) {
+    for (let batch = 0; batch < batches; batch += 1) {
       const started = performance.now();
-      await action();
-      samples.push(performance.now() - started);
+      for (let i = 0; i < perBatch; i += 1) await action();
+      samples.push((performance.now() - started) / perBatch);
     }
     return median(samples);
   }
@@ -65,14 +67,14 @@
 
   // Page-to-native round trips and downloads, once the page has started.
   async function measure() {
-    const { calls, downloads, tinyAsset, assets } = config.measure;
+    const { batches, perBatch, downloads, tinyAsset, assets } = config.measure;
     const results = {};
     const ipc = window.__TARNWELL_IPC__;
-    if (ipc) results.bridgeMs = await medianOf(calls, () => ipc.invoke('app:version'));
+    if (ipc) results.bridgeMs = await medianOf(batches, perBatch, () => ipc.invoke('app:version'));
     const echo = window.webkit?.messageHandlers?.benchEcho;
-    if (echo) results.engineEchoMs = await medianOf(calls, () => echo.postMessage('x'));
-    results.tinyFetchMs = await medianOf(calls, () => load(tinyAsset));
-    results.allAssetsMs = await medianOf(downloads, () => Promise.all(assets.map(load)));
+    if (echo) results.engineEchoMs = await medianOf(batches, perBatch, () => echo.postMessage('x'));
+    results.tinyFetchMs = await medianOf(batches, perBatch, () => load(tinyAsset));
+    results.allAssetsMs = await medianOf(downloads, 1, () => Promise.all(assets.map(load)));
     results.assetCount = assets.length;
     report('measure', results);
   }
