@@ -1,9 +1,10 @@
 // Preloaded into a WebKitGTK program by the start-up benchmark (LD_PRELOAD, which exec-stamp
 // sets for the program alone), so that the program itself stays as it ships: before the
-// program's web view loads its first page, the script in $ORVANE_BENCH_PROBE_SCRIPT is added
-// to the view at document start (top frame, main world). With ORVANE_BENCH_ECHO=1 the view
-// also gets a message handler "benchEcho" that answers every message with itself: WebKit's
-// own page-to-native round trip, the floor for the program's bridge.
+// program's web view loads its first page (by address, request or markup), the script in
+// $ORVANE_BENCH_PROBE_SCRIPT is added to the view at document start (top frame, main world).
+// With ORVANE_BENCH_ECHO=1 the view also gets a message handler "benchEcho" that answers
+// every message with itself: WebKit's own page-to-native round trip, the floor for the
+// program's bridge.
 //
 // Children (WebKit's web and network processes) do not inherit the preload.
 #define _GNU_SOURCE
@@ -56,12 +57,30 @@ static void prepare(WebKitWebView* view)
     }
 }
 
+// The first load of any kind prepares the view. The real functions come from the next
+// library in the search order, WebKit.
+#define NEXT(name) ((name##_function)dlsym(RTLD_NEXT, #name))
+
+typedef void (*webkit_web_view_load_uri_function)(WebKitWebView*, const gchar*);
 void webkit_web_view_load_uri(WebKitWebView* view, const gchar* uri)
 {
-    static void (*load)(WebKitWebView*, const gchar*);
-    if (!load)
-        load = (void (*)(WebKitWebView*, const gchar*))dlsym(RTLD_NEXT, "webkit_web_view_load_uri");
     if (!prepared)
         prepare(view);
-    load(view, uri);
+    NEXT(webkit_web_view_load_uri)(view, uri);
+}
+
+typedef void (*webkit_web_view_load_request_function)(WebKitWebView*, WebKitURIRequest*);
+void webkit_web_view_load_request(WebKitWebView* view, WebKitURIRequest* request)
+{
+    if (!prepared)
+        prepare(view);
+    NEXT(webkit_web_view_load_request)(view, request);
+}
+
+typedef void (*webkit_web_view_load_html_function)(WebKitWebView*, const gchar*, const gchar*);
+void webkit_web_view_load_html(WebKitWebView* view, const gchar* content, const gchar* base_uri)
+{
+    if (!prepared)
+        prepare(view);
+    NEXT(webkit_web_view_load_html)(view, content, base_uri);
 }
