@@ -23,7 +23,7 @@ DEB_BUILDFLAGS := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 UI_BUILD := ui/dist/browser/index.html
 UI_SOURCES := $(shell find ui -path ui/node_modules -prune -o -path ui/dist -prune -o -path ui/.angular -prune -o -type f -print 2>/dev/null)
 
-.PHONY: all deps ui shell build sanitize fuzz test run sandbox trust-sandbox untrust-sandbox install package clean
+.PHONY: all deps ui shell build sanitize fuzz test bench run sandbox trust-sandbox untrust-sandbox install package clean
 
 all: build
 
@@ -59,6 +59,11 @@ fuzz: deps $(FUZZ_DIR)/build.ninja
 
 test: build sanitize fuzz
 	@tools/run-tests.sh
+
+# Not a test: the program's start against the bare engine and Chromium, side by side
+# (BENCH_ROUNDS rounds, 11 unless set; see README.md).
+bench: build
+	@tools/bench.sh
 
 run: build
 	@tools/run-desktop.sh

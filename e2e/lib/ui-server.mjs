@@ -2,6 +2,7 @@
 // every other path the document, so the page's router decides, and API paths forwarded to
 // the service (the browser flavour on a localhost origin sends its API requests to its
 // own origin).
+import fs from 'node:fs/promises';
 import http from 'node:http';
 import https from 'node:https';
 import { once } from 'node:events';
@@ -11,12 +12,16 @@ import { repositoryRoot } from './desktop.mjs';
 
 /**
  * Starts the server on 127.0.0.1:`port`. With `api` ({ url, ca }: the service's origin and
- * the certificate authority to trust for it), requests under /api/ go to that service.
+ * the certificate authority to trust for it), requests under /api/ go to that service. With
+ * `headScript` (a function returning a script's text, or nothing), the document carries that
+ * script as the first element of its head.
  */
-export async function serveUi({ port = 4200, root = path.join(repositoryRoot, 'ui/dist/browser'), api } = {}) {
+export async function serveUi({ port = 4200, root = path.join(repositoryRoot, 'ui/dist/browser'), api, headScript } = {}) {
   const files = sirv(root, { single: true, dev: true });
+  const document = headScript ? await fs.readFile(path.join(root, 'index.html'), 'utf8') : '';
   const server = http.createServer((request, response) => {
     if (api && request.url.startsWith('/api/')) forward(request, response, api);
+    else if (headScript && isDocumentRequest(request)) sendDocument(response, document, headScript());
     else files(request, response);
   });
   server.listen(port, '127.0.0.1');
@@ -25,6 +30,18 @@ export async function serveUi({ port = 4200, root = path.join(repositoryRoot, 'u
     origin: `http://localhost:${port}`,
     stop: () => new Promise((resolve) => server.close(resolve)),
   };
+}
+
+// What sirv answers with the document: the root, index.html and paths without a file extension.
+function isDocumentRequest(request) {
+  const { pathname } = new URL(request.url, 'http://localhost');
+  return request.method === 'GET' && (pathname.endsWith('/') || pathname.endsWith('/index.html') || !path.extname(pathname));
+}
+
+function sendDocument(response, document, script) {
+  const body = script ? document.replace(/<head>/i, `<head><script>${script}</script>`) : document;
+  response.writeHead(200, { 'content-type': 'text/html; charset=utf-8', 'cache-control': 'no-store' });
+  response.end(body);
 }
 
 function forward(request, response, { url, ca }) {
