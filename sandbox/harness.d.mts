@@ -71,7 +71,7 @@ export interface Recorded {
 export interface ReleaseOptions {
   /** The manifest's "version", as published (for example "2.5.3" or "v2.5.3"). */
   version: string;
-  /** The release file to serve (a program file, a ZIP, a Debian package), read once when publishing. */
+  /** The release file to serve (a program file, a ZIP, a Debian package): the harness reads it and sends its bytes. */
   file?: string;
   /** Or the release's bytes inline. */
   content?: string | Uint8Array;
@@ -138,6 +138,11 @@ export interface Sandbox {
   serverCertFile: string;
   demoPassword: string;
   process: ChildProcess;
+  /**
+   * Any test control (`controlPath` under /__sandbox) with this start's token; rejects on an
+   * error answer. The harness methods below are made of it.
+   */
+  control(method: string, controlPath: string, json?: unknown): Promise<any>;
   stderr(): string;
   /** Loads the start fixture or the given one; also clears failures, recordings and a published release. */
   reset(fixture?: string | object): Promise<void>;

@@ -12,6 +12,7 @@ import { fileURLToPath } from 'node:url';
 
 const sandboxDir = path.dirname(fileURLToPath(import.meta.url));
 const READY = /^sandbox ready (\S+)$/m;
+const CONTROL_TOKEN_FILE = /^\[sandbox\] control token (.+)$/m;
 
 /** Remembers the cookies a browser would keep, by name and path. */
 export class CookieJar {
@@ -161,12 +162,17 @@ export async function signIn(sandbox, username, options = {}) {
   throw new Error('sign-in did not finish');
 }
 
-/** The body of the publishing control: the file as an absolute path, inline bytes as base64. */
-function releaseRequest({ file, content, ...rest }) {
+/**
+ * The body of the publishing control: the release's bytes as base64, read here from `file`
+ * (the sandbox reads no file a request names), served under the file's own name unless `name`.
+ */
+function releaseRequest({ file, content, name, ...rest }) {
+  if ((file === undefined) === (content === undefined)) throw new Error('publishRelease needs either file or content');
+  const bytes = file !== undefined ? fs.readFileSync(file) : Buffer.from(content);
   return {
     ...rest,
-    ...(file !== undefined ? { file: path.resolve(file) } : {}),
-    ...(content !== undefined ? { contentBase64: Buffer.from(content).toString('base64') } : {}),
+    contentBase64: bytes.toString('base64'),
+    ...(name !== undefined || file !== undefined ? { name: name ?? path.basename(file) } : {}),
   };
 }
 
@@ -234,10 +240,14 @@ export async function startSandbox(options = {}) {
   process.once('exit', killOnExit);
 
   let stderr = '';
+  let namedTokenFile;
+  const tokenFileNamed = new Promise((resolve) => (namedTokenFile = resolve));
   child.stderr.setEncoding('utf8');
   child.stderr.on('data', (chunk) => {
     stderr += chunk;
     if (logRequests) process.stderr.write(chunk);
+    const match = CONTROL_TOKEN_FILE.exec(stderr);
+    if (match) namedTokenFile(match[1]);
   });
   const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
 
@@ -262,16 +272,36 @@ export async function startSandbox(options = {}) {
     });
   });
 
+  // The controls' token: its file is named on stderr before the ready line, but the two pipes
+  // may be read in either order.
+  const controlToken = testControls
+    ? fs
+        .readFileSync(
+          await Promise.race([
+            tokenFileNamed,
+            exited.then(({ code, signal }) => Promise.reject(new Error(`sandbox ended before it named its control token (${code ?? signal}):\n${stderr}`))),
+          ]),
+          'utf8',
+        )
+        .trim()
+    : undefined;
+
   const caFile = path.join(stateDir ? path.resolve(stateDir) : path.join(sandboxDir, '.state'), 'ca.pem');
   const ca = fs.readFileSync(caFile, 'utf8');
   const serverSpki = fs.readFileSync(path.join(path.dirname(caFile), 'server-spki.txt'), 'utf8').trim();
   const serverCertFile = path.join(path.dirname(caFile), 'server.pem');
   const issuer = `${serviceUrl}/sso`;
 
-  const control = async (method, controlPath, json) => {
-    const response = await httpsRequest(ca, method, `${serviceUrl}/__sandbox${controlPath}`, { json });
-    if (response.status >= 300) throw new Error(`sandbox control ${method} ${controlPath} failed: ${response.status} ${response.text}`);
-    return response.status === 204 ? undefined : response.json();
+  /** One control request with the token; `allowed` lists error statuses that are answers too. */
+  const control = async (method, controlPath, json, allowed = []) => {
+    const response = await httpsRequest(ca, method, `${serviceUrl}/__sandbox${controlPath}`, {
+      json,
+      headers: { authorization: `Bearer ${controlToken}` },
+    });
+    if (response.status >= 300 && !allowed.includes(response.status)) {
+      throw new Error(`sandbox control ${method} ${controlPath} failed: ${response.status} ${response.text}`);
+    }
+    return response.status === 204 || response.status >= 300 ? undefined : response.json();
   };
 
   const tileServiceRules = [];
@@ -287,6 +317,11 @@ export async function startSandbox(options = {}) {
     serverCertFile,
     demoPassword,
     process: child,
+    /**
+     * Any test control, `path` under /__sandbox, with this start's token (which the sandbox
+     * wrote, mode 0600, to control-token-<port> in its state folder).
+     */
+    control: (method, controlPath, json) => control(method, controlPath, json),
     /** The log the sandbox wrote so far. */
     stderr: () => stderr,
     /** Restores the start fixture, or loads the given one (file path or object). Also clears failures. */
@@ -313,11 +348,8 @@ export async function startSandbox(options = {}) {
     },
     /** Ends what failTileService() started; other failure rules stay. */
     restoreTileService: async () => {
-      for (const id of tileServiceRules.splice(0)) {
-        // 404: a reset cleared the rule already.
-        const answer = await httpsRequest(ca, 'DELETE', `${serviceUrl}/__sandbox/failures/${id}`);
-        if (answer.status !== 204 && answer.status !== 404) throw new Error(`removing failure rule ${id} failed: ${answer.status} ${answer.text}`);
-      }
+      // 404: a reset cleared the rule already.
+      for (const id of tileServiceRules.splice(0)) await control('DELETE', `/failures/${id}`, undefined, [404]);
     },
     /** Closes an event and its journal (entry "CLOSED"); `userId` 0 or absent: nobody in particular. */
     closeEvent: (eventId, userId) => control('POST', `/events/${eventId}/close`, userId === undefined ? {} : { userId }),

@@ -8,12 +8,14 @@ import type { Store } from './store.ts';
 import { ApiError, badRequest } from './errors.ts';
 import type { IssuedTokens } from './identity.ts';
 import type { ReleasePublisher } from './update/release-publisher.ts';
-import { releaseRequestSchema } from './update/release-request.ts';
+import { releaseRequestSchema, RELEASE_BODY_LIMIT } from './update/release-request.ts';
 
 /*
  * Test controls under /__sandbox: reset the data to a fixture, read what the API recorded,
- * make chosen requests fail, and publish a release on the update endpoint. They exist only when the sandbox was started with --test-controls
- * and answer only callers on the loopback addresses.
+ * make chosen requests fail, and publish a release on the update endpoint. They exist only when
+ * the sandbox was started with --test-controls, and answer only what passes `controlGate`
+ * (control-token.ts): loopback callers that are no web page and carry this start's token. No
+ * control reads a file: fixtures and releases come in the request's body.
  */
 
 export const CONTROL_PREFIX = '/__sandbox';
@@ -82,12 +84,6 @@ export class FailureRules {
   }
 }
 
-function isLoopback(address: string | undefined): boolean {
-  if (!address) return false;
-  const v4 = address.startsWith('::ffff:') ? address.slice(7) : address;
-  return address === '::1' || /^127\.\d{1,3}\.\d{1,3}\.\d{1,3}$/.test(v4);
-}
-
 /** Applies the failure rules to every request outside the controls and the health check. */
 export function failureInjection(rules: FailureRules): Koa.Middleware {
   return async (ctx, next) => {
@@ -116,11 +112,10 @@ export function createControlRouter(options: {
   const { store, rules, issued, releases } = options;
   const router = new Router({ prefix: CONTROL_PREFIX });
 
-  router.use(async (ctx, next) => {
-    if (!isLoopback(ctx.socket.remoteAddress)) throw new ApiError(403, 'forbidden', 'test controls answer loopback callers only');
-    await next();
-  });
-  router.use(bodyParser({ enableTypes: ['json'], jsonLimit: '10mb' }));
+  const fixtureBody = bodyParser({ enableTypes: ['json'], jsonLimit: '10mb' });
+  // A release comes inline as base64: a program file with its user interface is larger.
+  const releaseBody = bodyParser({ enableTypes: ['json'], jsonLimit: RELEASE_BODY_LIMIT });
+  router.use((ctx, next) => (ctx.path === `${CONTROL_PREFIX}/update-release` ? releaseBody : fixtureBody)(ctx, next));
 
   const body = (ctx: Koa.Context) => ((ctx.request as unknown as { body?: unknown }).body ?? {}) as Record<string, unknown>;
 

@@ -22,6 +22,8 @@ async function main(): Promise<void> {
       `[sandbox] local CA      ${state.caFile}`,
       `[sandbox] fixture       ${settings.fixture}`,
       `[sandbox] test controls ${settings.testControls ? 'on' : 'off'}`,
+      // The harness reads the token's file from this line.
+      ...(sandbox.controlTokenFile ? [`[sandbox] control token ${sandbox.controlTokenFile}`] : []),
       ...(sandbox.also443 ? ['[sandbox] also serving   https://localhost'] : []),
       '',
     ].join('\n'),

@@ -8,6 +8,7 @@ import { createApiRouter } from './api.ts';
 import { createTokenVerifier, type TokenCheck } from './access.ts';
 import { CLIENT_ID, createInteractionRouter, createProvider, IssuedTokens, offlineAccessForOwnClient, type IdentityOptions } from './identity.ts';
 import { createControlRouter, failureInjection, FailureRules, CONTROL_PREFIX } from './controls.ts';
+import { controlGate, createControlToken, type ControlToken } from './control-token.ts';
 import { Store } from './store.ts';
 import type { Fixture } from './fixture.ts';
 import type { SandboxState } from './state.ts';
@@ -85,8 +86,10 @@ export function createApp(options: {
   addresses: Addresses;
   state: SandboxState;
   fixture: Fixture;
+  /** The secret of the test controls; they exist only with it (--test-controls). */
+  controlToken?: string;
 }): Koa {
-  const { settings, addresses, state } = options;
+  const { settings, addresses, state, controlToken } = options;
   const store = new Store(options.fixture);
   const identity: IdentityOptions = {
     issuer: addresses.issuer,
@@ -151,9 +154,11 @@ export function createApp(options: {
   app.use(apiCors(settings.redirectOrigins));
   app.use(tileServiceCors());
 
-  if (settings.testControls) {
+  if (controlToken !== undefined) {
     const rules = new FailureRules();
     app.use(failureInjection(rules));
+    const gate = controlGate(controlToken);
+    app.use((ctx, next) => (ctx.path.startsWith(CONTROL_PREFIX) ? gate(ctx, next) : next()));
     const controls = createControlRouter({ store, rules, issued, releases, startupFixture: () => options.fixture });
     app.use(controls.routes());
     app.use(controls.allowedMethods());
@@ -204,6 +209,8 @@ export interface RunningSandbox {
   addresses: Addresses;
   port: number;
   also443: boolean;
+  /** Where the test controls' token is, when they are on. */
+  controlTokenFile: string | undefined;
   stop(): Promise<void>;
 }
 
@@ -267,14 +274,18 @@ export async function startServer(settings: Settings, state: SandboxState, fixtu
   }
 
   const addresses = resolveAddresses(settings, port);
-  const app = createApp({ settings, addresses, state, fixture });
+  let controlToken: ControlToken | undefined;
+  if (settings.testControls) controlToken = await createControlToken(settings.stateDir, port);
+  const app = createApp({ settings, addresses, state, fixture, controlToken: controlToken?.token });
   handler = app.callback();
 
   return {
     addresses,
     port,
     also443,
+    controlTokenFile: controlToken?.file,
     stop: async () => {
+      await controlToken?.remove();
       await Promise.all(
         servers.map(
           (s) =>

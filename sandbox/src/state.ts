@@ -39,11 +39,56 @@ const FILES = {
 
 const EC = { name: 'ECDSA', namedCurve: 'P-256', hash: 'SHA-256' } as const;
 const DAY_MS = 24 * 3600 * 1000;
+/** The CA lives a year; one that would live longer (an older sandbox made ten years) is made anew. */
+const AUTHORITY_DAYS = 365;
+/** A certificate is made anew when less than this is left of it. */
+const RENEW_BEFORE_MS = 30 * DAY_MS;
 const SERVER_NAMES: x509.JsonGeneralName[] = [
   { type: 'dns', value: 'localhost' },
   { type: 'ip', value: '127.0.0.1' },
   { type: 'ip', value: '::1' },
 ];
+
+/** One DER element of a short form length (under 128 bytes, all that the name constraints need). */
+function der(tag: number, ...content: Uint8Array[]): Uint8Array {
+  const body = Buffer.concat(content);
+  if (body.length > 127) throw new Error('DER element too long for a short form length');
+  return Buffer.concat([Buffer.from([tag, body.length]), body]);
+}
+
+/**
+ * The CA's name constraints (RFC 5280, 4.2.1.10): it may certify localhost, 127.0.0.1 and ::1
+ * and nothing else, so that a CA the machine trusts is no master key for every web site should
+ * its key leak. NameConstraints { permittedSubtrees [0] } of three GeneralSubtrees, each of one
+ * GeneralName: dNSName [2], iPAddress [7] as address and mask.
+ */
+const NAME_CONSTRAINTS_OID = '2.5.29.30';
+const PERMITTED_NAMES_DER = (() => {
+  const subtree = (name: Uint8Array) => der(0x30, name);
+  const loopback6 = Buffer.alloc(16);
+  loopback6[15] = 1;
+  return der(
+    0x30,
+    der(
+      0xa0,
+      subtree(der(0x82, Buffer.from('localhost', 'ascii'))),
+      subtree(der(0x87, Buffer.from([127, 0, 0, 1, 255, 255, 255, 255]))),
+      subtree(der(0x87, loopback6, Buffer.alloc(16, 0xff))),
+    ),
+  );
+})();
+
+/** A CA is kept while it has the critical name constraints, lives at most a year and has a month left. */
+function authorityUsable(cert: x509.X509Certificate): boolean {
+  const constraints = cert.getExtension(NAME_CONSTRAINTS_OID);
+  return (
+    constraints !== null &&
+    constraints.critical &&
+    Buffer.from(constraints.value).equals(PERMITTED_NAMES_DER) &&
+    cert.notAfter.getTime() - cert.notBefore.getTime() <= (AUTHORITY_DAYS + 1) * DAY_MS &&
+    cert.notAfter.getTime() - Date.now() >= RENEW_BEFORE_MS
+  );
+}
 
 async function exists(file: string): Promise<boolean> {
   try {
@@ -123,12 +168,13 @@ async function createAuthority(): Promise<{ cert: x509.X509Certificate; keyPem: 
     serialNumber: randomSerial(),
     name: 'CN=Tarnwell Sandbox Local CA, O=Tarnwell Sandbox',
     notBefore,
-    notAfter: new Date(notBefore.getTime() + 10 * 365 * DAY_MS),
+    notAfter: new Date(notBefore.getTime() + (AUTHORITY_DAYS + 1) * DAY_MS),
     keys,
     signingAlgorithm: EC,
     extensions: [
       new x509.BasicConstraintsExtension(true, 0, true),
       new x509.KeyUsagesExtension(x509.KeyUsageFlags.keyCertSign | x509.KeyUsageFlags.cRLSign, true),
+      new x509.Extension(NAME_CONSTRAINTS_OID, true, PERMITTED_NAMES_DER),
       await x509.SubjectKeyIdentifierExtension.create(keys.publicKey),
     ],
   });
@@ -147,8 +193,8 @@ async function createServerCertificate(
     subject: 'CN=localhost, O=Tarnwell Sandbox',
     issuer: authority.subject,
     notBefore,
-    // Browsers refuse server certificates that live longer than 398 days.
-    notAfter: new Date(notBefore.getTime() + 397 * DAY_MS),
+    // Browsers refuse server certificates that live longer than 398 days; none outlives its CA.
+    notAfter: new Date(Math.min(notBefore.getTime() + 397 * DAY_MS, authority.notAfter.getTime())),
     publicKey: keys.publicKey,
     signingKey: authorityKey,
     signingAlgorithm: EC,
@@ -169,7 +215,7 @@ async function createServerCertificate(
 async function serverCertificateUsable(certPem: string, authority: x509.X509Certificate): Promise<boolean> {
   try {
     const cert = new x509.X509Certificate(certPem);
-    if (cert.notAfter.getTime() - Date.now() < 30 * DAY_MS) return false;
+    if (cert.notAfter.getTime() - Date.now() < RENEW_BEFORE_MS) return false;
     if (!(await cert.verify({ publicKey: authority.publicKey, signatureOnly: true }))) return false;
     const san = cert.getExtension(x509.SubjectAlternativeNameExtension);
     const names = new Set(san?.names.toJSON().map((n) => `${n.type}:${n.value}`) ?? []);
@@ -196,7 +242,15 @@ export async function loadOrCreateState(dir: string): Promise<SandboxState> {
     if ((await exists(file('ca'))) && (await exists(file('caKey')))) {
       authority = new x509.X509Certificate(await fs.readFile(file('ca'), 'utf8'));
       authorityKeyPem = await fs.readFile(file('caKey'), 'utf8');
-      if (authority.notAfter.getTime() - Date.now() < 30 * DAY_MS) authority = undefined;
+      // A CA of an older sandbox (ten years, no name constraints) or one near its end is replaced,
+      // key and all; `make trust-sandbox` then puts the new one where the old one was trusted.
+      if (!authorityUsable(authority)) {
+        authority = undefined;
+        process.stderr.write(
+          `[sandbox] the local CA in ${dir} lives longer than a year, has no name constraints or ends within a month: making a new one` +
+            ' (where the old one was trusted, `make trust-sandbox` replaces it)\n',
+        );
+      }
     }
     let renewServer = false;
     if (!authority || !authorityKeyPem) {

@@ -1,16 +1,11 @@
-import fs from 'node:fs/promises';
-import path from 'node:path';
-import { badRequest } from '../errors.ts';
 import type { ReleaseRequest } from './release-request.ts';
 import type { ReleaseSigner } from './release-signer.ts';
-import { MANIFEST_PATH, PATH_SEGMENT, releasePath } from './update-paths.ts';
+import { MANIFEST_PATH, releasePath } from './update-paths.ts';
 
 /** The program's platform key, and the one a test may publish instead to leave it out. */
 const OWN_PLATFORM = 'linux-x86_64';
 const OTHER_PLATFORM = 'windows-x86_64';
-const INLINE_NAME = 'tarnwell-orvane';
-/** Larger than any program file of ours; keeps a wrong path from filling the memory. */
-const MAX_RELEASE_BYTES = 512 * 1024 * 1024;
+const DEFAULT_NAME = 'tarnwell-orvane';
 
 /** What the update endpoint serves while a release is published. */
 export interface PublishedRelease {
@@ -36,19 +31,6 @@ export interface PublicationSummary {
   /** The "signature" value: base64 of the minisign signature file's text. */
   signature: string;
   publicKeyFile: string;
-}
-
-async function readReleaseFile(file: string): Promise<Buffer> {
-  const stat = await fs.stat(file).catch(() => undefined);
-  if (!stat?.isFile()) throw badRequest(`file ${file} is not a readable file`);
-  if (stat.size > MAX_RELEASE_BYTES) throw badRequest(`file ${file} is larger than ${MAX_RELEASE_BYTES} bytes`);
-  return fs.readFile(file);
-}
-
-function releaseName(request: ReleaseRequest): string {
-  const name = request.name ?? (request.file ? path.basename(request.file) : INLINE_NAME);
-  if (!PATH_SEGMENT.test(name)) throw badRequest(`the file name "${name}" does not fit in an address; give a name`);
-  return name;
 }
 
 /** A copy with the middle byte inverted: the signature no longer matches. */
@@ -81,8 +63,8 @@ export class ReleasePublisher {
 
   /** Signs the release's bytes and offers it from now on, in place of any earlier one. */
   async publish(request: ReleaseRequest): Promise<PublicationSummary> {
-    const bytes = request.file ? await readReleaseFile(request.file) : Buffer.from(request.contentBase64!, 'base64');
-    const name = releaseName(request);
+    const bytes = Buffer.from(request.contentBase64, 'base64');
+    const name = request.name ?? DEFAULT_NAME;
     const signatureText = await this.signer.sign(bytes, name, `tarnwell-orvane ${request.version} ${name}`);
     const signature = Buffer.from(signatureText, 'utf8').toString('base64');
     const filePath = releasePath(request.version, name);

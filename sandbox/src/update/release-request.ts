@@ -1,17 +1,20 @@
-import path from 'node:path';
 import { z } from 'zod';
 import { PATH_SEGMENT } from './update-paths.ts';
+
+/** Larger than any release file of ours (a program with its user interface, a package) in base64. */
+export const RELEASE_BODY_LIMIT = '400mb';
 
 /** The body of the control that publishes a release (`POST /__sandbox/update-release`). */
 export const releaseRequestSchema = z
   .object({
     /** The manifest's "version", as given (a leading "v" is the program's business). */
     version: z.string().regex(PATH_SEGMENT, 'version must be a plain path segment'),
-    /** The release file to serve: an absolute path on this machine, read once when publishing. */
-    file: z.string().refine((p) => path.isAbsolute(p), 'file must be an absolute path').optional(),
-    /** Or the release's bytes inline, base64. */
-    contentBase64: z.base64().optional(),
-    /** The served file's name; the file's own name, or "tarnwell-orvane" for inline bytes. */
+    /**
+     * The release's bytes, base64. The caller reads its file itself (the harness does): no
+     * control reads a file of this machine that a request names.
+     */
+    contentBase64: z.base64(),
+    /** The served file's name; "tarnwell-orvane" when absent. */
     name: z.string().regex(PATH_SEGMENT, 'name must be a plain file name').optional(),
     /** "static": under "platforms"; "dynamic": top-level "url" and "signature". */
     form: z.enum(['static', 'dynamic']).default('static'),
@@ -28,7 +31,6 @@ export const releaseRequestSchema = z
     truncate: z.boolean().default(false),
   })
   .strict()
-  .refine((r) => (r.file === undefined) !== (r.contentBase64 === undefined), 'give either file or contentBase64')
   .refine((r) => !(r.otherPlatformOnly && r.form === 'dynamic'), 'otherPlatformOnly needs the static form');
 
 export type ReleaseRequest = z.infer<typeof releaseRequestSchema>;
