@@ -62,8 +62,8 @@ function der(tag: number, ...content: Uint8Array[]): Uint8Array {
  * its key leak. NameConstraints { permittedSubtrees [0] } of three GeneralSubtrees, each of one
  * GeneralName: dNSName [2], iPAddress [7] as address and mask.
  */
-const NAME_CONSTRAINTS_OID = '2.5.29.30';
-const PERMITTED_NAMES_DER = (() => {
+export const NAME_CONSTRAINTS_OID = '2.5.29.30';
+export const PERMITTED_NAMES_DER = (() => {
   const subtree = (name: Uint8Array) => der(0x30, name);
   const loopback6 = Buffer.alloc(16);
   loopback6[15] = 1;
