@@ -35,7 +35,7 @@ if [[ -f sandbox/package.json ]]; then
   # The system browser of the sign-in does not read CURL_CA_BUNDLE; trusting the CA there
   # is a step of its own that only the user takes.
   if ! tools/sandbox-trust.sh status >/dev/null 2>&1; then
-    echo "the system browser does not trust the sandbox yet: run \`make trust-sandbox\` (undo: \`make untrust-sandbox\`)" >&2
+    echo "the system browser does not trust the sandbox's current CA (or an older one of it): run \`make trust-sandbox\` (undo: \`make untrust-sandbox\`)" >&2
   fi
 fi
 

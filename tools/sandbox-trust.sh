@@ -38,11 +38,17 @@ as_root() {
   fi
 }
 
-# The sandbox makes its CA on its first start; its own code makes it here when it is missing.
+# The sandbox's own code makes the CA when it is missing, and makes it anew when it is one an
+# older sandbox made (ten years, no name constraints) or near its end: only a CA limited to
+# localhost, 127.0.0.1 and ::1, for a year, is ever trusted.
 ensure_ca() {
-  [[ -f "$ca_file" ]] && return 0
-  echo "Creating the sandbox's certificate authority in $state_dir"
+  [[ -f "$ca_file" ]] || echo "Creating the sandbox's certificate authority in $state_dir"
   (cd sandbox && node scripts/start.mjs --prepare-state --state-dir "$state_dir") >/dev/null
+}
+
+# The system store holds a sandbox CA, but not the current one (an older sandbox's).
+system_has_other_ca() {
+  [[ -f "$system_file" ]] && ! cmp -s "$ca_file" "$system_file"
 }
 
 ensure_certutil() {
@@ -90,6 +96,10 @@ trust() {
   ensure_ca
   if [[ -f "$system_file" ]] && cmp -s "$ca_file" "$system_file" && system_trusts; then
     echo "system store: trusts the sandbox CA already"
+  elif system_has_other_ca; then
+    echo "system store: replacing the older sandbox CA in $system_file"
+    as_root install -D -m 0644 "$ca_file" "$system_file"
+    as_root update-ca-certificates --fresh >/dev/null
   else
     echo "system store: adding $system_file"
     as_root install -D -m 0644 "$ca_file" "$system_file"
@@ -161,6 +171,9 @@ status() {
   local trusted=0
   if system_trusts; then
     echo "system store: trusts the sandbox CA"
+  elif system_has_other_ca; then
+    echo "system store: trusts an older sandbox CA, not the current one; \`make trust-sandbox\` replaces it, \`make untrust-sandbox\` removes it"
+    trusted=1
   else
     echo "system store: does not trust the sandbox CA"
     trusted=1
