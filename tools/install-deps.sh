@@ -17,6 +17,8 @@ debian_packages=(
   fonts-noto-core
   # signs the updater's test releases
   minisign
+  # certutil: the sandbox's tests trust its CA in an NSS database of their own, as Chromium does
+  libnss3-tools
   # the Debian package: build flags and library dependencies, the lint, the registration of
   # the desktop entry (gio shows it)
   dpkg-dev file lintian desktop-file-utils libglib2.0-bin

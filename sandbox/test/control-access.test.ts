@@ -42,7 +42,7 @@ describe('test controls', async () => {
   ];
 
   /** Who may not drive them: any caller without this start's token, and any web page. */
-  const callers = [
+  const callers: { who: string; headers: Record<string, string>; status: number }[] = [
     { who: 'no token', headers: {}, status: 401 },
     { who: 'a wrong token', headers: { authorization: `Bearer ${wrongToken}` }, status: 401 },
     { who: 'the token in another scheme', headers: { authorization: `Basic ${token}` }, status: 401 },

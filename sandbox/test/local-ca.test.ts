@@ -2,6 +2,7 @@ import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { webcrypto, X509Certificate } from 'node:crypto';
 import fs from 'node:fs';
+import https from 'node:https';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -11,7 +12,9 @@ import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import '@abraham/reflection';
 import * as x509 from '@peculiar/x509';
+import { chromium } from 'playwright-core';
 import { NAME_CONSTRAINTS_OID, PERMITTED_NAMES_DER } from '../src/state.ts';
+import { sandboxForThisFile } from './support.ts';
 
 x509.cryptoProvider.set(webcrypto as never);
 
@@ -139,6 +142,31 @@ async function gnutlsFlags(dir: string, certPem: string, identity: string): Prom
 
 const BAD_IDENTITY = 1 << 1;
 
+const chromiumPath = [process.env['CHROMIUM_PATH'], '/usr/bin/chromium'].find((p) => p && fs.existsSync(p));
+const certutilAvailable = await run('certutil', ['-H']).then(
+  () => true,
+  (error: { code?: unknown }) => error.code !== 'ENOENT',
+);
+
+/** A home folder whose NSS database (where Chromium looks on Linux) trusts the CA of `dir`, as `make trust-sandbox` does. */
+async function homeTrusting(dir: string): Promise<string> {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'sandbox-nss-home-'));
+  folders.push(home);
+  const db = path.join(home, '.pki', 'nssdb');
+  fs.mkdirSync(db, { recursive: true, mode: 0o700 });
+  await run('certutil', ['-d', `sql:${db}`, '-N', '--empty-password']);
+  await run('certutil', ['-d', `sql:${db}`, '-A', '-t', 'C,,', '-n', 'Tarnwell Sandbox CA', '-i', path.join(dir, 'ca.pem')]);
+  return home;
+}
+
+/** An HTTPS server on 127.0.0.1 with `server`'s certificate. */
+async function httpsServerWith(server: { cert: string; key: string }): Promise<number> {
+  const listener = https.createServer(server, (_req, res) => res.end('ok'));
+  await new Promise<void>((resolve) => listener.listen(0, '127.0.0.1', resolve));
+  after(() => listener.close());
+  return (listener.address() as net.AddressInfo).port;
+}
+
 describe('the local CA', async () => {
   const dir = await preparedState();
   const caPem = read(dir, 'ca.pem');
@@ -151,7 +179,8 @@ describe('the local CA', async () => {
     const lines = stdout.split('\n').map((line) => line.trim());
     const start = lines.indexOf('X509v3 Name Constraints: critical');
     assert.ok(start > 0 && lines[start + 1] === 'Permitted:', stdout);
-    const permitted = lines.slice(start + 2).filter((line, i, all) => all.slice(0, i + 1).every((l) => /^(DNS|IP):/.test(l)));
+    const after = lines.slice(start + 2);
+    const permitted = after.slice(0, after.findIndex((l) => !/^(DNS|IP):/.test(l)));
     assert.deepEqual(permitted, [
       'DNS:localhost',
       'IP:127.0.0.1/255.255.255.255',
@@ -183,6 +212,32 @@ describe('the local CA', async () => {
     assert.notEqual(strangerFlags & ~BAD_IDENTITY, 0, `flags ${strangerFlags}`);
     assert.notEqual(await gnutlsFlags(dir, strangerByAddress.cert, '192.0.2.7'), 0);
   });
+
+  it(
+    'is accepted and bounded alike by Chromium, trusted through NSS as `make trust-sandbox` does',
+    { skip: (!chromiumPath && 'no Chromium installed') || (!certutilAvailable && 'no certutil (libnss3-tools)') },
+    async () => {
+      const sandbox = await sandboxForThisFile({ stateDir: dir });
+      const strangerPort = await httpsServerWith(stranger);
+      const ownLeafPort = await httpsServerWith(ownLeaf);
+      const browser = await chromium.launch({
+        executablePath: chromiumPath!,
+        // No --ignore-certificate-errors-spki-list: the chain is checked against the NSS database.
+        args: ['--no-sandbox', '--disable-gpu', `--host-resolver-rules=MAP bank.example 127.0.0.1`],
+        env: { ...process.env, HOME: await homeTrusting(dir) },
+      });
+      try {
+        const page = await browser.newPage();
+        const own = await page.goto(`${sandbox.serviceUrl}/healthz`);
+        assert.equal(own?.status(), 200);
+        assert.equal((await page.goto(`https://localhost:${ownLeafPort}/`))?.status(), 200, 'a certificate made like the stranger\'s, for localhost');
+        // Chromium names a name constraint violation ERR_CERT_INVALID.
+        await assert.rejects(page.goto(`https://bank.example:${strangerPort}/`), /net::ERR_CERT_INVALID/);
+      } finally {
+        await browser.close();
+      }
+    },
+  );
 
   for (const old of [
     { what: 'a ten-year CA without name constraints (as older sandboxes made)', days: 3650 },
