@@ -208,6 +208,7 @@ describe('the local CA', async () => {
 
   it('is accepted and bounded alike by GLib\'s GnuTLS, as WebKitGTK checks', { skip: !gnutlsAvailable && 'no /usr/bin/python3 with GObject introspection' }, async () => {
     for (const identity of ['localhost', '127.0.0.1', '::1']) assert.equal(await gnutlsFlags(dir, read(dir, 'server.pem'), identity), 0, identity);
+    assert.equal(await gnutlsFlags(dir, ownLeaf.cert, 'localhost'), 0, 'a certificate made like the stranger\'s, for localhost');
     const strangerFlags = await gnutlsFlags(dir, stranger.cert, 'bank.example');
     assert.notEqual(strangerFlags & ~BAD_IDENTITY, 0, `flags ${strangerFlags}`);
     assert.notEqual(await gnutlsFlags(dir, strangerByAddress.cert, '192.0.2.7'), 0);
