@@ -3,9 +3,9 @@ import fs from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, test } from 'node:test';
-import { launchDesktop, makeUserHome, pagePath, programPath, sandboxTrust } from '../lib/desktop.mjs';
+import { launchDesktop, makeUserHome, pagePath, programEnvironment, programPath, sandboxTrust } from '../lib/desktop.mjs';
 import { seriousViolations } from '../lib/axe.mjs';
-import { waitFor } from '../lib/processes.mjs';
+import { startProcess, waitFor } from '../lib/processes.mjs';
 import { seedSignIn, storeFilePath } from '../lib/signed-in-home.mjs';
 import { signedInProgramSuite } from '../lib/signed-in-program.mjs';
 import { installStandInHandler } from '../lib/stand-in-handler.mjs';
@@ -108,7 +108,7 @@ describe('the signed-in frame in the desktop program', () => {
     await waitFor(async () => (await organizationReads(program.sandbox)) > before, { what: 'a new read of the list' });
   });
 
-  test('sign-out goes through the identity provider and comes back to the sign-in page', async () => {
+  test('a sign-out link from outside changes nothing; the sign-out through the identity provider comes back to the sign-in page', async () => {
     const home = await makeUserHome();
     await installStandInHandler(home, { schemes: ['http', 'https'], exec: standInBrowser });
     // The stand-in browser belongs to this home; the program gets the same folders.
@@ -121,15 +121,45 @@ describe('the signed-in frame in the desktop program', () => {
       env: { ...sandboxTrust(program.sandbox), ORVANE_TEST_PROGRAM: programPath, ORVANE_TEST_BROWSER_LOG: browserLog },
     });
     await waitForPath(program.app, '/1/dashboard');
+
+    // The link that any web page or mail could carry, with or without a made-up state: it
+    // reaches the page (which says so once per link) and changes nothing.
+    const ignored = /Ignored a sign-out answer/;
+    const ignoredLinks = () => program.app.driverOutput().split('\n').filter((line) => ignored.test(line)).length;
+    for (const [count, link] of [[1, 'tarnwell-orvane://logout'], [2, 'tarnwell-orvane://logout?state=guessed']]) {
+      const start = startProcess(programPath, [link], { env: programEnvironment({ bus: program.bus, dirs: program.dirs }) });
+      assert.equal((await start.exited).code, 0, start.output());
+      await waitFor(() => ignoredLinks() >= count, { timeoutMs: 30000, what: `the program to ignore ${link}` });
+      assert.equal(ignoredLinks(), count, 'each link is logged once');
+      await waitForPath(program.app, '/1/dashboard', 'the overview after the link');
+      assert.ok(await program.app.driver.executeScript('return !!document.querySelector("app-authenticated")', []), 'the frame is shown');
+      assert.ok(JSON.parse(await fs.readFile(storeFilePath(program.dirs), 'utf8'))['oidc.refresh_token'], 'the refresh token is gone');
+    }
+
     await waitFor(() => click(program.app.driver, 'avatar'), { what: 'the avatar in the toolbar' });
     await waitFor(() => click(program.app.driver, 'button[mat-menu-item]', 'Ausloggen'), { what: 'the sign-out item' });
     await waitForPath(program.app, '/login', 'the sign-in page after the sign-out').catch(async (error) => {
       error.message += `\nbrowser:\n${await fs.readFile(browserLog, 'utf8').catch(() => '')}`;
       throw error;
     });
-    const log = await fs.readFile(browserLog, 'utf8');
-    assert.match(log, /visit https:\/\/localhost:8443\/sso\/connect\/logout\?post_logout_redirect_uri=tarnwell-orvane%3A%2F%2Flogout&client_id=orvane/);
-    assert.match(log, /open tarnwell-orvane:\/\/logout/);
+    // The sign-out page is asked to send back a one-time state, and its answer is taken.
+    const log = await waitFor(async () => {
+      const text = await fs.readFile(browserLog, 'utf8').catch(() => '');
+      return /open tarnwell-orvane:\/\/logout/.test(text) ? text : false;
+    }, { what: 'the identity provider to send the sign-out answer back' });
+    const visited = new URL(/visit (\S+)/.exec(log)[1]);
+    assert.equal(`${visited.origin}${visited.pathname}`, 'https://localhost:8443/sso/connect/logout');
+    assert.equal(visited.searchParams.get('post_logout_redirect_uri'), 'tarnwell-orvane://logout');
+    assert.equal(visited.searchParams.get('client_id'), 'orvane');
+    const state = visited.searchParams.get('state');
+    assert.match(state ?? '', /^[\w-]{43}$/);
+    assert.ok(log.includes(`open tarnwell-orvane://logout?state=${state}`), log);
+    await waitFor(() => /The identity provider has ended its session/.test(program.app.driverOutput()), {
+      timeoutMs: 30000,
+      what: 'the program to take the answer to its sign-out',
+    });
+    assert.equal(ignoredLinks(), 2, 'the answer to the sign-out was ignored');
+    await waitForPath(program.app, '/login', 'the sign-in page after the answer');
     // The store writes its file shortly after a change: wait for the write that drops the tokens.
     await waitFor(
       async () => {

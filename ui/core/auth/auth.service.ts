@@ -224,6 +224,7 @@ export class AuthService {
       return false;
     }
     this.entries.removeItem(signOutEntry);
+    console.info('The identity provider has ended its session.');
     this.logout({ atIdentityProvider: false });
     return true;
   }
