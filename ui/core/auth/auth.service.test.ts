@@ -38,7 +38,7 @@ class FakeOAuthService {
   initCodeFlow = vi.fn();
   setupAutomaticSilentRefresh = vi.fn();
   loadDiscoveryDocument = vi.fn(() => new Promise<OAuthSuccessEvent>(() => undefined));
-  tryLoginCodeFlow = vi.fn(async (_options?: object) => undefined);
+  tryLoginCodeFlow = vi.fn<(options?: object) => Promise<void>>(async () => undefined);
   logOut = vi.fn();
 
   discoveryLoaded(discoveryDocument: Record<string, unknown> = {}): OAuthSuccessEvent {

@@ -224,7 +224,7 @@ export class AuthService {
       return false;
     }
     this.entries.removeItem(signOutEntry);
-    console.info('The identity provider has ended its session.');
+    console.warn('The identity provider has ended its session; this sign-out is complete.');
     this.logout({ atIdentityProvider: false });
     return true;
   }
