@@ -9,6 +9,7 @@ import { startProcess, waitFor } from '../lib/processes.mjs';
 import { seedSignIn, storeFilePath } from '../lib/signed-in-home.mjs';
 import { signedInProgramSuite } from '../lib/signed-in-program.mjs';
 import { installStandInHandler } from '../lib/stand-in-handler.mjs';
+import { removeSystemBrowsers } from '../lib/no-browser.mjs';
 import { findProgramWindow, refocusWindow } from '../lib/window-focus.mjs';
 
 const standInBrowser = fileURLToPath(new URL('../lib/stand-in-browser.mjs', import.meta.url));
@@ -168,5 +169,37 @@ describe('the signed-in frame in the desktop program', () => {
       },
       { what: 'store.json without the tokens' },
     );
+  });
+  test('signing out on a desktop without a browser ends the sign-in here, revokes it and says so', async () => {
+    program.dirs = await makeUserHome();
+    await removeSystemBrowsers(program.dirs);
+    const { tokens } = await seedSignIn({ sandbox: program.sandbox, dirs: program.dirs, account: 'leitstelle' });
+    program.app = await launchDesktop({ bus: program.bus, dirs: program.dirs, env: sandboxTrust(program.sandbox) });
+    await waitForPath(program.app, '/1/dashboard');
+
+    await waitFor(() => click(program.app.driver, 'avatar'), { what: 'the avatar in the toolbar' });
+    await waitFor(() => click(program.app.driver, 'button[mat-menu-item]', 'Ausloggen'), { what: 'the sign-out item' });
+    await waitFor(
+      async () => {
+        const stored = JSON.parse(await fs.readFile(storeFilePath(program.dirs), 'utf8'));
+        return ['oidc.access_token', 'oidc.refresh_token', 'oidc.id_token'].every((key) => stored[key] === undefined);
+      },
+      { timeoutMs: 10000, what: 'store.json without the tokens' },
+    );
+    const userId = Number(tokens.idTokenClaims.sub);
+    await waitFor(async () => (await program.sandbox.recorded()).revocations.some((r) => r.userId === userId), {
+      timeoutMs: 10000,
+      what: 'the revocation at the identity provider',
+    });
+    await waitFor(
+      () =>
+        program.app.driver.executeScript(
+          `return document.body.textContent.includes(
+             'Sie wurden abgemeldet. Die Abmeldeseite des Anmeldedienstes konnte nicht geöffnet werden.')`,
+          [],
+        ),
+      { what: 'the notice that the sign-out page could not be opened' },
+    );
+    await waitForPath(program.app, '/login', 'the sign-in page');
   });
 });
