@@ -6,6 +6,7 @@ import { after, before, describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { startSandbox } from '../../sandbox/harness.mjs';
 import {
+  documentAddress,
   launchDesktop,
   makeUserHome,
   pagePath,
@@ -118,9 +119,12 @@ describe('signing in inside the desktop program', () => {
 
     const secondStart = startProcess(programPath, [answer], { env: programEnvironment({ bus, dirs, extra: environment }) });
     assert.equal((await secondStart.exited).code, 0, secondStart.output());
-    await waitFor(() => /Ignored a sign-in answer/.test(app.driverOutput()), {
+    // Delivered: the document was loaded at the callback address. Handled: the callback page
+    // has gone on to the overview (a taken answer would have asked the token endpoint first).
+    const delivered = answer.slice('tarnwell-orvane:/'.length);
+    await waitFor(async () => (await documentAddress(app.driver)) === delivered, {
       timeoutMs: 30000,
-      what: 'the program to ignore the answer delivered again',
+      what: 'the answer delivered again to reach the page',
     });
     await waitFor(async () => (await pagePath(app.driver)) === '/1/dashboard', {
       timeoutMs: 30000,

@@ -3,7 +3,15 @@ import fs from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, test } from 'node:test';
-import { launchDesktop, makeUserHome, pagePath, programEnvironment, programPath, sandboxTrust } from '../lib/desktop.mjs';
+import {
+  documentAddress,
+  launchDesktop,
+  makeUserHome,
+  pagePath,
+  programEnvironment,
+  programPath,
+  sandboxTrust,
+} from '../lib/desktop.mjs';
 import { seriousViolations } from '../lib/axe.mjs';
 import { startProcess, waitFor } from '../lib/processes.mjs';
 import { seedSignIn, storeFilePath } from '../lib/signed-in-home.mjs';
@@ -124,14 +132,16 @@ describe('the signed-in frame in the desktop program', () => {
     await waitForPath(program.app, '/1/dashboard');
 
     // The link that any web page or mail could carry, with or without a made-up state: it
-    // reaches the page (which says so once per link) and changes nothing.
-    const ignored = /Ignored a sign-out answer/;
-    const ignoredLinks = () => program.app.driverOutput().split('\n').filter((line) => ignored.test(line)).length;
-    for (const [count, link] of [[1, 'tarnwell-orvane://logout'], [2, 'tarnwell-orvane://logout?state=guessed']]) {
+    // reaches the page (the document is loaded at the logout address), which goes on to the
+    // first screen, and changes nothing.
+    for (const link of ['tarnwell-orvane://logout', 'tarnwell-orvane://logout?state=guessed']) {
       const start = startProcess(programPath, [link], { env: programEnvironment({ bus: program.bus, dirs: program.dirs }) });
       assert.equal((await start.exited).code, 0, start.output());
-      await waitFor(() => ignoredLinks() >= count, { timeoutMs: 30000, what: `the program to ignore ${link}` });
-      assert.equal(ignoredLinks(), count, 'each link is logged once');
+      const delivered = link.slice('tarnwell-orvane:/'.length);
+      await waitFor(async () => (await documentAddress(program.app.driver)) === delivered, {
+        timeoutMs: 30000,
+        what: `${link} to reach the page`,
+      });
       await waitForPath(program.app, '/1/dashboard', 'the overview after the link');
       assert.ok(await program.app.driver.executeScript('return !!document.querySelector("app-authenticated")', []), 'the frame is shown');
       assert.ok(JSON.parse(await fs.readFile(storeFilePath(program.dirs), 'utf8'))['oidc.refresh_token'], 'the refresh token is gone');
@@ -155,11 +165,10 @@ describe('the signed-in frame in the desktop program', () => {
     const state = visited.searchParams.get('state');
     assert.match(state ?? '', /^[\w-]{43}$/);
     assert.ok(log.includes(`open tarnwell-orvane://logout?state=${state}`), log);
-    await waitFor(() => /The identity provider has ended its session/.test(program.app.driverOutput()), {
+    await waitFor(async () => (await documentAddress(program.app.driver)) === `/logout?state=${state}`, {
       timeoutMs: 30000,
-      what: 'the program to take the answer to its sign-out',
+      what: 'the answer to the sign-out to reach the page',
     });
-    assert.equal(ignoredLinks(), 2, 'the answer to the sign-out was ignored');
     await waitForPath(program.app, '/login', 'the sign-in page after the answer');
     // The store writes its file shortly after a change: wait for the write that drops the tokens.
     await waitFor(
