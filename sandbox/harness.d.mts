@@ -65,6 +65,10 @@ export interface Recorded {
    * (the last 1000); tokens are never kept, only whether one was sent.
    */
   requests: { at: string; method: string; path: string; query: string; status: number; bearer: boolean; contentType: string }[];
+  /** Every request that reached the identity provider's token endpoint (the last 1000); codes and tokens are never kept. */
+  tokenRequests: { at: string; grantType: string; granted: boolean }[];
+  /** Every grant ended through the identity provider's revocation endpoint, by the user it belonged to. */
+  revocations: { at: string; userId: number }[];
 }
 
 /** A release for the update endpoint. Give exactly one of `file` and `content`. */

@@ -5,9 +5,19 @@ import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { startSandbox } from '../../sandbox/harness.mjs';
-import { launchDesktop, makeUserHome, pagePath, programPath, sandboxTrust, startSessionBus } from '../lib/desktop.mjs';
+import {
+  documentAddress,
+  launchDesktop,
+  makeUserHome,
+  pagePath,
+  programEnvironment,
+  programPath,
+  sandboxTrust,
+  startSessionBus,
+} from '../lib/desktop.mjs';
 import { startKeyring } from '../lib/keyring.mjs';
-import { waitFor } from '../lib/processes.mjs';
+import { startProcess, waitFor } from '../lib/processes.mjs';
+import { storeFilePath } from '../lib/signed-in-home.mjs';
 import { installStandInHandler } from '../lib/stand-in-handler.mjs';
 
 const standInBrowser = fileURLToPath(new URL('../lib/stand-in-browser.mjs', import.meta.url));
@@ -75,7 +85,7 @@ describe('signing in inside the desktop program', () => {
   });
 
   test('the settings file holds the sign-in only in protected form', async () => {
-    const file = path.join(dirs.config, 'com.tarnwell.quickactions', 'store.json');
+    const file = storeFilePath(dirs);
     const stored = await waitFor(
       async () => {
         const entries = JSON.parse(await fs.readFile(file, 'utf8'));
@@ -91,6 +101,39 @@ describe('signing in inside the desktop program', () => {
     // A readable token is a JWT: two base64url parts of JSON joined by a dot. (A plain "eyJ"
     // turns up in the protected values' base64 now and then; a dot never does.)
     assert.doesNotMatch(await fs.readFile(file, 'utf8'), /eyJ[\w-]*\.eyJ/, 'a token is readable in store.json');
+  });
+
+  test('the same sign-in answer delivered again changes nothing and sends no token request', async () => {
+    const answer = /open (tarnwell-orvane:\/\/callback\?\S+)/.exec(await browserLog())[1];
+    const stored = await waitFor(
+      async () => {
+        const entries = JSON.parse(await fs.readFile(storeFilePath(dirs), 'utf8'));
+        return entries['oidc.refresh_token'] && entries['oidc.nonce'] === undefined ? entries : false;
+      },
+      { what: 'the sign-in in store.json without the used nonce' },
+    );
+    assert.equal(stored['oidc.PKCE_verifier'], undefined, 'the used PKCE verifier is left in store.json');
+    const codeExchanges = async () =>
+      (await sandbox.recorded()).tokenRequests.filter((request) => request.grantType === 'authorization_code').length;
+    const exchangesBefore = await codeExchanges();
+
+    const secondStart = startProcess(programPath, [answer], { env: programEnvironment({ bus, dirs, extra: environment }) });
+    assert.equal((await secondStart.exited).code, 0, secondStart.output());
+    // Delivered: the document was loaded at the callback address. Handled: the callback page
+    // has gone on to the overview (a taken answer would have asked the token endpoint first).
+    const delivered = answer.slice('tarnwell-orvane:/'.length);
+    await waitFor(async () => (await documentAddress(app.driver)) === delivered, {
+      timeoutMs: 30000,
+      what: 'the answer delivered again to reach the page',
+    });
+    await waitFor(async () => (await pagePath(app.driver)) === '/1/dashboard', {
+      timeoutMs: 30000,
+      what: 'the overview after the answer delivered again',
+    });
+    assert.equal(await codeExchanges(), exchangesBefore, 'the code was sent to the token endpoint again');
+    const entries = JSON.parse(await fs.readFile(storeFilePath(dirs), 'utf8'));
+    assert.ok(entries['oidc.refresh_token'], 'the sign-in is gone');
+    assert.equal(entries['oidc.nonce'], undefined, 'a nonce was stored again');
   });
 
   test('a restart with an expired access token goes straight to the signed-in screen', async () => {

@@ -3,12 +3,21 @@ import fs from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, test } from 'node:test';
-import { launchDesktop, makeUserHome, pagePath, programPath, sandboxTrust } from '../lib/desktop.mjs';
+import {
+  documentAddress,
+  launchDesktop,
+  makeUserHome,
+  pagePath,
+  programEnvironment,
+  programPath,
+  sandboxTrust,
+} from '../lib/desktop.mjs';
 import { seriousViolations } from '../lib/axe.mjs';
-import { waitFor } from '../lib/processes.mjs';
+import { startProcess, waitFor } from '../lib/processes.mjs';
 import { seedSignIn, storeFilePath } from '../lib/signed-in-home.mjs';
 import { signedInProgramSuite } from '../lib/signed-in-program.mjs';
 import { installStandInHandler } from '../lib/stand-in-handler.mjs';
+import { removeSystemBrowsers } from '../lib/no-browser.mjs';
 import { findProgramWindow, refocusWindow } from '../lib/window-focus.mjs';
 
 const standInBrowser = fileURLToPath(new URL('../lib/stand-in-browser.mjs', import.meta.url));
@@ -108,7 +117,7 @@ describe('the signed-in frame in the desktop program', () => {
     await waitFor(async () => (await organizationReads(program.sandbox)) > before, { what: 'a new read of the list' });
   });
 
-  test('sign-out goes through the identity provider and comes back to the sign-in page', async () => {
+  test('a sign-out link from outside changes nothing; the sign-out through the identity provider comes back to the sign-in page', async () => {
     const home = await makeUserHome();
     await installStandInHandler(home, { schemes: ['http', 'https'], exec: standInBrowser });
     // The stand-in browser belongs to this home; the program gets the same folders.
@@ -121,15 +130,46 @@ describe('the signed-in frame in the desktop program', () => {
       env: { ...sandboxTrust(program.sandbox), ORVANE_TEST_PROGRAM: programPath, ORVANE_TEST_BROWSER_LOG: browserLog },
     });
     await waitForPath(program.app, '/1/dashboard');
+
+    // The link that any web page or mail could carry, with or without a made-up state: it
+    // reaches the page (the document is loaded at the logout address), which goes on to the
+    // first screen, and changes nothing.
+    for (const link of ['tarnwell-orvane://logout', 'tarnwell-orvane://logout?state=guessed']) {
+      const start = startProcess(programPath, [link], { env: programEnvironment({ bus: program.bus, dirs: program.dirs }) });
+      assert.equal((await start.exited).code, 0, start.output());
+      const delivered = link.slice('tarnwell-orvane:/'.length);
+      await waitFor(async () => (await documentAddress(program.app.driver)) === delivered, {
+        timeoutMs: 30000,
+        what: `${link} to reach the page`,
+      });
+      await waitForPath(program.app, '/1/dashboard', 'the overview after the link');
+      assert.ok(await program.app.driver.executeScript('return !!document.querySelector("app-authenticated")', []), 'the frame is shown');
+      assert.ok(JSON.parse(await fs.readFile(storeFilePath(program.dirs), 'utf8'))['oidc.refresh_token'], 'the refresh token is gone');
+    }
+
     await waitFor(() => click(program.app.driver, 'avatar'), { what: 'the avatar in the toolbar' });
     await waitFor(() => click(program.app.driver, 'button[mat-menu-item]', 'Ausloggen'), { what: 'the sign-out item' });
     await waitForPath(program.app, '/login', 'the sign-in page after the sign-out').catch(async (error) => {
       error.message += `\nbrowser:\n${await fs.readFile(browserLog, 'utf8').catch(() => '')}`;
       throw error;
     });
-    const log = await fs.readFile(browserLog, 'utf8');
-    assert.match(log, /visit https:\/\/localhost:8443\/sso\/connect\/logout\?post_logout_redirect_uri=tarnwell-orvane%3A%2F%2Flogout&client_id=orvane/);
-    assert.match(log, /open tarnwell-orvane:\/\/logout/);
+    // The sign-out page is asked to send back a one-time state, and its answer is taken.
+    const log = await waitFor(async () => {
+      const text = await fs.readFile(browserLog, 'utf8').catch(() => '');
+      return /open tarnwell-orvane:\/\/logout/.test(text) ? text : false;
+    }, { what: 'the identity provider to send the sign-out answer back' });
+    const visited = new URL(/visit (\S+)/.exec(log)[1]);
+    assert.equal(`${visited.origin}${visited.pathname}`, 'https://localhost:8443/sso/connect/logout');
+    assert.equal(visited.searchParams.get('post_logout_redirect_uri'), 'tarnwell-orvane://logout');
+    assert.equal(visited.searchParams.get('client_id'), 'orvane');
+    const state = visited.searchParams.get('state');
+    assert.match(state ?? '', /^[\w-]{43}$/);
+    assert.ok(log.includes(`open tarnwell-orvane://logout?state=${state}`), log);
+    await waitFor(async () => (await documentAddress(program.app.driver)) === `/logout?state=${state}`, {
+      timeoutMs: 30000,
+      what: 'the answer to the sign-out to reach the page',
+    });
+    await waitForPath(program.app, '/login', 'the sign-in page after the answer');
     // The store writes its file shortly after a change: wait for the write that drops the tokens.
     await waitFor(
       async () => {
@@ -138,5 +178,37 @@ describe('the signed-in frame in the desktop program', () => {
       },
       { what: 'store.json without the tokens' },
     );
+  });
+  test('signing out on a desktop without a browser ends the sign-in here, revokes it and says so', async () => {
+    program.dirs = await makeUserHome();
+    await removeSystemBrowsers(program.dirs);
+    const { tokens } = await seedSignIn({ sandbox: program.sandbox, dirs: program.dirs, account: 'leitstelle' });
+    program.app = await launchDesktop({ bus: program.bus, dirs: program.dirs, env: sandboxTrust(program.sandbox) });
+    await waitForPath(program.app, '/1/dashboard');
+
+    await waitFor(() => click(program.app.driver, 'avatar'), { what: 'the avatar in the toolbar' });
+    await waitFor(() => click(program.app.driver, 'button[mat-menu-item]', 'Ausloggen'), { what: 'the sign-out item' });
+    await waitFor(
+      async () => {
+        const stored = JSON.parse(await fs.readFile(storeFilePath(program.dirs), 'utf8'));
+        return ['oidc.access_token', 'oidc.refresh_token', 'oidc.id_token'].every((key) => stored[key] === undefined);
+      },
+      { timeoutMs: 10000, what: 'store.json without the tokens' },
+    );
+    const userId = Number(tokens.idTokenClaims.sub);
+    await waitFor(async () => (await program.sandbox.recorded()).revocations.some((r) => r.userId === userId), {
+      timeoutMs: 10000,
+      what: 'the revocation at the identity provider',
+    });
+    await waitFor(
+      () =>
+        program.app.driver.executeScript(
+          `return document.body.textContent.includes(
+             'Sie wurden abgemeldet. Die Abmeldeseite des Anmeldedienstes konnte nicht geöffnet werden.')`,
+          [],
+        ),
+      { what: 'the notice that the sign-out page could not be opened' },
+    );
+    await waitForPath(program.app, '/login', 'the sign-in page');
   });
 });

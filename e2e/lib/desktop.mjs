@@ -156,6 +156,17 @@ export async function closeProgram(app, timeoutMs = 15000) {
 /** The path of the page the program shows. */
 export const pagePath = (driver) => driver.executeScript('return location.pathname', []);
 
+/**
+ * The address the current document was loaded at, path and query. The router may have moved on
+ * from there; a link of the program's scheme that loads the document anew shows here.
+ */
+export const documentAddress = (driver) =>
+  driver.executeScript(
+    `const loaded = new URL(performance.getEntriesByType('navigation')[0]?.name ?? location.href);
+     return loaded.pathname + loaded.search;`,
+    [],
+  );
+
 export function waitForAppReady(driver, timeoutMs = 20000) {
   return waitFor(
     () => driver.executeScript('return document.documentElement.dataset.appReady === "true"', []),

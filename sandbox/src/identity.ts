@@ -4,7 +4,7 @@ import Router from '@koa/router';
 import { bodyParser } from '@koa/bodyparser';
 import { Provider, errors, type Configuration } from 'oidc-provider';
 import type { JWK } from 'jose';
-import type { Store } from './store.ts';
+import type { RecordedTokenRequest, Store } from './store.ts';
 import { errorPage, loggedOutPage, loginPage, logoutPage } from './pages.ts';
 
 export const CLIENT_ID = 'orvane';
@@ -25,22 +25,46 @@ export interface IdentityOptions {
   demoPassword: string;
 }
 
+/** Where the provider's token and revocation requests are recorded for the tests. */
+export interface IdentityRecorder {
+  recordTokenRequest(request: RecordedTokenRequest): void;
+  recordRevocation(userId: number): void;
+}
+
 /**
  * Remembers which grants and access tokens the provider issued to whom, so that a test can revoke
  * them: refresh tokens and grants are destroyed in the provider, access tokens (JWTs, which the
- * provider does not keep) are refused by the API from then on.
+ * provider does not keep) are refused by the API from then on. With a recorder, it also records
+ * every token request and every grant that a client revoked.
  */
 export class IssuedTokens {
   private grants = new Map<string, Set<string>>();
   private accessTokens = new Map<string, { grantId: string; exp: number }>();
   private revoked = new Set<string>();
 
-  constructor(private readonly provider: Provider) {
+  constructor(
+    private readonly provider: Provider,
+    recorder?: IdentityRecorder,
+  ) {
+    if (recorder) this.record(recorder);
     provider.on('refresh_token.saved', (token) => this.rememberGrant(token.accountId, token.grantId!));
     provider.on('access_token.issued', (token) => {
       this.rememberGrant(token.accountId, token.grantId!);
       this.forgetExpired();
       this.accessTokens.set(token.jti, { grantId: token.grantId!, exp: token.exp! });
+    });
+  }
+
+  private record(recorder: IdentityRecorder): void {
+    const grantType = (ctx: Koa.Context) => String(ctx.oidc?.params?.['grant_type'] ?? '');
+    const at = () => new Date().toISOString();
+    this.provider.on('grant.success', (ctx) => recorder.recordTokenRequest({ at: at(), grantType: grantType(ctx), granted: true }));
+    this.provider.on('grant.error', (ctx) => recorder.recordTokenRequest({ at: at(), grantType: grantType(ctx), granted: false }));
+    this.provider.on('grant.revoked', (ctx, _grantId) => {
+      if (ctx.oidc?.route !== 'revocation') return;
+      const token = ctx.oidc.entities.RefreshToken ?? ctx.oidc.entities.AccessToken;
+      const userId = Number(token?.accountId);
+      if (Number.isInteger(userId)) recorder.recordRevocation(userId);
     });
   }
 

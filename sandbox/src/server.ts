@@ -104,7 +104,8 @@ export function createApp(options: {
     demoPassword: settings.demoPassword,
   };
   const provider = createProvider(store, identity);
-  const issued = new IssuedTokens(provider);
+  // What the tests read through the controls is recorded only where the controls exist.
+  const issued = new IssuedTokens(provider, settings.testControls ? store : undefined);
   const checkSignature = createTokenVerifier({
     issuer: addresses.issuer,
     audiences: addresses.audiences,

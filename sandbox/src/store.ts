@@ -135,6 +135,18 @@ export interface Recorded {
    * what was asked and how it was answered.
    */
   requests: RecordedRequest[];
+  /** Every request that reached the identity provider's token endpoint, newest last (at most the last 1000). */
+  tokenRequests: RecordedTokenRequest[];
+  /** Every grant ended through the identity provider's revocation endpoint (RFC 7009). */
+  revocations: { at: string; userId: number }[];
+}
+
+export interface RecordedTokenRequest {
+  at: string;
+  /** "authorization_code" or "refresh_token"; the code and the tokens themselves are never kept. */
+  grantType: string;
+  /** Whether tokens were issued. */
+  granted: boolean;
 }
 
 export interface RecordedRequest {
@@ -173,7 +185,7 @@ export class Store {
   }
 
   private static emptyRecord(): Recorded {
-    return { alarms: [], tagTriggers: [], entries: [], lockChanges: [], settingsWrites: [], requests: [] };
+    return { alarms: [], tagTriggers: [], entries: [], lockChanges: [], settingsWrites: [], requests: [], tokenRequests: [], revocations: [] };
   }
 
   /** Replaces all data with the fixture's and forgets what was recorded. */
@@ -229,6 +241,15 @@ export class Store {
   recordRequest(request: RecordedRequest): void {
     this.recorded.requests.push(request);
     if (this.recorded.requests.length > MAX_RECORDED_REQUESTS) this.recorded.requests.shift();
+  }
+
+  recordTokenRequest(request: RecordedTokenRequest): void {
+    this.recorded.tokenRequests.push(request);
+    if (this.recorded.tokenRequests.length > MAX_RECORDED_REQUESTS) this.recorded.tokenRequests.shift();
+  }
+
+  recordRevocation(userId: number): void {
+    this.recorded.revocations.push({ at: new Date().toISOString(), userId });
   }
 
   // ---- users and access -------------------------------------------------------------------

@@ -85,6 +85,8 @@ describe('sign-in with the authorization code flow and PKCE', async () => {
     assert.ok(end.url.startsWith(`${APP_CALLBACK}?`), end.url);
     const answerParams = new URL(end.url).searchParams;
     assert.equal(answerParams.get('state'), 'state-1');
+    // RFC 9207: the answer names who gave it, so that the program can tell a mixed-up answer.
+    assert.equal(answerParams.get('iss'), sandbox.issuer);
     code = answerParams.get('code') ?? '';
     assert.notEqual(code, '');
   });
@@ -136,17 +138,39 @@ describe('sign-in with the authorization code flow and PKCE', async () => {
     });
     assert.equal(again.status, 400);
     assert.equal((await refresh(refreshToken)).status, 400);
+    const codeExchanges = (await sandbox.recorded()).tokenRequests.filter((r) => r.grantType === 'authorization_code');
+    assert.deepEqual(
+      codeExchanges.map((r) => r.granted),
+      [false, true, false],
+      'the wrong verifier, the exchange and the replay are each recorded',
+    );
+  });
+
+  it('records a refresh token revoked by the program, which then refreshes no more', async () => {
+    const tokens = await sandbox.signIn('ella');
+    const before = (await sandbox.recorded()).revocations.length;
+    const revocation = await sandbox.request('POST', `${sandbox.issuer}/connect/revocation`, {
+      form: { token: tokens.refresh_token, token_type_hint: 'refresh_token', client_id: 'orvane' },
+    });
+    assert.equal(revocation.status, 200, revocation.text);
+    const { revocations } = await sandbox.recorded();
+    assert.deepEqual(
+      revocations.slice(before).map((r) => r.userId),
+      [Number(tokens.idTokenClaims.sub)],
+    );
+    assert.equal((await refresh(tokens.refresh_token)).status, 400);
   });
 
   it('ends the session at /connect/logout and returns to the registered address', async () => {
-    const logout = `${sandbox.issuer}/connect/logout?${new URLSearchParams({ post_logout_redirect_uri: 'tarnwell-orvane://logout', client_id: 'orvane' })}`;
+    const logout = `${sandbox.issuer}/connect/logout?${new URLSearchParams({ post_logout_redirect_uri: 'tarnwell-orvane://logout', client_id: 'orvane', state: 'sign-out-1' })}`;
     const confirm = await httpsRequest(sandbox.ca, 'GET', logout, { jar });
     assert.equal(confirm.status, 200);
     const action = /<form[^>]*action="([^"]+)"/.exec(confirm.text)?.[1];
     assert.ok(action);
     const done = await httpsRequest(sandbox.ca, 'POST', new URL(action, logout).href, { jar, form: { ...hiddenInputs(confirm.text), logout: 'yes' } });
     assert.equal(done.status, 303);
-    assert.equal(done.headers.location, 'tarnwell-orvane://logout');
+    // The state comes back, so that the program accepts only the answer to its own sign-out.
+    assert.equal(done.headers.location, 'tarnwell-orvane://logout?state=sign-out-1');
 
     const start = authorizeUrl(sandbox, { code_challenge: challenge });
     const { url } = await follow(sandbox, jar, start, await httpsRequest(sandbox.ca, 'GET', start, { jar }));

@@ -40,7 +40,7 @@ describe('buildAuthConfig', () => {
     platform.openUrlFailure = failure;
     const consoleError = vi.spyOn(console, 'error').mockImplementation(() => undefined);
     buildAuthConfig('https://app.tarnwell.de', platform, unopened).openUri!('https://sso.tarnwell.de/auth');
-    await vi.waitFor(() => expect(consoleError).toHaveBeenCalledWith('Error opening URI:', failure));
+    await vi.waitFor(() => expect(consoleError).toHaveBeenCalledWith('Error opening URI:', 'Error: no handler'));
     expect(unopened).toHaveBeenCalledExactlyOnceWith('https://sso.tarnwell.de/auth');
   });
 });

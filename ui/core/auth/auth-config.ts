@@ -2,6 +2,7 @@ import { AuthConfig } from 'angular-oauth2-oidc';
 
 import { buildSettings, isDevelopmentBuild } from '../build-settings';
 import { Platform } from '../shell/platform';
+import { loggableError } from './sign-in-failure';
 
 /** Where the identity provider sends the sign-in answer back to the installed program. */
 export const programCallbackUri = 'tarnwell-orvane://callback';
@@ -77,7 +78,8 @@ function navigateTo(uri: string): void {
 /** The shell answers once the desktop has started the browser, or could not. */
 function openInSystemBrowser(platform: Platform, uri: string, onUnopened: UnopenedAddressHandler): void {
   platform.openUrl(uri).catch((error: unknown) => {
-    console.error('Error opening URI:', error);
+    // The shell's refusal names the address, whose query holds the sign-in's one-time values.
+    console.error('Error opening URI:', loggableError(error));
     onUnopened(uri);
   });
 }

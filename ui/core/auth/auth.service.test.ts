@@ -6,11 +6,15 @@ import { Subject } from 'rxjs';
 
 import { PLATFORM } from '../shell/platform';
 import { FakePlatform } from '../shell/testing/fake-platform';
+import { NoticeService } from '../sign-in/notice.service';
 import { LazySnackBar } from '../snack-bar/lazy-snack-bar';
 import { UserService } from '../user/user.service';
-import { AuthService, signInStateBoundMs } from './auth.service';
+import { AuthService, signInStateBoundMs, signOutPageNotOpenedNotice } from './auth.service';
 import { firstRetryDelayMs, maxRetryDelayMs } from './retry-schedule';
+import { signInAnswerLifetimeMs, signOutAnswerLifetimeMs } from './identity-provider-answer';
+import { OidcStorage } from './oidc-storage';
 import { SIGN_IN_CLIENT } from './sign-in-client';
+import { describeSignInError } from './sign-in-failure';
 import { signedInGuard } from './signed-in.guard';
 
 /** The sign-in client as far as AuthService uses it; tokens and refreshes are set by each test. */
@@ -26,26 +30,44 @@ class FakeOAuthService {
   idToken = '';
   getIdToken = () => this.idToken;
   configure = vi.fn();
+  clientId = 'orvane';
+  issuer = 'https://sso.tarnwell.de';
   loginUrl = 'https://sso.tarnwell.de/connect/authorize';
+  logoutUrl = 'https://sso.tarnwell.de/connect/logout';
+  revocationEndpoint = 'https://sso.tarnwell.de/connect/revocation';
   initCodeFlow = vi.fn();
   setupAutomaticSilentRefresh = vi.fn();
-  loadDiscoveryDocumentAndTryLogin = vi.fn(() => new Promise<boolean>(() => undefined));
+  loadDiscoveryDocument = vi.fn(() => new Promise<OAuthSuccessEvent>(() => undefined));
+  tryLoginCodeFlow = vi.fn<(options?: object) => Promise<void>>(async () => undefined);
   logOut = vi.fn();
 
-  discoveryLoaded(): void {
-    this.events$.next(new OAuthSuccessEvent('discovery_document_loaded'));
+  discoveryLoaded(discoveryDocument: Record<string, unknown> = {}): OAuthSuccessEvent {
+    const event = new OAuthSuccessEvent('discovery_document_loaded', { discoveryDocument });
+    this.events$.next(event);
+    return event;
   }
 }
 
+/** The sign-in client's storage: entries by name, as `OidcStorage` keeps them in memory. */
+class FakeEntries {
+  readonly values = new Map<string, string>();
+  getItem = (name: string) => this.values.get(name) ?? null;
+  setItem = (name: string, value: string) => void this.values.set(name, value);
+  removeItem = (name: string) => void this.values.delete(name);
+}
+
 let oauth: FakeOAuthService;
+let entries: FakeEntries;
 let userService: { loadUser: ReturnType<typeof vi.fn>; logout: ReturnType<typeof vi.fn> };
 
 beforeEach(() => {
   oauth = new FakeOAuthService();
+  entries = new FakeEntries();
   userService = { loadUser: vi.fn().mockResolvedValue(undefined), logout: vi.fn() };
   TestBed.configureTestingModule({
     providers: [
       { provide: SIGN_IN_CLIENT, useValue: oauth },
+      { provide: OidcStorage, useValue: entries },
       { provide: UserService, useValue: userService },
     ],
   });
@@ -154,7 +176,7 @@ describe('AuthService events', () => {
 
     const failure = new OAuthErrorEvent(type as OAuthErrorEvent['type'], reason as object);
     oauth.events$.next(failure);
-    expect(console.error).toHaveBeenCalledWith('OAuth Error:', failure);
+    expect(console.error).toHaveBeenCalledWith('OAuth Error:', describeSignInError(failure));
     const told = notice.mock.calls.some(([message]) => message === 'Fehler beim Authentifizieren. Bitte melden Sie sich erneut an.');
     expect(told).toBe(signsOut || toSignIn);
     // Signed out here only: the identity provider's sign-out page does not open by itself.
@@ -262,15 +284,12 @@ describe('AuthService keeps the sign-in through network failures', () => {
 
   it('loads the discovery document again after it failed at start, then refreshes the expired token', async () => {
     const auth = TestBed.inject(AuthService);
-    oauth.loadDiscoveryDocumentAndTryLogin
+    oauth.loadDiscoveryDocument
       .mockImplementationOnce(async () => {
         oauth.events$.next(new OAuthErrorEvent('discovery_document_load_error', new TypeError('Failed to fetch')));
         throw new TypeError('Failed to fetch');
       })
-      .mockImplementationOnce(async () => {
-        oauth.discoveryLoaded();
-        return true;
-      });
+      .mockImplementationOnce(async () => oauth.discoveryLoaded());
     refreshAnswers('ok');
 
     await expect(auth.init('https://app.tarnwell.de')).rejects.toThrow('Failed to fetch');
@@ -354,14 +373,157 @@ describe('AuthService without a browser', () => {
   });
 });
 
-describe('AuthService.logout', () => {
-  it('ends the identity provider session only when there was a sign-in to end', () => {
+describe('AuthService takes a sign-in answer once, and only the one it waits for', () => {
+  const issuer = 'https://sso.tarnwell.de';
+  const answer = (state = 'n-1', extra = `&iss=${encodeURIComponent(issuer)}`) => `?code=c-1&state=${state}&session_state=s-1${extra}`;
+  const attempt = ['nonce', 'PKCE_verifier', 'sign_in_expires_at'];
+
+  /** The page at `address`, a sign-in started here (nonce n-1) that waits `waitsMs` more. */
+  async function arrive(address: string, { waitsMs = 60_000, issuerAlwaysNamed = true } = {}) {
+    history.replaceState(null, '', address);
+    entries.setItem('nonce', 'n-1');
+    entries.setItem('PKCE_verifier', 'v-1');
+    entries.setItem('sign_in_expires_at', String(Date.now() + waitsMs));
     const auth = TestBed.inject(AuthService);
+    oauth.loadDiscoveryDocument.mockImplementation(async () =>
+      oauth.discoveryLoaded({ authorization_response_iss_parameter_supported: issuerAlwaysNamed }),
+    );
+    await auth.init('https://app.tarnwell.de');
+    return auth;
+  }
+  const attemptLeft = () => attempt.filter((name) => entries.getItem(name) !== null);
+
+  beforeEach(() => {
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    vi.spyOn(TestBed.inject(Router), 'navigateByUrl').mockResolvedValue(true);
+  });
+  afterEach(() => history.replaceState(null, '', '/'));
+
+  it.each([
+    // [case, address, waits for ms, exchanged, the attempt's entries left]
+    ['its own answer at the callback', `/callback${answer()}`, 60_000, true, []],
+    ['an answer at another path', `/12/alarm${answer()}`, 60_000, false, attempt],
+    ['the answer to another sign-in', `/callback${answer('n-2')}`, 60_000, false, attempt],
+    ['an answer after the sign-in stopped waiting', `/callback${answer()}`, -1, false, []],
+    ['an answer of another identity provider', `/callback${answer('n-1', '&iss=https%3A%2F%2Fsso.attacker.example')}`, 60_000, false, []],
+    ['an answer without the issuer it promised to name', `/callback${answer('n-1', '')}`, 60_000, false, []],
+  ])('%s: exchanged %j, leaves %j', async (_, address, waitsMs, exchanged, left) => {
+    await arrive(address, { waitsMs });
+    expect(oauth.tryLoginCodeFlow).toHaveBeenCalledTimes(exchanged ? 1 : 0);
+    if (exchanged) {
+      expect(oauth.tryLoginCodeFlow).toHaveBeenCalledWith({ customHashFragment: answer(), preventClearHashAfterLogin: true });
+    }
+    expect(attemptLeft()).toEqual(left);
+    // The answer leaves the address whatever becomes of it.
+    expect(location.search).toBe('');
+  });
+
+  it('ends the attempt when the exchange fails, and refuses the same answer delivered again', async () => {
+    oauth.tryLoginCodeFlow.mockRejectedValueOnce(new OAuthErrorEvent('token_error', {}));
+    const auth = await arrive(`/callback${answer()}`);
+    expect(attemptLeft()).toEqual([]);
+
+    history.replaceState(null, '', `/callback${answer()}`);
+    await auth.takeSignInAnswer();
+    expect(oauth.tryLoginCodeFlow).toHaveBeenCalledOnce();
+    expect(console.warn).toHaveBeenCalledWith('Ignored a sign-in answer: no sign-in started here waits for one.');
+    expect(TestBed.inject(Router).navigateByUrl).toHaveBeenCalledWith('/', { replaceUrl: true });
+  });
+
+  it('starts each sign-in with a new deadline for its answer', async () => {
+    const auth = TestBed.inject(AuthService);
+    oauth.discoveryLoaded();
+    const before = Date.now();
+    await auth.login();
+    expect(Number(entries.getItem('sign_in_expires_at')) - before).toBeGreaterThanOrEqual(signInAnswerLifetimeMs);
+    expect(oauth.initCodeFlow).toHaveBeenCalledOnce();
+  });
+});
+
+describe('AuthService.logout ends the sign-in here first', () => {
+  let platform: FakePlatform;
+  let auth: AuthService;
+
+  beforeEach(() => {
+    platform = new FakePlatform({ signInReturn: 'program-link' });
+    TestBed.overrideProvider(PLATFORM, { useValue: platform });
+    auth = TestBed.inject(AuthService);
+    oauth.discoveryLoaded();
     oauth.idToken = 'id-1';
+    oauth.logOut.mockImplementation(() => {
+      oauth.idToken = '';
+      oauth.refreshTokenValue = null;
+    });
+  });
+
+  const awaitedState = () => (JSON.parse(entries.getItem('sign_out_awaited') ?? 'null') as { state: string } | null)?.state;
+
+  it('removes the tokens, revokes the refresh token, then opens the sign-out page with a one-time state', async () => {
     auth.logout();
+    expect(oauth.logOut).toHaveBeenCalledExactlyOnceWith(true);
+    await vi.waitFor(() => expect(platform.openedUrls).toHaveLength(1));
+
+    expect(platform.requests.map(({ url, init }) => [url, init.method, String(init.body)])).toEqual([
+      ['https://sso.tarnwell.de/connect/revocation', 'POST', 'token=r-1&token_type_hint=refresh_token&client_id=orvane'],
+    ]);
+    const opened = new URL(platform.openedUrls[0]);
+    expect(`${opened.origin}${opened.pathname}`).toBe('https://sso.tarnwell.de/connect/logout');
+    expect(opened.searchParams.get('post_logout_redirect_uri')).toBe('tarnwell-orvane://logout');
+    expect(opened.searchParams.get('state')).toBe(awaitedState());
+    expect(awaitedState()).toMatch(/^[\w-]{43}$/);
+  });
+
+  it('signs out here all the same when the sign-out page cannot be opened, and says so', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    platform.openUrlFailure = new Error('Not allowed to open url https://sso.tarnwell.de/connect/logout?state=secret');
+    const told = vi.spyOn(TestBed.inject(NoticeService), 'lasting').mockImplementation(() => undefined);
+    auth.logout();
+
+    await vi.waitFor(() => expect(told).toHaveBeenCalledWith(signOutPageNotOpenedNotice, 'Verstanden'));
+    expect(oauth.logOut).toHaveBeenCalledExactlyOnceWith(true);
+    expect(platform.requests).toHaveLength(1);
+    expect(entries.getItem('sign_out_awaited')).toBeNull();
+    expect(JSON.stringify(vi.mocked(console.error).mock.calls)).not.toContain('secret');
+  });
+
+  it('opens nothing and revokes nothing without a sign-in', async () => {
     oauth.idToken = '';
+    oauth.refreshTokenValue = null;
     auth.logout();
-    expect(oauth.logOut.mock.calls).toEqual([[false], [true]]);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(platform.requests).toEqual([]);
+    expect(platform.openedUrls).toEqual([]);
+  });
+
+  it.each([
+    // [case, the answer's state, taken]
+    ['the answer to its own sign-out', 'own', true],
+    ['a link with another state', 'forged', false],
+    ['a link without a state', null, false],
+  ])('takes %s: %j', async (_, state, taken) => {
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    auth.logout();
+    await vi.waitFor(() => expect(platform.openedUrls).toHaveLength(1));
+    const own = awaitedState();
+    oauth.logOut.mockClear();
+
+    expect(auth.completeSignOut(state === 'own' ? (own ?? null) : state)).toBe(taken);
+    expect(oauth.logOut).toHaveBeenCalledTimes(taken ? 1 : 0);
+    // Taken once: the same answer again is ignored.
+    expect(auth.completeSignOut(own ?? null)).toBe(!taken);
+  });
+
+  it('takes no answer once the sign-out has stopped waiting for it', async () => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    auth.logout();
+    await vi.waitFor(() => expect(platform.openedUrls).toHaveLength(1));
+    const own = awaitedState() ?? null;
+    vi.setSystemTime(Date.now() + signOutAnswerLifetimeMs);
+    expect(auth.completeSignOut(own)).toBe(false);
+    expect(entries.getItem('sign_out_awaited')).toBeNull();
+    expect(console.warn).toHaveBeenCalledOnce();
   });
 });
 
@@ -397,7 +559,7 @@ describe('signedInGuard', () => {
     vi.useFakeTimers();
     vi.spyOn(console, 'error').mockImplementation(() => undefined);
     const auth = TestBed.inject(AuthService);
-    oauth.loadDiscoveryDocumentAndTryLogin.mockRejectedValue(new Error('connection refused'));
+    oauth.loadDiscoveryDocument.mockRejectedValue(new Error('connection refused'));
     await expect(auth.init('https://app.tarnwell.de')).rejects.toThrow('connection refused');
 
     expect(await runGuard('/login')).toBe(true);

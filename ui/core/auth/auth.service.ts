@@ -1,17 +1,31 @@
 import { DestroyRef, inject, Injectable, Injector, signal } from '@angular/core';
 import { takeUntilDestroyed } from '@angular/core/rxjs-interop';
 import { Router } from '@angular/router';
-import { OAuthErrorEvent, OAuthEvent } from 'angular-oauth2-oidc';
+import { OAuthErrorEvent, OAuthEvent, OAuthSuccessEvent } from 'angular-oauth2-oidc';
 import { debounceTime, filter } from 'rxjs';
 
 import { isDevelopmentBuild } from '../build-settings';
 import { PLATFORM, Unsubscribe } from '../shell/platform';
 import { LazySnackBar } from '../snack-bar/lazy-snack-bar';
+import { NoticeService } from '../sign-in/notice.service';
 import { UserService } from '../user/user.service';
 import { buildAuthConfig } from './auth-config';
+import {
+  AwaitedAnswer,
+  awaitedAnswerText,
+  isAwaitedSignOutAnswer,
+  judgeSignInAnswer,
+  oneTimeValue,
+  readAwaitedAnswer,
+  signInAnswerLifetimeMs,
+  signInAnswerParameters,
+  signOutAnswerLifetimeMs,
+} from './identity-provider-answer';
+import { OidcStorage } from './oidc-storage';
 import { RetrySchedule } from './retry-schedule';
 import { SIGN_IN_CLIENT } from './sign-in-client';
-import { classifySignInError } from './sign-in-failure';
+import { classifySignInError, describeSignInError, loggableError } from './sign-in-failure';
+import { signOutRoute } from './sign-out-address';
 
 /**
  * How long anything waits for the identity provider's discovery document before the
@@ -28,6 +42,20 @@ const userLogoutDelayMs = 100;
  * the ID token expiring together cause one refresh.
  */
 const expiryQuietMs = 1000;
+
+/**
+ * How long a sign-out waits for the revocation of the refresh token before it opens the
+ * identity provider's sign-out page (which, in a browser, leaves the page).
+ */
+const revocationWaitMs = 3000;
+
+/** The stored entry: until when the sign-in started here waits for its answer (milliseconds as text). */
+const signInExpiryEntry = 'sign_in_expires_at';
+/** The stored entry: the sign-out started here that waits for its answer (`AwaitedAnswer` as JSON). */
+const signOutEntry = 'sign_out_awaited';
+
+export const signOutPageNotOpenedNotice =
+  'Sie wurden abgemeldet. Die Abmeldeseite des Anmeldedienstes konnte nicht geöffnet werden.';
 
 /** Why a wait for the sign-in state ended without it. */
 export class SignInServiceUnreachableError extends Error {
@@ -52,6 +80,7 @@ export class AuthService {
   private readonly injector = inject(Injector);
   private readonly snackBar = inject(LazySnackBar);
   private readonly platform = inject(PLATFORM);
+  private readonly entries = inject(OidcStorage);
 
   /** True once the first discovery document has loaded; stays true for the page's life. */
   readonly signInStateKnown = signal(false);
@@ -90,6 +119,8 @@ export class AuthService {
   private unreachableTimer: ReturnType<typeof setTimeout> | undefined;
   private userLogoutTimer: ReturnType<typeof setTimeout> | undefined;
   private serviceUrl: string | null = null;
+  /** Whether the discovery document says that every sign-in answer names its issuer (RFC 9207). */
+  private issuerAlwaysNamed = false;
   private stopWindowFocus: Unsubscribe | undefined;
   private destroyed = false;
 
@@ -151,24 +182,51 @@ export class AuthService {
     }
     await this.loaded();
     this.unopenedSignInAddress.set(null);
+    // The answer is taken only while this sign-in waits for it; the nonce is its one-time value.
+    this.entries.setItem(signInExpiryEntry, String(Date.now() + signInAnswerLifetimeMs));
     this.oauth.initCodeFlow();
   }
 
   /**
-   * Signs out here, then empties the user records. The identity provider's session is ended
-   * too when its sign-out page is known and there was a sign-in to end: the logout page that
-   * the identity provider returns to calls this again, with nothing left to end. Without
-   * `atIdentityProvider` only the local sign-in ends.
+   * Signs out: the sign-in ends here first (its tokens go and the refresh token is revoked at
+   * the identity provider), then the user records are emptied and the identity provider's
+   * sign-out page opens, when it is known and there was a sign-in to end. That page answers
+   * through the logout page, which takes the answer only while this sign-out waits for it
+   * (`completeSignOut`). Without `atIdentityProvider` only the local sign-in ends.
    */
   logout({ atIdentityProvider = true }: { atIdentityProvider?: boolean } = {}): void {
     this.retries.reset();
+    const refreshToken = this.oauth.getRefreshToken();
+    const hadSignIn = !!(refreshToken || this.oauth.getIdToken() || this.oauth.getAccessToken());
+    const endSessionUrl = atIdentityProvider && hadSignIn ? this.endSessionUrl() : null;
     try {
-      this.oauth.logOut(!atIdentityProvider || !this.oauth.getIdToken());
+      this.oauth.logOut(true);
     } catch (error) {
-      console.error('Error signing out at the identity provider:', error);
+      console.error('Error signing out:', loggableError(error));
     }
+    this.forgetSignInAttempt();
     clearTimeout(this.userLogoutTimer);
     this.userLogoutTimer = setTimeout(() => this.userService().logout(), userLogoutDelayMs);
+    const revoked = refreshToken ? this.revoke(refreshToken) : Promise.resolve();
+    if (endSessionUrl !== null) void this.endSessionAtIdentityProvider(endSessionUrl, revoked);
+  }
+
+  /**
+   * The logout page's answer from the identity provider. Taken only when it carries the state
+   * of the sign-out that this program started and that still waits: any other link to the
+   * logout page (a web page, a mail, a second start) changes nothing. Yields whether it was taken.
+   */
+  completeSignOut(state: string | null): boolean {
+    const awaited = readAwaitedAnswer(this.entries.getItem(signOutEntry), Date.now());
+    if (!isAwaitedSignOutAnswer(state, awaited)) {
+      if (awaited === null) this.entries.removeItem(signOutEntry);
+      console.warn('Ignored a sign-out answer that no sign-out started here waits for.');
+      return false;
+    }
+    this.entries.removeItem(signOutEntry);
+    console.warn('The identity provider has ended its session; this sign-out is complete.');
+    this.logout({ atIdentityProvider: false });
+    return true;
   }
 
   /**
@@ -254,10 +312,124 @@ export class AuthService {
   private async loadDiscovery(): Promise<void> {
     this.discoveryPending = true;
     try {
-      await this.oauth.loadDiscoveryDocumentAndTryLogin();
+      await this.oauth.loadDiscoveryDocument();
     } catch (error) {
       if (!this.signInStateKnown()) this.markUnreachable();
       throw error;
+    }
+    await this.takeSignInAnswer();
+  }
+
+  /**
+   * Completes the sign-in whose answer is in the page's address, when it is the answer to the
+   * sign-in that this program started and still waits for. The answer leaves the address at
+   * once, and an answer that is used, whatever comes of it, ends the attempt: its nonce and
+   * verifier go, so that the same answer can never be used again. `init` calls this once the
+   * discovery document has loaded; the callback page calls it too, for an answer that reaches
+   * it without a new document.
+   */
+  async takeSignInAnswer(): Promise<void> {
+    await this.loaded();
+    const query = new URLSearchParams(location.search);
+    const verdict = judgeSignInAnswer({
+      path: location.pathname,
+      query,
+      awaited: this.awaitedSignIn(),
+      issuer: this.oauth.issuer ?? '',
+      issuerAlwaysNamed: this.issuerAlwaysNamed,
+    });
+    if (verdict.kind === 'none') return;
+    removeSignInAnswerFromAddress();
+    if (verdict.kind === 'ignored') {
+      console.warn(`Ignored a sign-in answer: ${verdict.reason}.`);
+      if (this.awaitedSignIn() === null) this.forgetSignInAttempt();
+      if (location.pathname === '/callback') void this.injector.get(Router).navigateByUrl('/', { replaceUrl: true });
+      return;
+    }
+    if (verdict.kind === 'refused') {
+      console.warn(`Refused a sign-in answer: ${verdict.reason}.`);
+      this.forgetSignInAttempt();
+      this.failed(new OAuthErrorEvent('code_error', { reason: verdict.reason }));
+      return;
+    }
+    try {
+      // The answer as it came; the address no longer holds it.
+      await this.oauth.tryLoginCodeFlow({ customHashFragment: `?${query}`, preventClearHashAfterLogin: true });
+    } catch {
+      // Announced as an error event, handled there.
+    } finally {
+      this.forgetSignInAttempt();
+    }
+  }
+
+  /** The sign-in started here that still waits for its answer, with its nonce as the one-time value. */
+  private awaitedSignIn(): AwaitedAnswer | null {
+    const nonce = this.entries.getItem('nonce');
+    const expiresAt = Number(this.entries.getItem(signInExpiryEntry));
+    if (!nonce || !Number.isFinite(expiresAt) || Date.now() >= expiresAt) return null;
+    return { state: nonce, expiresAt };
+  }
+
+  /** Ends the sign-in attempt: its nonce, PKCE verifier and expiry go. */
+  private forgetSignInAttempt(): void {
+    for (const name of ['nonce', 'PKCE_verifier', signInExpiryEntry]) this.entries.removeItem(name);
+  }
+
+  /** The identity provider's sign-out page as the discovery document names it, or null before one loaded. */
+  private endSessionUrl(): string | null {
+    return this.signInStateKnown() ? this.oauth.logoutUrl || null : null;
+  }
+
+  /**
+   * Opens the identity provider's sign-out page with a one-time state, once the revocation has
+   * been answered (or has waited long enough). When the system browser cannot be opened, the
+   * user is told that the sign-out here has happened all the same.
+   */
+  private async endSessionAtIdentityProvider(endSessionUrl: string, revoked: Promise<void>): Promise<void> {
+    const state = oneTimeValue();
+    this.entries.setItem(signOutEntry, awaitedAnswerText({ state, expiresAt: Date.now() + signOutAnswerLifetimeMs }));
+    await Promise.race([revoked, new Promise((resolve) => setTimeout(resolve, revocationWaitMs))]);
+    const route = signOutRoute(endSessionUrl, this.oauth.clientId ?? '', state, {
+      signInReturn: this.platform.signInReturn,
+      pageOrigin: location.origin,
+    });
+    if (route.opensIn === 'page') {
+      location.href = route.address;
+      return;
+    }
+    try {
+      await this.platform.openUrl(route.address);
+    } catch (error) {
+      console.error('Error opening the sign-out page:', loggableError(error));
+      this.entries.removeItem(signOutEntry);
+      this.injector.get(NoticeService).lasting(signOutPageNotOpenedNotice, 'Verstanden');
+    }
+  }
+
+  /**
+   * Revokes the refresh token at the identity provider (RFC 7009), which ends its grant there.
+   * Never fails: the sign-in here has ended already, whatever the answer.
+   */
+  private async revoke(refreshToken: string): Promise<void> {
+    const endpoint = this.oauth.revocationEndpoint;
+    const issuer = this.oauth.issuer ?? '';
+    // Like every address of the discovery document, it must lie under the (checked) issuer.
+    if (!endpoint || !this.signInStateKnown() || issuer === '' || !endpoint.startsWith(issuer)) {
+      console.warn('The refresh token was not revoked: the identity provider names no usable revocation endpoint.');
+      return;
+    }
+    const body = new URLSearchParams({ token: refreshToken, token_type_hint: 'refresh_token', client_id: this.oauth.clientId ?? '' });
+    try {
+      const answer = await this.platform.fetch(endpoint, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
+        body: body.toString(),
+        // A browser leaves the page for the sign-out page; the revocation must still go out.
+        keepalive: true,
+      });
+      if (!answer.ok) console.warn(`The identity provider did not revoke the refresh token: status ${answer.status}.`);
+    } catch (error) {
+      console.warn('Failed to revoke the refresh token:', loggableError(error));
     }
   }
 
@@ -282,6 +454,8 @@ export class AuthService {
 
   private handle(event: OAuthEvent): void {
     if (event.type === 'discovery_document_loaded') {
+      const info = (event as OAuthSuccessEvent).info as { discoveryDocument?: Record<string, unknown> } | null;
+      this.issuerAlwaysNamed = info?.discoveryDocument?.['authorization_response_iss_parameter_supported'] === true;
       this.discoveryPending = false;
       this.markKnown();
     } else if (event.type === 'token_received') {
@@ -299,7 +473,7 @@ export class AuthService {
       this.failed(event);
     } else if (isDevelopmentBuild) {
       // eslint-disable-next-line no-console -- the sign-in trace of development builds
-      console.debug('OAuth Event:', event);
+      console.debug('OAuth Event:', event.type);
     }
   }
 
@@ -310,7 +484,7 @@ export class AuthService {
    * cost the user the sign-in.
    */
   private failed(event: OAuthErrorEvent): void {
-    console.error('OAuth Error:', event);
+    console.error('OAuth Error:', describeSignInError(event));
     const failure = classifySignInError(event);
     if (failure === 'retry') {
       console.warn(`The sign-in is kept; trying again in ${this.retries.nextDelayMs} ms or when the network returns.`);
@@ -384,4 +558,11 @@ export class AuthService {
   private userService(): UserService {
     return this.injector.get(UserService);
   }
+}
+
+/** The sign-in answer's parameters leave the page's address without a reload. */
+function removeSignInAnswerFromAddress(): void {
+  const url = new URL(location.href);
+  for (const name of signInAnswerParameters) url.searchParams.delete(name);
+  history.replaceState(history.state, '', `${url.pathname}${url.search}${url.hash}`);
 }

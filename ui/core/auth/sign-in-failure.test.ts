@@ -1,7 +1,7 @@
 import { HttpErrorResponse } from '@angular/common/http';
 import { OAuthErrorEvent } from 'angular-oauth2-oidc';
 
-import { classifySignInError, SignInFailure } from './sign-in-failure';
+import { classifySignInError, describeSignInError, loggableError, SignInFailure } from './sign-in-failure';
 
 const answer = (status: number, error: unknown) => new HttpErrorResponse({ status, error });
 
@@ -31,5 +31,35 @@ describe('classifySignInError', () => {
     ['the code exchange failed', 'token_error', answer(400, { error: 'invalid_grant' }), 'attempt-failed'],
   ])('%s: %s', (_, type, reason, expected) => {
     expect(classifySignInError(new OAuthErrorEvent(type as OAuthErrorEvent['type'], reason as object))).toBe(expected);
+  });
+});
+
+describe('what the console learns of a sign-in failure', () => {
+  const secrets = ['n-secret', 'c-secret', 'eyJhbGciOi.eyJzdWIi.sig', 'challenge-secret'];
+
+  it.each<[string, OAuthErrorEvent, string]>([
+    [
+      'a refused refresh',
+      new OAuthErrorEvent('token_refresh_error', answer(400, { error: 'invalid_grant' })),
+      'token_refresh_error (status 400, invalid_grant)',
+    ],
+    [
+      'an error answer of the identity provider, with the state and code beside it',
+      new OAuthErrorEvent('code_error', {}, { error: 'access_denied', error_description: 'Abgebrochen', state: 'n-secret', code: 'c-secret' }),
+      'code_error (access_denied, Abgebrochen)',
+    ],
+    ['a failed ID token check', new OAuthErrorEvent('token_validation_error', 'Wrong nonce: n-secret' as unknown as object), 'token_validation_error (Wrong nonce)'],
+    ['a failed exchange without an answer', new OAuthErrorEvent('token_error', new TypeError('Failed to fetch')), 'token_error'],
+  ])('%s', (_, event, expected) => {
+    expect(describeSignInError(event)).toBe(expected);
+  });
+
+  it.each([
+    ['an error naming a sign-in address', new Error(`Not allowed to open url https://sso.example/connect/authorize?state=n-secret&code_challenge=challenge-secret`)],
+    ['a text naming a sign-out address', `could not open https://sso.example/connect/logout?id_token_hint=eyJhbGciOi.eyJzdWIi.sig#x and tarnwell-orvane://callback?code=c-secret`],
+  ])('keeps the address of %s but not its query', (_, error) => {
+    const logged = loggableError(error);
+    for (const secret of secrets) expect(logged).not.toContain(secret);
+    expect(logged).toMatch(/https:\/\/sso\.example\/connect\/(authorize|logout)\?…/);
   });
 });

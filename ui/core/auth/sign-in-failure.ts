@@ -53,3 +53,41 @@ function oauthErrorCode(body: unknown): string | undefined {
   const code = (parsed as { error?: unknown }).error;
   return typeof code === 'string' && code !== '' ? code : undefined;
 }
+
+/**
+ * Addresses in a text without their query and fragment: a sign-in or sign-out address carries
+ * the state, the code challenge, a code or an ID token there, none of which belongs in a log.
+ */
+export function withoutAddressQueries(text: string): string {
+  return text.replace(/\b([a-z][a-z0-9+.-]*:\/\/[^\s?#"'<>]*)[?#][^\s"'<>]*/gi, '$1?…');
+}
+
+/** An error for the console: its message, with no address query in it. */
+export function loggableError(error: unknown): string {
+  const text = error instanceof Error ? `${error.name}: ${error.message}` : typeof error === 'string' ? error : JSON.stringify(error);
+  return withoutAddressQueries(text ?? String(error));
+}
+
+/**
+ * An error event of the sign-in client for the console: its type and what the identity
+ * provider said (status, OAuth error code and description), never the answer's parameters,
+ * tokens or the request's addresses with their query.
+ */
+export function describeSignInError(event: OAuthErrorEvent): string {
+  const details: string[] = [];
+  const reason: unknown = event.reason;
+  const answer = reason as { status?: unknown; error?: unknown } | null;
+  if (typeof reason === 'object' && typeof answer?.status === 'number') {
+    details.push(`status ${answer.status}`);
+    const code = oauthErrorCode(answer.error);
+    if (code !== undefined) details.push(code);
+  } else if (typeof reason === 'string') {
+    // The library's own texts name the offending value after a colon ("Wrong nonce: …").
+    details.push(reason.split(':', 1)[0]);
+  }
+  const params = event.params as { error?: unknown; error_description?: unknown } | null | undefined;
+  if (typeof params?.error === 'string') details.push(params.error);
+  if (typeof params?.error_description === 'string') details.push(params.error_description);
+  const text = details.length > 0 ? `${event.type} (${details.join(', ')})` : event.type;
+  return withoutAddressQueries(text);
+}

@@ -12,14 +12,12 @@ import { OrganizationService } from '../organization/organization.service';
 import { Organization } from '../organization/organization';
 import { AuthService } from '../auth/auth.service';
 import { NavigationItem, NavigationService } from '../routing/navigation.service';
-import { FakePlatform, provideFakePlatform } from '../shell/testing/fake-platform';
 import { RbacService } from '../user/rbac.service';
 import { formatDisplayName, User, UserSettings, userSlug } from '../user/user';
 import { UserService } from '../user/user.service';
 import { AuthenticatedComponent } from './authenticated.component';
 import { injectFrameOutletData } from './outlet-data';
 import { RefreshService } from './refresh.service';
-import { signOutRoute } from './sign-out-address';
 
 /** A screen of the frame: shows the organisation it was handed and registers a refresh action. */
 @Component({
@@ -41,7 +39,6 @@ interface Setup {
   loadUser?: () => Promise<void>;
   navigation?: NavigationItem[];
   rolesUnavailable?: boolean;
-  platform?: FakePlatform;
 }
 
 const lena: User = { id: 1, name: 'Lena', surname: 'Lorenz', email: 'lena@example.org' };
@@ -84,10 +81,9 @@ async function open(address: string, setup: Setup = {}) {
       provideTanStackQuery(new QueryClient({ defaultOptions: { queries: { retry: false } } })),
       { provide: OrganizationService, useValue: { getOrganizations } },
       { provide: UserService, useValue: userService },
-      { provide: AuthService, useValue: { logoutUrl: 'https://idp.example/sso/connect/logout', clientID: 'orvane' } },
+      { provide: AuthService, useValue: { logout: vi.fn() } },
       { provide: NavigationService, useValue: { routesQuery: { data: signal(setup.navigation ?? []) } } },
       { provide: RbacService, useValue: { rolesUnavailable: signal(setup.rolesUnavailable ?? false) } },
-      ...(setup.platform ? [provideFakePlatform(setup.platform)] : []),
     ],
   });
   const harness = await RouterTestingHarness.create();
@@ -244,52 +240,5 @@ describe('AuthenticatedComponent toolbar and drawer', () => {
     expect(signalled).not.toHaveBeenCalled();
     finish();
     await vi.waitFor(() => expect(signalled).toHaveBeenCalledTimes(1));
-  });
-});
-
-describe('AuthenticatedComponent and the program', () => {
-  it('opens the sign-out page of the identity provider with the platform, back through the program link', async () => {
-    const platform = new FakePlatform({ signInReturn: 'program-link' });
-    const { frame } = await open('/7/dashboard', { platform });
-
-    frame.logout();
-
-    await vi.waitFor(() =>
-      expect(platform.openedUrls).toEqual([
-        'https://idp.example/sso/connect/logout?post_logout_redirect_uri=tarnwell-orvane%3A%2F%2Flogout&client_id=orvane',
-      ]),
-    );
-  });
-});
-
-describe('signOutRoute', () => {
-  const logoutUrl = 'https://sso.example/connect/logout';
-  it.each([
-    {
-      case: 'inside the installed program: the system browser, back through the program link',
-      setting: { signInReturn: 'program-link', pageOrigin: 'tarnwell://localhost' },
-      expected: {
-        opensIn: 'system-browser',
-        address: `${logoutUrl}?post_logout_redirect_uri=tarnwell-orvane%3A%2F%2Flogout&client_id=orvane`,
-      },
-    },
-    {
-      case: 'inside a development build of the program: the page itself',
-      setting: { signInReturn: 'development-server', pageOrigin: 'http://localhost:4200' },
-      expected: {
-        opensIn: 'page',
-        address: `${logoutUrl}?post_logout_redirect_uri=http%3A%2F%2Flocalhost%3A4200%2Flogout&client_id=orvane`,
-      },
-    },
-    {
-      case: 'in a browser: the page itself',
-      setting: { signInReturn: 'page', pageOrigin: 'https://orvane.example' },
-      expected: {
-        opensIn: 'page',
-        address: `${logoutUrl}?post_logout_redirect_uri=https%3A%2F%2Forvane.example%2Flogout&client_id=orvane`,
-      },
-    },
-  ] as const)('$case', ({ setting, expected }) => {
-    expect(signOutRoute(logoutUrl, 'orvane', setting)).toEqual(expected);
   });
 });

@@ -1,4 +1,4 @@
-import { ChangeDetectionStrategy, Component, computed, DOCUMENT, effect, inject, signal, untracked } from '@angular/core';
+import { ChangeDetectionStrategy, Component, computed, effect, inject, signal, untracked } from '@angular/core';
 import { MatIconButton } from '@angular/material/button';
 import { MatOption } from '@angular/material/core';
 import { MatFormField } from '@angular/material/form-field';
@@ -20,14 +20,12 @@ import { organizationIdOfSegment } from '../routing/access.guard';
 import { CurrentOrganizationService } from '../routing/current-organization.service';
 import { NavigationService } from '../routing/navigation.service';
 import { RolesUnavailableComponent } from '../routing/roles-unavailable.component';
-import { PLATFORM } from '../shell/platform';
 import { RbacService } from '../user/rbac.service';
 import { UserService } from '../user/user.service';
 import { AvatarComponent } from './avatar.component';
 import { NoOrganizationComponent } from './no-organization.component';
 import { FrameOutletData } from './outlet-data';
 import { RefreshService } from './refresh.service';
-import { signOutRoute } from './sign-out-address';
 import { addressNeedsOrganization, chooseStartOrganization } from './start-organization';
 
 /** Where the start routine stands: what the content area shows instead of the screen. */
@@ -220,9 +218,7 @@ export class AuthenticatedComponent {
   private readonly organizations = inject(OrganizationService);
   private readonly currentOrganization = inject(CurrentOrganizationService);
   private readonly refreshService = inject(RefreshService);
-  private readonly document = inject(DOCUMENT);
   private readonly navigation = inject(NavigationService);
-  private readonly platform = inject(PLATFORM);
 
   readonly currentOrgaId = this.currentOrganization.currentOrganizationID;
   readonly routes = computed(() => this.navigation.routesQuery.data() ?? []);
@@ -252,20 +248,11 @@ export class AuthenticatedComponent {
   }
 
   /**
-   * Starts the sign-out at the identity provider, which ends its session and sends the user
-   * back to the logout page. Nothing is cleared here; the logout page does that.
+   * Signs out: the sign-in ends here at once, then the identity provider's sign-out page
+   * opens (see `AuthService.logout`).
    */
   logout(): void {
-    const route = signOutRoute(this.auth.logoutUrl, this.auth.clientID ?? '', {
-      signInReturn: this.platform.signInReturn,
-      pageOrigin: this.document.location.origin,
-    });
-    if (route.opensIn === 'system-browser') {
-      // The user stays signed in until the identity provider answers; nothing to report here.
-      this.platform.openUrl(route.address).catch((error: unknown) => console.error('Error opening the sign-out page:', error));
-    } else {
-      this.document.location.href = route.address;
-    }
+    this.auth.logout();
   }
 
   /** The container's pull has ended: the screen refreshes, then the spinner stops. */

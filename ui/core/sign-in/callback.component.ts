@@ -3,6 +3,7 @@ import { MatProgressSpinner } from '@angular/material/progress-spinner';
 import { Router } from '@angular/router';
 
 import { AuthService } from '../auth/auth.service';
+import { loggableError } from '../auth/sign-in-failure';
 
 /** After this long without a token the page offers to sign in again. */
 export const callbackHintDelayMs = 10_000;
@@ -39,6 +40,9 @@ export class CallbackComponent {
 
   constructor() {
     const hintTimer = setTimeout(() => this.showTimeoutHint.set(true), callbackHintDelayMs);
+    // The sign-in service takes the answer with a new document; one that arrives without
+    // (a link followed inside the running page) is taken here. It is used once either way.
+    this.auth.takeSignInAnswer().catch((error: unknown) => console.error('Failed to take the sign-in answer:', loggableError(error)));
     inject(DestroyRef).onDestroy(() => clearTimeout(hintTimer));
     // The sign-in may have completed before this page was created: the state, not the event.
     let left = false;

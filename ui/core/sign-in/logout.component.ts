@@ -1,8 +1,13 @@
 import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
+import { ActivatedRoute, Router } from '@angular/router';
 
 import { AuthService } from '../auth/auth.service';
 
-/** Ends the local sign-in; the sign-in service then leads to the sign-in page. */
+/**
+ * Where the identity provider's sign-out answer arrives. It is taken only when it answers the
+ * sign-out that this program started (the sign-in service then leads to the sign-in page);
+ * any other link here changes nothing and goes on to the first screen.
+ */
 @Component({
   selector: 'app-logout',
   changeDetection: ChangeDetectionStrategy.OnPush,
@@ -10,6 +15,9 @@ import { AuthService } from '../auth/auth.service';
 })
 export class LogoutComponent {
   constructor() {
-    inject(AuthService).logout();
+    const state = inject(ActivatedRoute).snapshot.queryParamMap.get('state');
+    if (!inject(AuthService).completeSignOut(state)) {
+      void inject(Router).navigateByUrl('/', { replaceUrl: true });
+    }
   }
 }

@@ -1,9 +1,10 @@
 import { Clipboard } from '@angular/cdk/clipboard';
-import { signal } from '@angular/core';
+import { Component, signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { MatIconRegistry } from '@angular/material/icon';
 import { DomSanitizer } from '@angular/platform-browser';
 import { Router } from '@angular/router';
+import { RouterTestingHarness } from '@angular/router/testing';
 import { OAuthEvent } from 'angular-oauth2-oidc';
 import { Subject } from 'rxjs';
 
@@ -13,6 +14,7 @@ import { FakePlatform } from '../shell/testing/fake-platform';
 import { LazySnackBar } from '../snack-bar/lazy-snack-bar';
 import { StorageService } from '../storage/storage.service';
 import { CallbackComponent, callbackHintDelayMs } from './callback.component';
+import { LogoutComponent } from './logout.component';
 import { LoginComponent } from './login.component';
 
 let auth: {
@@ -20,6 +22,8 @@ let auth: {
   init: ReturnType<typeof vi.fn>;
   login: ReturnType<typeof vi.fn>;
   logout: ReturnType<typeof vi.fn>;
+  takeSignInAnswer: ReturnType<typeof vi.fn>;
+  completeSignOut: ReturnType<typeof vi.fn>;
   signInServiceUnreachable: () => boolean;
   unopenedSignInAddress: ReturnType<typeof signal<string | null>>;
   receivedTokens: ReturnType<typeof signal<number>>;
@@ -35,6 +39,8 @@ beforeEach(() => {
     init: vi.fn().mockResolvedValue(undefined),
     login: vi.fn().mockResolvedValue(undefined),
     logout: vi.fn(),
+    takeSignInAnswer: vi.fn().mockResolvedValue(undefined),
+    completeSignOut: vi.fn(() => false),
     signInServiceUnreachable: () => false,
     unopenedSignInAddress: signal<string | null>(null),
     receivedTokens: signal(0),
@@ -175,5 +181,28 @@ describe('CallbackComponent', () => {
     }
     expect(navigate).toHaveBeenCalledExactlyOnceWith(['/']);
     fixture.destroy();
+  });
+});
+
+describe('LogoutComponent', () => {
+  @Component({ template: '' })
+  class FirstScreen {}
+
+  it.each([
+    // [case, the link's state, taken by the sign-in service, where the page ends]
+    ['the answer to the sign-out started here', 'own', true, '/logout?state=own'],
+    ['any other link to the logout page', 'forged', false, '/'],
+    ['a link without a state', null, false, '/'],
+  ])('%s', async (_, state, taken, address) => {
+    auth.completeSignOut.mockReturnValue(taken);
+    const router = TestBed.inject(Router);
+    router.resetConfig([
+      { path: 'logout', component: LogoutComponent },
+      { path: '', component: FirstScreen },
+    ]);
+    const harness = await RouterTestingHarness.create();
+    await harness.navigateByUrl(state ? `/logout?state=${state}` : '/logout');
+    await vi.waitFor(() => expect(router.url).toBe(address));
+    expect(auth.completeSignOut).toHaveBeenCalledExactlyOnceWith(state);
   });
 });
