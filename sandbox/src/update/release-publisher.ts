@@ -83,7 +83,8 @@ export class ReleasePublisher {
   async publish(request: ReleaseRequest): Promise<PublicationSummary> {
     const bytes = request.file ? await readReleaseFile(request.file) : Buffer.from(request.contentBase64!, 'base64');
     const name = releaseName(request);
-    const signatureText = await this.signer.sign(bytes, name, `tarnwell-orvane ${request.version} ${name}`);
+    const signedVersion = request.signedVersion ?? request.version;
+    const signatureText = await this.signer.sign(bytes, name, `tarnwell-orvane ${signedVersion} ${name}`);
     const signature = Buffer.from(signatureText, 'utf8').toString('base64');
     const filePath = releasePath(request.version, name);
     const url = `${this.serviceUrl}${filePath}`;

@@ -7,6 +7,11 @@ export const releaseRequestSchema = z
   .object({
     /** The manifest's "version", as given (a leading "v" is the program's business). */
     version: z.string().regex(PATH_SEGMENT, 'version must be a plain path segment'),
+    /**
+     * The version that the signature's trusted comment names ("tarnwell-orvane <version> <name>");
+     * the manifest's version unless a test signs a release as another one.
+     */
+    signedVersion: z.string().regex(PATH_SEGMENT, 'signedVersion must be a plain version').optional(),
     /** The release file to serve: an absolute path on this machine, read once when publishing. */
     file: z.string().refine((p) => path.isAbsolute(p), 'file must be an absolute path').optional(),
     /** Or the release's bytes inline, base64. */
