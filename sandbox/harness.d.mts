@@ -75,6 +75,11 @@ export interface Recorded {
 export interface ReleaseOptions {
   /** The manifest's "version", as published (for example "2.5.3" or "v2.5.3"). */
   version: string;
+  /**
+   * The version that the signature's trusted comment names ("tarnwell-orvane <version> <name>");
+   * the manifest's version unless a test signs a release as another one.
+   */
+  signedVersion?: string;
   /** The release file to serve (a program file, a ZIP, a Debian package): the harness reads it and sends its bytes. */
   file?: string;
   /** Or the release's bytes inline. */

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The sandbox's release-signing key pair: made once, without a password, by minisign.
 # The sandbox signs its test releases with the secret half; the sandbox flavour of the
-# program is built with the public half. Production releases are signed elsewhere.
+# program is built with the public half. Production releases are signed elsewhere, with the
+# same trusted comment that the sandbox gives its releases and that the program requires:
+#   minisign -S -s <key> -m <file> -t "tarnwell-orvane <version> <file name>"
 # Prints the folder that holds minisign.pub and minisign.key.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -138,6 +138,21 @@ describe('the self-update of a per-user install', () => {
     });
   }
 
+  test('a release signed as an older version but offered as 9.9.9 is refused before its download', async () => {
+    await installForTheUser();
+    const published = await sandbox.publishRelease({ version: '9.9.9', signedVersion: '2.0.0', file: await releaseOfTheProgram() });
+    app = await start();
+    await waitFor(() => /update download failed: the signature is for another release/.test(app.driverOutput()), {
+      timeoutMs: updateTimeoutMs,
+      what: 'the updater to refuse the release',
+    });
+    assert.match(app.driverOutput(), /its trusted comment is "tarnwell-orvane 2\.0\.0 tarnwell-orvane", the offered release needs "tarnwell-orvane 9\.9\.9 tarnwell-orvane"/);
+    assert.deepEqual(await requestsTo(sandbox, new URL(published.url).pathname), [], 'the release was downloaded');
+    assert.equal(await snackbarText(app.driver), '');
+    assert.deepEqual(await fs.readFile(program.file), program.bytes);
+    assert.deepEqual(await fs.readdir(path.dirname(program.file)), ['tarnwell-orvane']);
+  });
+
   test('"no update" (204) downloads nothing and shows nothing', async () => {
     await installForTheUser();
     app = await start();
@@ -167,5 +182,40 @@ describe('the self-update of a per-user install', () => {
     await waitFor(() => processHasEnded(pid), { timeoutMs: 15000, what: 'the program to end' });
     assert.match(app.driverOutput(), /running on_before_exit hook/);
     assert.deepEqual(await fs.readFile(program.file), program.bytes, 'the package replaced the program file itself');
+  });
+
+  test('a package handed over but not installed is offered at the next start, not handed over again', async () => {
+    await installForTheUser();
+    const handler = await installStandInHandler(dirs, { types: ['application/vnd.debian.binary-package'] });
+    await sandbox.publishRelease({ version: '2.5.3', file: debianPackage, name: 'tarnwell-orvane_2.5.3_amd64.deb' });
+    const handedOver = (count) => waitFor(async () => (await handler.opened()).length === count, {
+      timeoutMs: updateTimeoutMs,
+      what: `hand-over number ${count}`,
+    });
+    app = await start();
+    const [first] = await childProcesses(app.driverPid());
+    await handedOver(1);
+    await waitFor(() => processHasEnded(first), { timeoutMs: 15000, what: 'the program to end' });
+    // The user closed the package installer: the old program starts again.
+    await app.stop();
+    app = await start();
+    const [second] = await childProcesses(app.driverPid());
+
+    const offer = 'Tarnwell Orvane 2.5.3 ist noch nicht installiert.';
+    await waitFor(async () => (await snackbarText(app.driver)).includes(offer), {
+      timeoutMs: updateTimeoutMs,
+      what: 'the offer to install the release',
+    });
+    assert.match(await snackbarText(app.driver), /INSTALLIEREN/);
+    assert.equal((await handler.opened()).length, 1, 'the package was handed over again by itself');
+    assert.equal(await processHasEnded(second), false);
+    assert.deepEqual(await seriousViolations(app.driver, 'mat-snack-bar-container'), [], 'accessibility of the offer');
+
+    const action = await waitFor(() => app.driver.findElement('css selector', 'mat-snack-bar-container button'), {
+      what: 'the action of the offer',
+    });
+    await sendLastKey(app, action, Key.Enter);
+    await handedOver(2);
+    await waitFor(() => processHasEnded(second), { timeoutMs: 15000, what: 'the program to end again' });
   });
 });

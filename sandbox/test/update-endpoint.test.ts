@@ -82,6 +82,18 @@ describe('update endpoint', async () => {
     await assert.rejects(sandbox.request('GET', truncated.url), /aborted|ECONNRESET|socket hang up/);
   });
 
+  it('signs the trusted comment "tarnwell-orvane <version> <name>", with the signed version a test chooses', async () => {
+    const trustedComment = (published: PublishedRelease) =>
+      Buffer.from(published.signature, 'base64').toString('utf8').split('\n')[2];
+    const same = await sandbox.publishRelease({ version: 'v2.5.3', content: 'x', name: 'tarnwell-orvane_2.5.3_amd64.deb' });
+    assert.equal(trustedComment(same), 'trusted comment: tarnwell-orvane v2.5.3 tarnwell-orvane_2.5.3_amd64.deb');
+    const other = await sandbox.publishRelease({ version: '9.9.9', signedVersion: '2.0.0', file: programFile });
+    assert.equal(other.manifest.version, '9.9.9');
+    assert.equal(trustedComment(other), 'trusted comment: tarnwell-orvane 2.0.0 tarnwell-orvane');
+    const { entry, bytes } = await download(other);
+    assert.equal(await minisignVerifies(bytes, entry.signature, other.publicKeyFile), true);
+  });
+
   it('publishes for another platform only, or with another status', async () => {
     const other = await sandbox.publishRelease({ version: '2.5.3', content: 'x', otherPlatformOnly: true });
     assert.deepEqual(Object.keys((other.manifest as { platforms: object }).platforms), ['windows-x86_64']);

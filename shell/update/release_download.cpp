@@ -41,15 +41,19 @@ private:
 Result<std::string> download_release(const DownloadRequest& request, UpdateTransport& transport,
                                      const std::function<void(const DownloadEvent&)>& on_event)
 {
+    // A signature for another release is refused before anything is downloaded.
+    if (auto claimed = verify_release_claim(request.public_key, request.file.signature, request.claim); !claimed)
+        return std::unexpected(claimed.error());
     ReleaseSink sink(on_event);
     UpdateRequest get{request.file.url, "application/octet-stream", request.user_agent, request.headers,
-                      request.timeout, request.proxy};
+                      request.timeout};
     if (auto fetched = transport.get(get, sink); !fetched)
         return std::unexpected(fetched.error());
     if (!sink.started)
         return fail(ErrorKind::io, "Download request failed with status: " + std::to_string(sink.status));
     on_event(DownloadFinished{});
-    if (auto verified = verify_release_signature(sink.bytes, request.public_key, request.file.signature); !verified)
+    if (auto verified = verify_release_signature(sink.bytes, request.public_key, request.file.signature, request.claim);
+        !verified)
         return std::unexpected(verified.error());
     return std::move(sink.bytes);
 }

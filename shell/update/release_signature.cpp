@@ -53,17 +53,43 @@ bool signature_holds(std::string_view bytes, const MinisignSignature& signature,
     return holds(signature.signature(), hash.data(), hash.size(), key);
 }
 
-bool trusted_comment_holds(const MinisignSignature& signature, const MinisignPublicKey& key)
+bool global_signature_holds(const MinisignSignature& signature, const MinisignPublicKey& key)
 {
     std::vector<std::uint8_t> covered(signature.signature().begin(), signature.signature().end());
     covered.insert(covered.end(), signature.trusted_comment().begin(), signature.trusted_comment().end());
     return holds(signature.global_signature(), covered.data(), covered.size(), key);
 }
 
-} // namespace
+std::vector<std::string_view> words_of(std::string_view comment)
+{
+    std::vector<std::string_view> words;
+    for (std::size_t start = 0;;) {
+        auto end = comment.find(' ', start);
+        words.push_back(comment.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos)
+            return words;
+        start = end + 1;
+    }
+}
 
-Result<void> verify_release_signature(std::string_view bytes, std::string_view public_key_text,
-                                      std::string_view signature_text)
+// Exactly three words with one space between them: a space too many makes an empty word.
+bool names_the_release(std::string_view comment, const ReleaseClaim& claim)
+{
+    auto words = words_of(comment);
+    if (words.size() != 3 || words[0] != claim.program || words[2] != claim.file_name)
+        return false;
+    auto version = SemanticVersion::parse(words[1]);
+    return version && version->to_string() == claim.version.to_string();
+}
+
+// A signature made with the configured key for the claimed release, whichever bytes it signs.
+struct SignedClaim {
+    MinisignPublicKey key;
+    MinisignSignature signature;
+};
+
+Result<SignedClaim> read_signed_claim(std::string_view public_key_text, std::string_view signature_text,
+                                      const ReleaseClaim& claim)
 {
     if (sodium_init() < 0)
         return fail(ErrorKind::internal, "libsodium could not be initialised");
@@ -76,10 +102,45 @@ Result<void> verify_release_signature(std::string_view bytes, std::string_view p
     if (signature->key_id() != key->key_id())
         return refused("the signature was made with another key (key id " + hex_id(signature->key_id()) +
                        ", expected " + hex_id(key->key_id()) + ")");
-    if (!signature_holds(bytes, *signature, *key))
-        return refused("the signature does not match the downloaded file");
-    if (!trusted_comment_holds(*signature, *key))
+    if (!global_signature_holds(*signature, *key))
         return refused("the signature's trusted comment does not match its global signature");
+    if (!names_the_release(signature->trusted_comment(), claim))
+        return refused("the signature is for another release: its trusted comment is \"" +
+                       signature->trusted_comment() + "\", the offered release needs \"" + claim.trusted_comment() +
+                       "\"");
+    return SignedClaim{*key, std::move(*signature)};
+}
+
+} // namespace
+
+ReleaseClaim ReleaseClaim::of(std::string_view program, const SemanticVersion& version, std::string_view url)
+{
+    auto path = url.substr(0, url.find_first_of("?#"));
+    return ReleaseClaim{std::string(program), version, std::string(path.substr(path.rfind('/') + 1))};
+}
+
+std::string ReleaseClaim::trusted_comment() const
+{
+    return program + " " + version.to_string() + " " + file_name;
+}
+
+Result<void> verify_release_claim(std::string_view public_key_text, std::string_view signature_text,
+                                  const ReleaseClaim& claim)
+{
+    auto signed_claim = read_signed_claim(public_key_text, signature_text, claim);
+    if (!signed_claim)
+        return std::unexpected(signed_claim.error());
+    return {};
+}
+
+Result<void> verify_release_signature(std::string_view bytes, std::string_view public_key_text,
+                                      std::string_view signature_text, const ReleaseClaim& claim)
+{
+    auto signed_claim = read_signed_claim(public_key_text, signature_text, claim);
+    if (!signed_claim)
+        return std::unexpected(signed_claim.error());
+    if (!signature_holds(bytes, signed_claim->signature, signed_claim->key))
+        return refused("the signature does not match the downloaded file");
     return {};
 }
 

@@ -44,7 +44,7 @@ Result<EndpointAnswer> ask_endpoint(const std::string& address, const CheckOptio
                                     const std::string& user_agent, UpdateTransport& transport)
 {
     ManifestSink sink;
-    UpdateRequest request{address, "application/json", user_agent, options.headers, options.timeout, options.proxy};
+    UpdateRequest request{address, "application/json", user_agent, options.headers, options.timeout};
     if (auto fetched = transport.get(request, sink); !fetched) {
         log::warn("failed to check for updates: {}", fetched.error().message);
         return EndpointAnswer::of(EndpointAnswer::Kind::skipped);
@@ -77,10 +77,7 @@ Result<std::optional<UpdateOffer>> check_for_update(const std::vector<std::strin
                                                     const UpdateIdentity& identity, const CheckOptions& options,
                                                     UpdateTransport& transport)
 {
-    UpdateIdentity asking = identity;
-    if (options.target)
-        asking.target = *options.target;
-    auto addresses = endpoint_addresses(endpoints, asking);
+    auto addresses = endpoint_addresses(endpoints, identity);
     if (!addresses)
         return std::unexpected(addresses.error());
 
@@ -94,7 +91,7 @@ Result<std::optional<UpdateOffer>> check_for_update(const std::vector<std::strin
         case EndpointAnswer::Kind::no_update:
             return std::nullopt;
         case EndpointAnswer::Kind::manifest:
-            return decide_update(std::move(*answer->manifest), asking, options.allow_downgrades);
+            return decide_update(std::move(*answer->manifest), identity);
         case EndpointAnswer::Kind::unreadable:
             remembered = std::move(answer->error);
             break;

@@ -9,13 +9,11 @@
 
 namespace orvane::update {
 
-// What the page may add to a check; all of it optional.
+// What the page may add to a check; all of it optional. Nothing here can make the updater
+// take an older release, another platform's release or another way to the endpoints.
 struct CheckOptions {
     UpdateHeaders headers;
     std::optional<std::chrono::milliseconds> timeout;
-    std::optional<std::string> proxy;
-    std::optional<std::string> target; // instead of the identity's target
-    bool allow_downgrades = false;
 };
 
 // The User-Agent of every request of the updater.

@@ -1,8 +1,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace orvane::update {
+
+// The program's name: the trusted comment of a release's signature starts with it, and a
+// ZIP release holds the program under it.
+inline constexpr std::string_view program_name = "tarnwell-orvane";
 
 // Who asks for an update: the program's own version and the platform it runs on. The
 // manifest names platforms by key, the target, a hyphen and the architecture.

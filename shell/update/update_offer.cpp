@@ -6,12 +6,12 @@ namespace orvane::update {
 
 namespace {
 
-Result<bool> is_wanted(const SemanticVersion& offered, const UpdateIdentity& identity, bool allow_downgrades)
+Result<bool> is_wanted(const SemanticVersion& offered, const UpdateIdentity& identity)
 {
     auto current = SemanticVersion::parse(identity.current_version);
     if (!current)
         return fail(ErrorKind::internal, "the program's own version is not valid: " + current.error().message);
-    return allow_downgrades ? offered != *current : offered > *current;
+    return offered > *current;
 }
 
 Result<ReleaseFile> pick_file(const UpdateManifest& manifest, const UpdateIdentity& identity)
@@ -28,10 +28,9 @@ Result<ReleaseFile> pick_file(const UpdateManifest& manifest, const UpdateIdenti
 
 } // namespace
 
-Result<std::optional<UpdateOffer>> decide_update(UpdateManifest manifest, const UpdateIdentity& identity,
-                                                 bool allow_downgrades)
+Result<std::optional<UpdateOffer>> decide_update(UpdateManifest manifest, const UpdateIdentity& identity)
 {
-    auto wanted = is_wanted(manifest.version, identity, allow_downgrades);
+    auto wanted = is_wanted(manifest.version, identity);
     if (!wanted)
         return std::unexpected(wanted.error());
     if (!*wanted)

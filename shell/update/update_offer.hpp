@@ -14,12 +14,10 @@ struct UpdateOffer {
     ReleaseFile file;
 };
 
-// Decides from a manifest whether to update. Wanted when the manifest's version ranks above
-// the current one, or, with allow_downgrades, when it differs from it at all; otherwise
-// nullopt. Then picks the release file: in the static form the entry under the identity's
+// Decides from a manifest whether to update. Wanted only when the manifest's version ranks
+// above the current one; otherwise nullopt. Then picks the release file: in the static form the entry under the identity's
 // platform key (failing when "platforms" has none), in the dynamic form the one file.
 // Any thread.
-Result<std::optional<UpdateOffer>> decide_update(UpdateManifest manifest, const UpdateIdentity& identity,
-                                                 bool allow_downgrades);
+Result<std::optional<UpdateOffer>> decide_update(UpdateManifest manifest, const UpdateIdentity& identity);
 
 } // namespace orvane::update

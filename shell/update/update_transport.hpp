@@ -21,7 +21,6 @@ struct UpdateRequest {
     std::string user_agent; // names the updater and its version
     UpdateHeaders headers;  // the caller's extra headers, sent before the two above
     std::optional<std::chrono::milliseconds> timeout;
-    std::optional<std::string> proxy;
 };
 
 // The head of the final response, after redirects.

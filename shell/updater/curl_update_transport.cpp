@@ -133,8 +133,6 @@ Result<void> CurlUpdateTransport::get(const update::UpdateRequest& request, upda
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, stall_seconds);
     if (request.timeout)
         curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
-    if (request.proxy)
-        curl_easy_setopt(handle, CURLOPT_PROXY, request.proxy->c_str());
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &abort_when_stopped);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &stopped_);

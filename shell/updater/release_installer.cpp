@@ -10,12 +10,12 @@
 #include "core/log.hpp"
 #include "update/program_replacement.hpp"
 #include "update/release_format.hpp"
+#include "update/update_identity.hpp"
 
 namespace orvane::updater {
 
 namespace {
 
-constexpr std::string_view program_name = "tarnwell-orvane";
 constexpr std::string_view debian_package_type = "application/vnd.debian.binary-package";
 
 // A folder only this user can read (mkdtemp makes it 0700), under the system's temporary folder.
@@ -34,13 +34,14 @@ Result<std::filesystem::path> private_temporary_folder()
 
 } // namespace
 
-Result<InstallOutcome> ReleaseInstaller::install(std::string_view release) const
+Result<InstallOutcome> ReleaseInstaller::install(std::string_view release,
+                                                const update::SemanticVersion& version) const
 {
-    auto recognised = update::recognise_release(release, program_name);
+    auto recognised = update::recognise_release(release, update::program_name);
     if (!recognised)
         return std::unexpected(recognised.error());
     if (recognised->kind == update::ReleaseKind::debian_package)
-        return hand_over_package(recognised->bytes);
+        return hand_over_package(recognised->bytes, version);
     return replace_program(recognised->bytes);
 }
 
@@ -55,16 +56,22 @@ Result<InstallOutcome> ReleaseInstaller::replace_program(std::string_view progra
     return InstallOutcome::program_replaced;
 }
 
-Result<InstallOutcome> ReleaseInstaller::hand_over_package(std::string_view package) const
+Result<InstallOutcome> ReleaseInstaller::hand_over_package(std::string_view package,
+                                                          const update::SemanticVersion& version) const
 {
     auto installer = host_.file_handlers().default_program(debian_package_type);
     if (!installer)
         return fail(installer.error().kind, "cannot install the update: no program is set up to install Debian "
                                             "packages on this desktop (" + installer.error().message + ")");
+    // Before the hand-over: the program ends right after it and must find the record at its
+    // next start, or a package the user does not install would be handed over at every start.
+    if (auto recorded = record_.remember(version); !recorded)
+        return fail(recorded.error().kind, "cannot install the update: the hand-over cannot be recorded (" +
+                                               recorded.error().message + ")");
     auto folder = private_temporary_folder();
     if (!folder)
         return std::unexpected(folder.error());
-    const auto file = *folder / (std::string(program_name) + "-update.deb");
+    const auto file = *folder / (std::string(update::program_name) + "-update.deb");
     auto written = write_file_atomically(file, package);
     if (written)
         written = host_.file_handlers().open_with_default_program(debian_package_type, file);

@@ -4,6 +4,8 @@
 
 #include "core/error.hpp"
 #include "host/service.hpp"
+#include "update/hand_over_record.hpp"
+#include "update/semantic_version.hpp"
 
 namespace orvane::updater {
 
@@ -18,21 +20,23 @@ enum class InstallOutcome {
 //   program's file in place, as the host resolved it at start; a file the user cannot
 //   replace fails with the reason and leaves it as it was;
 // - a Debian package: looks up the desktop's default program for Debian packages first
-//   (none: fails, nothing written), writes the package into a new private temporary folder
-//   and starts that program with it;
+//   (none: fails, nothing written), records that `version` was handed over (a record that
+//   cannot be written fails the install, nothing handed over), writes the package into a
+//   new private temporary folder and starts that program with it;
 // - anything else: "invalid updater binary format".
 // Any thread.
 class ReleaseInstaller {
 public:
-    explicit ReleaseInstaller(ServiceHost& host) : host_(host) {}
+    ReleaseInstaller(ServiceHost& host, const update::HandOverRecord& record) : host_(host), record_(record) {}
 
-    Result<InstallOutcome> install(std::string_view release) const;
+    Result<InstallOutcome> install(std::string_view release, const update::SemanticVersion& version) const;
 
 private:
     Result<InstallOutcome> replace_program(std::string_view program) const;
-    Result<InstallOutcome> hand_over_package(std::string_view package) const;
+    Result<InstallOutcome> hand_over_package(std::string_view package, const update::SemanticVersion& version) const;
 
     ServiceHost& host_;
+    const update::HandOverRecord& record_;
 };
 
 } // namespace orvane::updater

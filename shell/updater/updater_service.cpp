@@ -3,6 +3,7 @@
 #include "bridge/arguments.hpp"
 #include "core/log.hpp"
 #include "http/http_syntax.hpp"
+#include "update/hand_over_record.hpp"
 #include "update/release_download.hpp"
 #include "update/update_check.hpp"
 #include "updater/curl_update_transport.hpp"
@@ -27,12 +28,14 @@ constexpr std::string_view architecture = "aarch64";
 // A found update, kept under its handle until the page downloads it.
 struct FoundUpdate {
     update::UpdateOffer offer;
-    update::CheckOptions options; // the download uses the check's headers, timeout and proxy
+    update::CheckOptions options; // the download uses the check's headers and timeout
 };
 
-// Downloaded, verified release bytes, held in memory until they are installed.
+// Downloaded, verified release bytes, held in memory until they are installed, and the
+// version that their signature names.
 struct DownloadedRelease {
     std::string bytes;
+    update::SemanticVersion version;
 };
 
 struct HeaderPair {
@@ -55,21 +58,23 @@ void from_json(const Json& json, HeaderPair& out)
 struct CheckArgs {
     std::vector<HeaderPair> headers;
     std::optional<std::uint32_t> timeout_ms;
-    std::optional<std::string> proxy;
-    std::optional<std::string> target;
-    bool allow_downgrades = false;
 };
+
+// Options that would let the page widen what the updater installs or where it fetches it
+// from. Refused by name, whatever their value, rather than ignored, so that a caller sees why.
+constexpr const char* widening_options[] = {"allowDowngrades", "target", "proxy"};
 
 void from_json(const Json& args, CheckArgs& out)
 {
     bridge::read_optional(args, "headers", out.headers);
+    for (const char* option : widening_options)
+        if (args.contains(option))
+            throw bridge::ArgumentError(option, "is not accepted from the page: the updater installs only newer "
+                                                "releases for this platform, fetched from its own endpoints");
     std::optional<bridge::Id> timeout;
     bridge::read_optional(args, "timeout", timeout);
     if (timeout)
         out.timeout_ms = timeout->value;
-    bridge::read_optional(args, "proxy", out.proxy);
-    bridge::read_optional(args, "target", out.target);
-    bridge::read_optional(args, "allowDowngrades", out.allow_downgrades);
 }
 
 update::CheckOptions check_options(const CheckArgs& args)
@@ -79,9 +84,6 @@ update::CheckOptions check_options(const CheckArgs& args)
         options.headers.emplace_back(header.name, header.value);
     if (args.timeout_ms)
         options.timeout = std::chrono::milliseconds(*args.timeout_ms);
-    options.proxy = args.proxy;
-    options.target = args.target;
-    options.allow_downgrades = args.allow_downgrades;
     return options;
 }
 
@@ -120,12 +122,14 @@ std::unexpected<Error> invalid_handle(std::uint32_t rid)
     return refuse("resource id " + std::to_string(rid) + " is invalid", ErrorKind::not_found);
 }
 
-Json describe(const update::UpdateOffer& offer, std::uint32_t rid, const std::string& current_version)
+Json describe(const update::UpdateOffer& offer, std::uint32_t rid, const std::string& current_version,
+             bool handed_over)
 {
     Json description{{"rid", rid},
                      {"currentVersion", current_version},
                      {"version", offer.manifest.version.to_string()},
-                     {"rawJson", offer.manifest.raw}};
+                     {"rawJson", offer.manifest.raw},
+                     {"handedOver", handed_over}};
     if (offer.manifest.pub_date)
         description["date"] = *offer.manifest.pub_date;
     if (offer.manifest.notes)
@@ -159,6 +163,13 @@ Result<void> UpdaterService::start(ServiceHost& host)
     if (!options_.transport)
         options_.transport =
             std::make_shared<CurlUpdateTransport>(http::TlsTrust::from_environment(), host.config().http_limits.stall);
+    if (options_.hand_over_record.empty()) {
+        if (auto folder = host.user_folders().folder(UserFolder::data))
+            options_.hand_over_record = *folder / "update-hand-over.json";
+        else
+            log::warn("no data folder for the record of handed-over updates ({}): Debian packages are not installed",
+                      folder.error().message);
+    }
 
     using bridge::RunOn;
     auto& bridge = host.bridge();
@@ -186,22 +197,21 @@ Answer UpdaterService::check(const CallContext& call)
         return bridge::answer();
     auto found = std::make_shared<FoundUpdate>(FoundUpdate{std::move(**offer), std::move(options)});
     const auto& kept = found->offer;
+    const bool handed_over = update::HandOverRecord(options_.hand_over_record).was_handed_over(kept.manifest.version);
     const auto rid = call.page.handles().add(found);
-    return bridge::answer(describe(kept, rid, identity_.current_version));
+    return bridge::answer(describe(kept, rid, identity_.current_version, handed_over));
 }
 
-Result<std::string> UpdaterService::download_bytes(const CallContext& call, std::uint32_t update_handle,
-                                                   std::uint32_t channel)
+Result<std::string> UpdaterService::download_bytes(const CallContext& call, const update::UpdateOffer& offer,
+                                                   const update::CheckOptions& options, std::uint32_t channel)
 {
-    auto found = call.page.handles().get<FoundUpdate>(update_handle);
-    if (!found)
-        return invalid_handle(update_handle);
-    update::DownloadRequest request{found->offer.file,
-                                    host_->config().updater.public_key,
-                                    update::updater_user_agent(identity_.current_version),
-                                    found->options.headers,
-                                    found->options.timeout,
-                                    found->options.proxy};
+    update::DownloadRequest request{
+        offer.file,
+        update::ReleaseClaim::of(update::program_name, offer.manifest.version, offer.file.url),
+        host_->config().updater.public_key,
+        update::updater_user_agent(identity_.current_version),
+        options.headers,
+        options.timeout};
     auto page = call.page_ref;
     return update::download_release(request, *options_.transport, [&page, channel](const update::DownloadEvent& event) {
         page->send(channel, bridge::Payload{event_json(event)});
@@ -211,10 +221,14 @@ Result<std::string> UpdaterService::download_bytes(const CallContext& call, std:
 Answer UpdaterService::download(const CallContext& call)
 {
     auto args = call.args.get<DownloadArgs>();
-    auto bytes = download_bytes(call, args.rid.value, args.on_event.value);
+    auto found = call.page.handles().get<FoundUpdate>(args.rid.value);
+    if (!found)
+        return invalid_handle(args.rid.value);
+    auto bytes = download_bytes(call, found->offer, found->options, args.on_event.value);
     if (!bytes)
         return refused("update download failed", bytes.error());
-    auto release = std::make_shared<DownloadedRelease>(DownloadedRelease{std::move(*bytes)});
+    auto release =
+        std::make_shared<DownloadedRelease>(DownloadedRelease{std::move(*bytes), found->offer.manifest.version});
     return bridge::answer(call.page.handles().add(std::move(release)));
 }
 
@@ -226,21 +240,25 @@ Answer UpdaterService::install(const CallContext& call)
     auto release = call.page.handles().take<DownloadedRelease>(args.bytes_rid.value);
     if (!release)
         return invalid_handle(args.bytes_rid.value);
-    return install_bytes(release->bytes);
+    return install_bytes(release->bytes, release->version);
 }
 
 Answer UpdaterService::download_and_install(const CallContext& call)
 {
     auto args = call.args.get<DownloadArgs>();
-    auto bytes = download_bytes(call, args.rid.value, args.on_event.value);
+    auto found = call.page.handles().get<FoundUpdate>(args.rid.value);
+    if (!found)
+        return invalid_handle(args.rid.value);
+    auto bytes = download_bytes(call, found->offer, found->options, args.on_event.value);
     if (!bytes)
         return refused("update download failed", bytes.error());
-    return install_bytes(*bytes);
+    return install_bytes(*bytes, found->offer.manifest.version);
 }
 
-Answer UpdaterService::install_bytes(std::string_view release)
+Answer UpdaterService::install_bytes(std::string_view release, const update::SemanticVersion& version)
 {
-    auto installed = ReleaseInstaller(*host_).install(release);
+    const update::HandOverRecord record(options_.hand_over_record);
+    auto installed = ReleaseInstaller(*host_, record).install(release, version);
     if (!installed)
         return refused("update install failed", installed.error());
     if (*installed == InstallOutcome::package_handed_over) {

@@ -4,31 +4,39 @@
 // downloads it, verifies its minisign signature against the key the program was built
 // with, and installs it. Network work runs on the background workers.
 //
-// "updater:check"  {headers?: [[name, value], ...], timeout?: number (ms), proxy?: string,
-//                   target?: string, allowDowngrades?: boolean}   (the page passes {})
-//                  → null (no update), or {rid, currentVersion, version, date?, body?, rawJson}
-//     rid is a new handle of the found update in the page's table. Fails with "Updater does
-//     not have any endpoints set.", "Could not fetch a valid release JSON from the remote",
-//     the manifest's reading error, or the missing platform entry.
+// "updater:check"  {headers?: [[name, value], ...], timeout?: number (ms)}   (the page passes {})
+//                  → null (no update), or {rid, currentVersion, version, date?, body?, rawJson,
+//                    handedOver}
+//     rid is a new handle of the found update in the page's table. handedOver: this version
+//     was handed to the package installer before and the program still runs an older one, so
+//     the page offers it to the user instead of installing it by itself. Fails with "Updater
+//     does not have any endpoints set.", "Could not fetch a valid release JSON from the
+//     remote", the manifest's reading error, or the missing platform entry. "allowDowngrades",
+//     "target" and "proxy" are refused by name: the page cannot widen the updater.
 //
 // "updater:download" {rid: update handle, onEvent: channel}
 //                  → handle of the downloaded, verified bytes
 //     The channel hears {event: "Started", data: {contentLength: number | null}}, then
 //     {event: "Progress", data: {chunkLength}} per piece, then {event: "Finished"}. Fails
 //     with "Download request failed with status: <status>", the network's message, or the
-//     signature's.
+//     signature's; a signature whose trusted comment names another release than the offered
+//     one (update/release_signature.hpp) is refused before the download starts.
 //
 // "updater:install" {updateRid, bytesRid} → null; the bytes handle is gone afterwards.
 //     The program itself (ELF, or a ZIP holding it) replaces the program's file and the
 //     program goes on (a restart runs the new one); a Debian package goes to the desktop's
-//     package installer and the program ends (exit handlers, exit code 0). Anything else
+//     package installer and the program ends (exit handlers, exit code 0); the hand-over is
+//     recorded first in the data folder (update/hand_over_record.hpp). Anything else
 //     fails with "invalid updater binary format".
 //
 // "updater:download_and_install" {rid, onEvent} → null: the two above in one.
 
+#include <filesystem>
 #include <memory>
 
 #include "host/service.hpp"
+#include "update/semantic_version.hpp"
+#include "update/update_check.hpp"
 #include "update/update_identity.hpp"
 #include "update/update_transport.hpp"
 
@@ -37,6 +45,8 @@ namespace orvane::updater {
 struct UpdaterOptions {
     // Unset: HTTPS with the shell's trust and stall limit.
     std::shared_ptr<update::UpdateTransport> transport;
+    // Unset: "update-hand-over.json" in the program's data folder.
+    std::filesystem::path hand_over_record;
 };
 
 class UpdaterService final : public Service {
@@ -54,9 +64,9 @@ private:
     bridge::Answer download(const bridge::CallContext& call);
     bridge::Answer install(const bridge::CallContext& call);
     bridge::Answer download_and_install(const bridge::CallContext& call);
-    Result<std::string> download_bytes(const bridge::CallContext& call, std::uint32_t update_handle,
-                                       std::uint32_t channel);
-    bridge::Answer install_bytes(std::string_view release);
+    Result<std::string> download_bytes(const bridge::CallContext& call, const update::UpdateOffer& offer,
+                                       const update::CheckOptions& options, std::uint32_t channel);
+    bridge::Answer install_bytes(std::string_view release, const update::SemanticVersion& version);
 
     UpdaterOptions options_;
     ServiceHost* host_ = nullptr;

@@ -65,7 +65,8 @@ export class ReleasePublisher {
   async publish(request: ReleaseRequest): Promise<PublicationSummary> {
     const bytes = Buffer.from(request.contentBase64, 'base64');
     const name = request.name ?? DEFAULT_NAME;
-    const signatureText = await this.signer.sign(bytes, name, `tarnwell-orvane ${request.version} ${name}`);
+    const signedVersion = request.signedVersion ?? request.version;
+    const signatureText = await this.signer.sign(bytes, name, `tarnwell-orvane ${signedVersion} ${name}`);
     const signature = Buffer.from(signatureText, 'utf8').toString('base64');
     const filePath = releasePath(request.version, name);
     const url = `${this.serviceUrl}${filePath}`;

@@ -10,6 +10,11 @@ export const releaseRequestSchema = z
     /** The manifest's "version", as given (a leading "v" is the program's business). */
     version: z.string().regex(PATH_SEGMENT, 'version must be a plain path segment'),
     /**
+     * The version that the signature's trusted comment names ("tarnwell-orvane <version> <name>");
+     * the manifest's version unless a test signs a release as another one.
+     */
+    signedVersion: z.string().regex(PATH_SEGMENT, 'signedVersion must be a plain version').optional(),
+    /**
      * The release's bytes, base64. The caller reads its file itself (the harness does): no
      * control reads a file of this machine that a request names.
      */

@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "support/temp_folder.hpp"
@@ -43,6 +45,14 @@ std::string with_one_byte_changed(std::string bytes)
     return bytes;
 }
 
+ReleaseClaim claim_of(std::string_view version, std::string_view url)
+{
+    return ReleaseClaim::of("tarnwell-orvane", *SemanticVersion::parse(version), url);
+}
+
+// The release the fixtures are signed for: "tarnwell-orvane 2.5.3 release.bin".
+const ReleaseClaim fixture_claim = claim_of("2.5.3", "https://releases.example/2.5.3/release.bin");
+
 TEST(ReleaseSignature, AcceptsOnlyTheUnchangedFileSignedWithTheReleaseKey)
 {
     const std::string release = fixture("release.bin");
@@ -69,7 +79,8 @@ TEST(ReleaseSignature, AcceptsOnlyTheUnchangedFileSignedWithTheReleaseKey)
          "the signature was made with another key"},
         {"checked against another key", release, base64(fixture("other.pub")), base64(fixture("release.bin.minisig")),
          "the signature was made with another key"},
-        {"trusted comment changed", release, release_key, base64(fixture("release.bin.changed-comment.minisig")),
+        {"trusted comment changed to name another version", release, release_key,
+         base64(fixture("release.bin.changed-comment.minisig")),
          "the signature's trusted comment does not match its global signature"},
         {"signature not base64", release, release_key, "untrusted comment: not encoded",
          "the signature cannot be decoded: it must be the contents of the signature file as a string"},
@@ -84,13 +95,104 @@ TEST(ReleaseSignature, AcceptsOnlyTheUnchangedFileSignedWithTheReleaseKey)
          base64(fixture("release.bin.minisig")), "the updater's public key is not valid"},
     };
     for (const auto& c : cases) {
-        auto verified = verify_release_signature(c.bytes, c.key, c.signature);
+        auto verified = verify_release_signature(c.bytes, c.key, c.signature, fixture_claim);
         if (c.refusal.empty())
             EXPECT_TRUE(verified) << c.name << ": " << verified.error().message;
         else
             EXPECT_TRUE(!verified && verified.error().message.starts_with(c.refusal))
                 << c.name << ": " << (verified ? "accepted" : verified.error().message);
     }
+}
+
+void run(const std::string& command)
+{
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("failed: " + command);
+}
+
+TEST(ReleaseSignature, TheClaimNamesTheFileByTheLastSegmentOfItsAddress)
+{
+    const struct {
+        std::string url;
+        std::string comment;
+    } cases[] = {
+        {"https://releases.example/2.5.3/tarnwell-orvane_2.5.3_amd64.deb",
+         "tarnwell-orvane 2.5.3 tarnwell-orvane_2.5.3_amd64.deb"},
+        {"https://releases.example/d/tarnwell-orvane?token=a/b#part", "tarnwell-orvane 2.5.3 tarnwell-orvane"},
+        {"https://releases.example/", "tarnwell-orvane 2.5.3 "},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(claim_of("v2.5.3", c.url).trusted_comment(), c.comment) << c.url;
+}
+
+// Signatures made by the minisign tool with a key pair of the test's own, each with another
+// trusted comment, checked against the release "tarnwell-orvane 2.5.3 <file>".
+TEST(ReleaseSignature, TheTrustedCommentMustNameTheOfferedRelease)
+{
+    testing::TempFolder folder;
+    const auto key = (folder.path() / "release.key").string();
+    const auto public_key = folder.path() / "release.pub";
+    run("minisign -G -W -p " + public_key.string() + " -s " + key + " >/dev/null");
+    const std::string release = fixture("release.bin");
+    const auto file = folder.path() / "tarnwell-orvane_2.5.3_amd64.deb";
+    testing::write_text(file, release);
+    const ReleaseClaim claim = claim_of("2.5.3", "https://releases.example/2.5.3/tarnwell-orvane_2.5.3_amd64.deb");
+
+    // The signature file of the release with this trusted comment; none: minisign's own.
+    auto signed_with = [&](const std::optional<std::string>& comment) {
+        const auto signature = folder.path() / "release.minisig";
+        run("minisign -S -s " + key + " -m " + file.string() + " -x " + signature.string() +
+            (comment ? " -t '" + *comment + "'" : "") + " >/dev/null");
+        return *testing::read_text(signature);
+    };
+    const struct {
+        const char* name;
+        std::optional<std::string> comment;
+        bool accepted;
+    } cases[] = {
+        {"the offered release", "tarnwell-orvane 2.5.3 tarnwell-orvane_2.5.3_amd64.deb", true},
+        {"the version with a v", "tarnwell-orvane v2.5.3 tarnwell-orvane_2.5.3_amd64.deb", true},
+        {"another program", "tarnwell-console 2.5.3 tarnwell-orvane_2.5.3_amd64.deb", false},
+        {"an older version", "tarnwell-orvane 2.0.0 tarnwell-orvane_2.5.3_amd64.deb", false},
+        {"a newer version", "tarnwell-orvane 9.9.9 tarnwell-orvane_2.5.3_amd64.deb", false},
+        {"a pre-release of the version", "tarnwell-orvane 2.5.3-rc.1 tarnwell-orvane_2.5.3_amd64.deb", false},
+        {"another build of the version", "tarnwell-orvane 2.5.3+2 tarnwell-orvane_2.5.3_amd64.deb", false},
+        {"another file", "tarnwell-orvane 2.5.3 tarnwell-orvane", false},
+        {"two spaces", "tarnwell-orvane  2.5.3 tarnwell-orvane_2.5.3_amd64.deb", false},
+        {"a space at the end", "tarnwell-orvane 2.5.3 tarnwell-orvane_2.5.3_amd64.deb ", false},
+        {"a space at the start", " tarnwell-orvane 2.5.3 tarnwell-orvane_2.5.3_amd64.deb", false},
+        {"a tab for a space", "tarnwell-orvane\t2.5.3 tarnwell-orvane_2.5.3_amd64.deb", false},
+        {"a word more", "tarnwell-orvane 2.5.3 tarnwell-orvane_2.5.3_amd64.deb hashed", false},
+        {"no version", "tarnwell-orvane tarnwell-orvane_2.5.3_amd64.deb", false},
+        {"minisign's own comment", std::nullopt, false},
+    };
+    const std::string key_text = base64(*testing::read_text(public_key));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string signature = base64(signed_with(c.comment));
+        auto verified = verify_release_signature(release, key_text, signature, claim);
+        EXPECT_EQ(verified.has_value(), c.accepted) << (verified ? "accepted" : verified.error().message);
+        EXPECT_EQ(verify_release_claim(key_text, signature, claim).has_value(), c.accepted) << "without the file";
+        if (!c.accepted && !verified) {
+            EXPECT_TRUE(verified.error().message.starts_with(
+                "the signature is for another release: its trusted comment is \""))
+                << verified.error().message;
+        }
+    }
+}
+
+// The right comment is not enough: signed with a key the program does not trust, or put in
+// place of the comment that the key signed.
+TEST(ReleaseSignature, ARightCommentNeedsTheReleaseKeysGlobalSignature)
+{
+    const std::string release_key = base64(fixture("release.pub"));
+    auto other_key = verify_release_claim(release_key, base64(fixture("release.bin.other-key.minisig")), fixture_claim);
+    ASSERT_FALSE(other_key);
+    EXPECT_TRUE(other_key.error().message.starts_with("the signature was made with another key"));
+    auto forged = verify_release_claim(release_key, base64(fixture("release.bin.changed-comment.minisig")),
+                                       claim_of("9.9.9", "https://releases.example/9.9.9/release.bin"));
+    ASSERT_FALSE(forged);
+    EXPECT_EQ(forged.error().message, "the signature's trusted comment does not match its global signature");
 }
 
 } // namespace

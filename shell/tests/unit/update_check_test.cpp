@@ -57,13 +57,11 @@ protected:
 
     static std::string url(std::string_view path) { return server_->url(path); }
 
-    static Result<std::optional<UpdateOffer>> check(const std::vector<std::string>& endpoints, bool allow_downgrades)
+    static Result<std::optional<UpdateOffer>> check(const std::vector<std::string>& endpoints)
     {
         updater::CurlUpdateTransport transport(http::TlsTrust{.ca_file = server_->authority().string(), .ca_dir = {}},
                                                std::chrono::seconds(10));
-        CheckOptions options;
-        options.allow_downgrades = allow_downgrades;
-        return check_for_update(endpoints, identity, options, transport);
+        return check_for_update(endpoints, identity, CheckOptions{}, transport);
     }
 
     static inline testing::TempFolder* folder_ = nullptr;
@@ -86,34 +84,31 @@ TEST_F(UpdateCheck, AsksTheEndpointsInOrderAndDecidesOnTheFirstManifestThatReads
     const struct {
         const char* name;
         std::vector<std::string> endpoints;
-        bool allow_downgrades;
         Expected expected;
     } cases[] = {
-        {"a newer version", {url("/files/newer.json")}, false, update_to("2.5.3")},
-        {"the same version", {url("/files/same.json")}, false, no_update},
-        {"no content", {url("/no-content"), url("/files/newer.json")}, false, no_update},
-        {"an error status, then a manifest", {url("/status/500"), url("/files/newer.json")}, false, update_to("2.5.3")},
-        {"nobody listening, then a manifest", {"https://127.0.0.1:1/update.json", url("/files/newer.json")}, false,
+        {"a newer version", {url("/files/newer.json")}, update_to("2.5.3")},
+        {"the same version", {url("/files/same.json")}, no_update},
+        {"no content", {url("/no-content"), url("/files/newer.json")}, no_update},
+        {"an error status, then a manifest", {url("/status/500"), url("/files/newer.json")}, update_to("2.5.3")},
+        {"nobody listening, then a manifest", {"https://127.0.0.1:1/update.json", url("/files/newer.json")},
          update_to("2.5.3")},
-        {"an unreadable manifest, then a good one", {url("/files/unsigned.json"), url("/files/newer.json")}, false,
+        {"an unreadable manifest, then a good one", {url("/files/unsigned.json"), url("/files/newer.json")},
          update_to("2.5.3")},
-        {"an unreadable manifest, then an error status", {url("/files/unsigned.json"), url("/status/404")}, false,
+        {"an unreadable manifest, then an error status", {url("/files/unsigned.json"), url("/status/404")},
          failure("the `signature` field was not set on the updater response")},
-        {"a body that is not JSON", {url("/files/not-json.json"), url("/files/newer.json")}, false,
+        {"a body that is not JSON", {url("/files/not-json.json"), url("/files/newer.json")},
          failure("invalid JSON")},
-        {"only error statuses", {url("/status/404"), url("/status/503")}, false,
+        {"only error statuses", {url("/status/404"), url("/status/503")},
          failure("Could not fetch a valid release JSON from the remote")},
-        {"no endpoint", {}, false, failure("Updater does not have any endpoints set.")},
-        {"an http endpoint", {url("/files/newer.json"), plain.http_url("/update.json")}, false, failure("not an https address")},
-        {"a redirect to http", {url("/redirect?to=" + plain.http_url("/update.json"))}, false,
+        {"no endpoint", {}, failure("Updater does not have any endpoints set.")},
+        {"an http endpoint", {url("/files/newer.json"), plain.http_url("/update.json")}, failure("not an https address")},
+        {"a redirect to http", {url("/redirect?to=" + plain.http_url("/update.json"))},
          failure("Could not fetch a valid release JSON from the remote")},
-        {"an older version", {url("/files/older.json")}, false, no_update},
-        {"an older version, downgrades allowed", {url("/files/older.json")}, true, update_to("2.5.1")},
-        {"the same version, downgrades allowed", {url("/files/same.json")}, true, no_update},
+        {"an older version", {url("/files/older.json")}, no_update},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto checked = check(c.endpoints, c.allow_downgrades);
+        auto checked = check(c.endpoints);
         if (c.expected.error) {
             ASSERT_FALSE(checked);
             EXPECT_NE(checked.error().message.find(*c.expected.error), std::string::npos) << checked.error().message;
@@ -150,8 +145,7 @@ TEST_F(UpdateCheck, SendsTheAcceptHeaderAndNamesTheUpdaterAsUserAgent)
     updater::CurlUpdateTransport transport(http::TlsTrust{.ca_file = server_->authority().string(), .ca_dir = {}},
                                            std::chrono::seconds(10));
     CollectingSink sink;
-    UpdateRequest request{url("/echo"), "application/json", updater_user_agent("2.5.2"), {{"X-Channel", "beta"}}, {},
-                          {}};
+    UpdateRequest request{url("/echo"), "application/json", updater_user_agent("2.5.2"), {{"X-Channel", "beta"}}, {}};
     ASSERT_TRUE(transport.get(request, sink));
     ASSERT_EQ(sink.status, 200);
     const Json echo = Json::parse(sink.body);

@@ -17,12 +17,12 @@ const UpdateIdentity linux_identity{"2.5.2", "linux", "x86_64"};
 
 // The outcome of reading a manifest and deciding on it, as one line: "none", "update
 // <version> <url> <signature>" or the error message.
-std::string check(const std::string& manifest_text, bool allow_downgrades = false)
+std::string check(const std::string& manifest_text)
 {
     auto manifest = read_update_manifest(Json::parse(manifest_text));
     if (!manifest)
         return manifest.error().message;
-    auto offer = decide_update(std::move(*manifest), linux_identity, allow_downgrades);
+    auto offer = decide_update(std::move(*manifest), linux_identity);
     if (!offer)
         return offer.error().message;
     if (!*offer)
@@ -42,47 +42,43 @@ TEST(UpdateManifest, ReadsBothFormsAndDecidesByVersionPrecedence)
     struct Case {
         const char* name;
         std::string manifest;
-        bool allow_downgrades;
         std::string outcome;
     };
     const std::vector<Case> cases = {
-        {"newer with a v prefix", static_manifest("v2.5.3"), false, "update 2.5.3 https://releases.example/o c2ln"},
-        {"several v letters", static_manifest("vv2.5.3"), false, "update 2.5.3 https://releases.example/o c2ln"},
-        {"the same version", static_manifest("2.5.2"), false, "none"},
-        {"the same version with build metadata", static_manifest("2.5.2+build.9"), false, "none"},
-        {"a pre-release of the current version", static_manifest("2.5.2-rc.1"), false, "none"},
-        {"a pre-release of the next version", static_manifest("2.5.3-beta.1"), false,
+        {"newer with a v prefix", static_manifest("v2.5.3"), "update 2.5.3 https://releases.example/o c2ln"},
+        {"several v letters", static_manifest("vv2.5.3"), "update 2.5.3 https://releases.example/o c2ln"},
+        {"the same version", static_manifest("2.5.2"), "none"},
+        {"the same version with build metadata", static_manifest("2.5.2+build.9"), "none"},
+        {"a pre-release of the current version", static_manifest("2.5.2-rc.1"), "none"},
+        {"a pre-release of the next version", static_manifest("2.5.3-beta.1"),
          "update 2.5.3-beta.1 https://releases.example/o c2ln"},
-        {"a higher minor by number, not text", static_manifest("2.10.0"), false,
+        {"a higher minor by number, not text", static_manifest("2.10.0"),
          "update 2.10.0 https://releases.example/o c2ln"},
-        {"older", static_manifest("2.5.1"), false, "none"},
-        {"older with downgrades allowed", static_manifest("2.5.1"), true,
-         "update 2.5.1 https://releases.example/o c2ln"},
-        {"the same with downgrades allowed", static_manifest("2.5.2"), true, "none"},
-        {"no entry for this platform", static_manifest("2.5.3", "windows-x86_64"), false,
+        {"older", static_manifest("2.5.1"), "none"},
+        {"no entry for this platform", static_manifest("2.5.3", "windows-x86_64"),
          "the platform `linux-x86_64` was not found in the response `platforms` object"},
-        {"no entry for this platform, but nothing newer", static_manifest("2.5.2", "windows-x86_64"), false, "none"},
-        {"the dynamic form", R"({"version":"2.6.0","url":"https://releases.example/d","signature":"ZHlu"})", false,
+        {"no entry for this platform, but nothing newer", static_manifest("2.5.2", "windows-x86_64"), "none"},
+        {"the dynamic form", R"({"version":"2.6.0","url":"https://releases.example/d","signature":"ZHlu"})",
          "update 2.6.0 https://releases.example/d ZHlu"},
         {"the version under name", R"({"name":"v2.6.0","url":"https://releases.example/d","signature":"ZHlu"})",
-         false, "update 2.6.0 https://releases.example/d ZHlu"},
-        {"dynamic without a signature", R"({"version":"2.6.0","url":"https://releases.example/d"})", false,
+         "update 2.6.0 https://releases.example/d ZHlu"},
+        {"dynamic without a signature", R"({"version":"2.6.0","url":"https://releases.example/d"})",
          "the `signature` field was not set on the updater response"},
-        {"dynamic without a url", R"({"version":"2.6.0","signature":"ZHlu"})", false,
+        {"dynamic without a url", R"({"version":"2.6.0","signature":"ZHlu"})",
          "the `url` field was not set on the updater response"},
-        {"pub_date not RFC 3339", R"({"version":"2.6.0","pub_date":"17.12.2026","url":"u","signature":"s"})", false,
+        {"pub_date not RFC 3339", R"({"version":"2.6.0","pub_date":"17.12.2026","url":"u","signature":"s"})",
          "invalid value for `pub_date`: expected a four-digit year and \"-\""},
         {"pub_date without an offset", R"({"version":"2.6.0","pub_date":"2026-12-17T06:15:00","url":"u","signature":"s"})",
-         false, "invalid value for `pub_date`: expected \"Z\" or a numeric offset such as \"+01:00\""},
-        {"no version", R"({"url":"u","signature":"s"})", false, "missing field `version`"},
-        {"a version that is not semantic", R"({"version":"2.6","url":"u","signature":"s"})", false,
+         "invalid value for `pub_date`: expected \"Z\" or a numeric offset such as \"+01:00\""},
+        {"no version", R"({"url":"u","signature":"s"})", "missing field `version`"},
+        {"a version that is not semantic", R"({"version":"2.6","url":"u","signature":"s"})",
          "invalid semantic version \"2.6\": expected MAJOR.MINOR.PATCH"},
         {"a platform entry without a signature", R"({"version":"2.6.0","platforms":{"linux-x86_64":{"url":"u"}}})",
-         false, "missing field `signature` in platform `linux-x86_64`"},
-        {"not an object", R"(["2.6.0"])", false, "invalid type for the updater response: expected a JSON object"},
+         "missing field `signature` in platform `linux-x86_64`"},
+        {"not an object", R"(["2.6.0"])", "invalid type for the updater response: expected a JSON object"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(check(c.manifest, c.allow_downgrades), c.outcome) << c.name;
+        EXPECT_EQ(check(c.manifest), c.outcome) << c.name;
 }
 
 TEST(UpdateManifest, KeepsTheNotesTheDateAndTheWholeAnswer)

@@ -38,6 +38,16 @@ void run(const std::string& command)
         throw std::runtime_error("failed: " + command);
 }
 
+// What the manifest offers: the release's address on the test server and its version, and
+// what the release's signature says it is (its trusted comment; empty: the offered release).
+struct Release {
+    std::string path;
+    std::string version;
+    std::string signed_as;
+};
+
+const Release release_253{"/files/release", "2.5.3", ""};
+
 // The HTTPS test server publishes manifests and releases signed by the real minisign with a
 // key pair made for the suite; the service runs behind the program's bridge.
 class UpdaterServiceTest : public ::testing::Test {
@@ -68,18 +78,22 @@ protected:
     }
 
     // Publishes `served` as the release, with the signature of `signed_bytes`.
-    static void publish_release(std::string_view served, std::string_view signed_bytes, const std::string& path = "")
+    static void publish_release(std::string_view served, std::string_view signed_bytes, const Release& release = release_253)
     {
         const auto files = folder_->path() / "files";
-        write_text(files / "release", signed_bytes);
-        run("minisign -S -s " + (folder_->path() / "release.key").string() + " -m " + (files / "release").string() +
-            " -t 'file:tarnwell-orvane' >/dev/null");
-        const std::string signature = base64(*read_text(files / "release.minisig"));
-        write_text(files / "release", served);
-        const Json manifest = {{"version", "2.5.3"},
+        const std::string file_name = release.path.substr(release.path.rfind('/') + 1);
+        const std::string comment =
+            release.signed_as.empty() ? "tarnwell-orvane " + release.version + " " + file_name : release.signed_as;
+        const auto signed_file = folder_->path() / "signed";
+        write_text(signed_file, signed_bytes);
+        run("minisign -S -s " + (folder_->path() / "release.key").string() + " -m " + signed_file.string() + " -t '" +
+            comment + "' >/dev/null");
+        const std::string signature = base64(*read_text(folder_->path() / "signed.minisig"));
+        write_text(files / file_name, served);
+        const Json manifest = {{"version", release.version},
                                {"notes", "Bessere Karte"},
                                {"pub_date", "2026-12-17T06:15:00Z"},
-                               {"url", server_->url(path.empty() ? "/files/release" : path)},
+                               {"url", server_->url(release.path)},
                                {"signature", signature}};
         write_text(files / "update.json", manifest.dump());
     }
@@ -87,20 +101,22 @@ protected:
     static std::string program_of_this_machine() { return *read_text("/bin/true"); }
 
     // Calls an operation as the page would and waits, bounded, for its answer.
-    bridge::Answer call(const std::string& command, Json args)
+    bridge::Answer call(const std::string& command, Json args) { return call_on(host, command, std::move(args)); }
+
+    bridge::Answer call_on(testing::TestHost& on, const std::string& command, Json args)
     {
         std::optional<bridge::Answer> result;
-        host.bridge().call(bridge::Call{command, std::move(args), "tarnwell://localhost/12/alarm"}, page,
-                           [&](bridge::Answer answer) { result = std::move(answer); });
+        on.bridge().call(bridge::Call{command, std::move(args), "tarnwell://localhost/12/alarm"}, page,
+                         [&](bridge::Answer answer) { result = std::move(answer); });
         for (auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
              !result && std::chrono::steady_clock::now() < give_up;) {
-            host.main_loop_.run_all();
+            on.main_loop_.run_all();
             if (!result)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         if (!result)
             throw std::runtime_error(command + " did not answer in time");
-        host.main_loop_.run_all();
+        on.main_loop_.run_all();
         return std::move(*result);
     }
 
@@ -133,8 +149,10 @@ protected:
     static inline testing::TempFolder* folder_ = nullptr;
     static inline testing::TestServer* server_ = nullptr;
     testing::TempFolder program_folder;
+    testing::TempFolder data_folder;
+    const fs::path hand_over_record = data_folder.path() / "update-hand-over.json";
     testing::TestHost host;
-    UpdaterService service;
+    UpdaterService service{UpdaterOptions{nullptr, hand_over_record}};
     std::shared_ptr<testing::FakePage> page = std::make_shared<testing::FakePage>();
 };
 
@@ -179,17 +197,17 @@ TEST_F(UpdaterServiceTest, ADownloadThatFailsWritesNothing)
     const struct {
         const char* name;
         std::string served;
-        std::string path;
+        Release release;
         const char* error;
         bool body_ends; // whether the page hears "Finished"
     } cases[] = {
-        {"one byte changed", tampered, "", "signature", true},
-        {"a body shorter than announced", program, "/truncated", "transfer closed", false},
-        {"an error status", program, "/status/404", "Download request failed with status: 404", false},
+        {"one byte changed", tampered, release_253, "the signature does not match the downloaded file", true},
+        {"a body shorter than announced", program, {"/truncated", "2.5.3", ""}, "transfer closed", false},
+        {"an error status", program, {"/status/404", "2.5.3", ""}, "Download request failed with status: 404", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        publish_release(c.served, program, c.path);
+        publish_release(c.served, program, c.release);
         const auto rid = check_rid();
         const auto heard_before = events().size();
         auto installed = call("updater:download_and_install", {{"rid", rid}, {"onEvent", channel}});
@@ -276,6 +294,107 @@ TEST_F(UpdaterServiceTest, ADebianPackageGoesToTheDesktopsInstallerAndTheProgram
     else
         unsetenv("TMPDIR");
     EXPECT_EQ(read_text(host.program_file_), old_program);
+}
+
+// The manifest is not signed: only the signature's trusted comment says which release the
+// bytes are. An older signed release offered as a newer one is refused before its download.
+TEST_F(UpdaterServiceTest, AReleaseSignedAsAnotherOneIsRefusedBeforeItsDownload)
+{
+    const std::string program = program_of_this_machine();
+    const struct {
+        const char* name;
+        Release release;
+        std::string refusal;
+    } cases[] = {
+        {"an old release offered as a newer one",
+         {"/files/release", "9.9.9", "tarnwell-orvane 2.0.0 release"},
+         R"(its trusted comment is "tarnwell-orvane 2.0.0 release", the offered release needs "tarnwell-orvane )"
+         R"(9.9.9 release")"},
+        {"another file of the version", {"/files/release", "2.5.3", "tarnwell-orvane 2.5.3 tarnwell-orvane_2.5.3_amd64.deb"},
+         R"(the offered release needs "tarnwell-orvane 2.5.3 release")"},
+        {"no release named", {"/files/release", "2.5.3", "timestamp:1765900000\tfile:release\thashed"}, "another release"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        publish_release(program, program, c.release);
+        const auto heard_before = events().size();
+        auto installed = call("updater:download_and_install", {{"rid", check_rid()}, {"onEvent", channel}});
+        ASSERT_FALSE(installed);
+        EXPECT_TRUE(installed.error().message.starts_with("the signature is for another release"))
+            << installed.error().message;
+        EXPECT_NE(installed.error().message.find(c.refusal), std::string::npos) << installed.error().message;
+        EXPECT_EQ(events().size(), heard_before) << "the download started";
+        EXPECT_EQ(read_text(host.program_file_), old_program);
+        EXPECT_EQ(files_in(program_folder.path()), std::vector<fs::path>{"tarnwell-orvane"});
+    }
+}
+
+TEST_F(UpdaterServiceTest, ThePageCannotWidenTheUpdater)
+{
+    publish_release("program", "program");
+    const struct {
+        const char* option;
+        Json value;
+    } cases[] = {
+        {"allowDowngrades", true}, {"allowDowngrades", false}, {"target", "windows"},
+        {"proxy", "http://127.0.0.1:3128"}, {"proxy", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.value.dump());
+        auto checked = call("updater:check", {{c.option, c.value}});
+        ASSERT_FALSE(checked);
+        EXPECT_EQ(checked.error().message, "invalid arguments for updater:check: " + std::string(c.option) +
+                                               " is not accepted from the page: the updater installs only newer "
+                                               "releases for this platform, fetched from its own endpoints");
+    }
+    auto checked = call("updater:check", {{"headers", Json::array()}, {"timeout", 5000}});
+    ASSERT_TRUE(checked) << checked.error().message;
+    EXPECT_EQ(std::get<Json>(*checked)["version"], "2.5.3");
+}
+
+// A package the user does not install leaves the old program, which is offered the same
+// release at its next start: the check says it was handed over, so the page asks first.
+TEST_F(UpdaterServiceTest, AHandedOverPackageIsReportedAsHandedOverAtTheNextStart)
+{
+    const std::string package = *read_text(ORVANE_UPDATE_FIXTURES "/package.deb");
+    host.file_handlers_.programs["application/vnd.debian.binary-package"] = "Software";
+    publish_release(package, package, {"/files/tarnwell-orvane_2.5.3_amd64.deb", "2.5.3", ""});
+    auto first = call("updater:check", Json::object());
+    ASSERT_TRUE(first) << first.error().message;
+    EXPECT_EQ(std::get<Json>(*first)["handedOver"], false);
+    auto installed = call("updater:download_and_install", {{"rid", std::get<Json>(*first)["rid"]}, {"onEvent", channel}});
+    ASSERT_TRUE(installed) << installed.error().message;
+    ASSERT_EQ(host.file_handlers_.opened.size(), 1u);
+    EXPECT_EQ(Json::parse(*read_text(hand_over_record)), (Json{{"version", "2.5.3"}}));
+    EXPECT_EQ(fs::status(hand_over_record).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    // The next start of the old program: a new service over the same data folder.
+    testing::TestHost restarted;
+    restarted.config_ = host.config_;
+    UpdaterService again{UpdaterOptions{nullptr, hand_over_record}};
+    ASSERT_TRUE(again.start(restarted));
+    auto handed_over = [&] {
+        auto checked = call_on(restarted, "updater:check", Json::object());
+        return checked ? std::get<Json>(*checked)["handedOver"] : Json(checked.error().message);
+    };
+    EXPECT_EQ(handed_over(), true);
+    // A newer release than the one handed over is installed as usual.
+    publish_release(package, package, {"/files/tarnwell-orvane_2.5.4_amd64.deb", "2.5.4", ""});
+    EXPECT_EQ(handed_over(), false);
+}
+
+TEST_F(UpdaterServiceTest, APackageIsNotHandedOverWhenTheHandOverCannotBeRecorded)
+{
+    const std::string package = *read_text(ORVANE_UPDATE_FIXTURES "/package.deb");
+    host.file_handlers_.programs["application/vnd.debian.binary-package"] = "Software";
+    publish_release(package, package, {"/files/tarnwell-orvane_2.5.3_amd64.deb", "2.5.3", ""});
+    fs::create_directories(hand_over_record); // a folder where the record should be
+    auto installed = call("updater:download_and_install", {{"rid", check_rid()}, {"onEvent", channel}});
+    ASSERT_FALSE(installed);
+    EXPECT_NE(installed.error().message.find("the hand-over cannot be recorded"), std::string::npos)
+        << installed.error().message;
+    EXPECT_TRUE(host.file_handlers_.opened.empty());
+    EXPECT_EQ(host.exits, 0);
 }
 
 TEST_F(UpdaterServiceTest, TheProgramsExitEndsACheckThatWaitsForASilentServer)

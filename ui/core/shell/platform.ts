@@ -58,6 +58,12 @@ export interface UpdateOffer {
   body?: string;
   /** The whole manifest as received. */
   rawJson: unknown;
+  /**
+   * This release was handed to the system's package installer before, and the program still runs
+   * an older version: the installation was cancelled or failed. The user decides whether to try
+   * again, or every start would hand it over and end the program.
+   */
+  handedOver: boolean;
 }
 
 /** The program's self-update: the signed release from its update endpoint. */

@@ -25,6 +25,8 @@ function startNotifier(platform?: FakePlatform): void {
 const snackBar = () => document.querySelector('mat-snack-bar-container');
 const restartButton = () => snackBar()?.querySelector('button') ?? null;
 
+// The notices load the snackbar on first use; loaded here, that costs no test its time limit.
+beforeAll(() => import('@angular/material/snack-bar'), 60_000);
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => {
   vi.useRealTimers();
@@ -71,7 +73,8 @@ describe('UpdateNotifierService', () => {
     await vi.advanceTimersByTimeAsync(1);
     expect(updater.calls).toEqual(['check', 'install 2.5.3']);
 
-    // No time limit: the notice waits for the user.
+    // The snackbar loads on first use. No time limit: the notice waits for the user.
+    await vi.waitFor(() => expect(snackBar()?.textContent).toContain(NOTICE));
     await vi.advanceTimersByTimeAsync(TEN_MINUTES * 6);
     expect(snackBar()?.textContent).toContain(NOTICE);
     expect(restartButton()?.textContent?.trim()).toBe('AKTUALISIEREN');
@@ -81,6 +84,24 @@ describe('UpdateNotifierService', () => {
     button.click();
     await vi.advanceTimersByTimeAsync(0);
     expect(updater.calls).toEqual(['check', 'install 2.5.3', 'restart']);
+  });
+
+  it('offers a release that was handed over before instead of installing it, and "INSTALLIEREN" installs it', async () => {
+    const updater = new FakeUpdater();
+    updater.checkAnswer = async () => updateOffer('2.5.3', true);
+    startNotifier(new FakePlatform({ updater }));
+
+    await vi.advanceTimersByTimeAsync(5000 + 2000 + TEN_MINUTES * 3);
+    expect(updater.calls).toEqual(['check']);
+    // The snackbar loads on first use.
+    await vi.waitFor(() => expect(snackBar()?.textContent).toContain('Tarnwell Orvane 2.5.3 ist noch nicht installiert.'));
+    expect(restartButton()?.textContent?.trim()).toBe('INSTALLIEREN');
+
+    restartButton()!.click();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(updater.calls).toEqual(['check', 'install 2.5.3']);
+    // Where the program keeps running with it, the restart is offered as after any update.
+    await vi.waitFor(() => expect(snackBar()?.textContent).toContain(NOTICE));
   });
 
   it.each([

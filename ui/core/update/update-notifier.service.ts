@@ -1,7 +1,7 @@
 import { DestroyRef, inject, Injectable } from '@angular/core';
 import { take } from 'rxjs';
 
-import { PLATFORM, ProgramUpdater } from '../shell/platform';
+import { PLATFORM, ProgramUpdater, UpdateOffer } from '../shell/platform';
 import { LazySnackBar } from '../snack-bar/lazy-snack-bar';
 
 /** Shortly after start, so that the first check does not compete with the first screen. */
@@ -12,8 +12,9 @@ const INSTALL_DELAY_MS = 2000;
 /**
  * Keeps the desktop program current without asking: checks the update endpoint shortly after
  * start and then every ten minutes, installs an offered release, and offers a restart once
- * the program keeps running with it installed. A failed check or installation ends the checks
- * until the program starts again.
+ * the program keeps running with it installed. A release that was handed to the package
+ * installer before without being installed is offered instead of installed. A failed check or
+ * installation ends the checks until the program starts again.
  */
 @Injectable({ providedIn: 'root' })
 export class UpdateNotifierService {
@@ -45,11 +46,30 @@ export class UpdateNotifierService {
         offer = await updater.check();
       }
       await this.wait(INSTALL_DELAY_MS);
-      await updater.downloadAndInstall(offer);
-      await this.offerRestart(updater);
+      if (offer.handedOver) {
+        await this.offerInstallation(updater, offer);
+        return;
+      }
+      await this.install(updater, offer);
     } catch (error) {
       console.error('Failed to update the program:', error);
     }
+  }
+
+  private async install(updater: ProgramUpdater, offer: UpdateOffer): Promise<void> {
+    await updater.downloadAndInstall(offer);
+    await this.offerRestart(updater);
+  }
+
+  /** The user cancelled this release's installation, or it failed: installing it again is the user's call. */
+  private async offerInstallation(updater: ProgramUpdater, offer: UpdateOffer): Promise<void> {
+    const notice = await this.snackBar.open(`Tarnwell Orvane ${offer.version} ist noch nicht installiert.`, 'INSTALLIEREN');
+    notice
+      ?.onAction()
+      .pipe(take(1))
+      .subscribe(() => {
+        this.install(updater, offer).catch((error: unknown) => console.error('Failed to update the program:', error));
+      });
   }
 
   /** The release is installed and the old program still runs: a restart brings the new one. */

@@ -1,8 +1,8 @@
 import type { ProgramUpdater, UpdateOffer } from '../platform';
 
 /** An offer as the program's updater describes one. */
-export function updateOffer(version = '2.5.3'): UpdateOffer {
-  return { rid: 7, currentVersion: '2.5.2', version, rawJson: { version } };
+export function updateOffer(version = '2.5.3', handedOver = false): UpdateOffer {
+  return { rid: 7, currentVersion: '2.5.2', version, rawJson: { version }, handedOver };
 }
 
 /**
