@@ -7,6 +7,7 @@ import { startSandbox } from '../../sandbox/harness.mjs';
 import { startBareSessionBus } from '../lib/bare-session-bus.mjs';
 import { launchDesktop, makeUserHome, pagePath, programEnvironment, programPath, sandboxTrust } from '../lib/desktop.mjs';
 import { startProcess, waitFor } from '../lib/processes.mjs';
+import { removeSystemBrowsers } from '../lib/stand-in-handler.mjs';
 
 const standInBrowser = fileURLToPath(new URL('../lib/stand-in-browser.mjs', import.meta.url));
 
@@ -28,31 +29,6 @@ const browserNotice = (driver) =>
      return { text: notice.textContent, address: notice.querySelector('.unopened-address')?.textContent.trim() };`,
     [],
   );
-
-const webTypes = ['x-scheme-handler/http', 'x-scheme-handler/https'];
-
-/**
- * Takes the machine's web browsers away from the user of `dirs` the standard way: the user's
- * mimeapps.list removes every association of the system's programs with web addresses (a
- * browser that a test machine has installed, with its desktop entry indexed).
- */
-async function removeSystemBrowsers(dirs) {
-  const browsers = new Set();
-  for (const folder of ['/usr/local/share/applications', '/usr/share/applications']) {
-    const names = await fs.readdir(folder).catch(() => []);
-    for (const name of names.filter((n) => n.endsWith('.desktop') || n === 'mimeinfo.cache')) {
-      const text = await fs.readFile(path.join(folder, name), 'utf8').catch(() => '');
-      for (const line of text.split('\n')) {
-        const [key, value = ''] = line.split('=', 2);
-        if (key === 'MimeType' && webTypes.some((type) => value.split(';').includes(type))) browsers.add(name);
-        if (webTypes.includes(key)) value.split(';').filter(Boolean).forEach((entry) => browsers.add(entry));
-      }
-    }
-  }
-  const list = [...browsers].map((name) => `${name};`).join('');
-  const removed = ['[Removed Associations]', ...webTypes.map((type) => `${type}=${list}`), ''];
-  await fs.writeFile(path.join(dirs.config, 'mimeapps.list'), removed.join('\n'));
-}
 
 // A desktop without a web browser (no handler for https in a fresh home, and the system's
 // browsers removed from it) and without a Secret Service: the sign-in still works, by an address the user opens elsewhere, and the
