@@ -24,7 +24,8 @@ TEST(AddressForDefaultHandler, HandsOverWebMailAndTelephoneAddressesOnly)
         {"mailto:a@example.org?subject=x&ATTACHMENT=~/.config/x&body=y", "mailto:a@example.org?subject=x&body=y"},
         {"mailto:a@example.org?Attach=a&attach=b", "mailto:a@example.org"},
         {"mailto:a@example.org?%61ttach=/etc/passwd&cc=b@example.org", "mailto:a@example.org?cc=b@example.org"},
-        {"MAILTO:a@example.org?attachment=x", "MAILTO:a@example.org"},
+        // The scope names its schemes in lower case, as the page's URL parser writes them.
+        {"MAILTO:a@example.org?attachment=x", std::nullopt},
         // Names that only begin like one stay.
         {"mailto:a@example.org?attachments=x&attach_note=y", "mailto:a@example.org?attachments=x&attach_note=y"},
         {"file:///etc/passwd", std::nullopt},
