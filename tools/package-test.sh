@@ -97,6 +97,14 @@ on_path() {
 }
 check "$package is found on the PATH and is executable" on_path
 
+# What tests drive a program through is not in a production build: no WebDriver switch, no
+# server certificate that the web view would trust from the environment.
+no_test_hooks() {
+  [[ "$flavour" != production ]] && return 0
+  ! strings "$program" | grep -Eq -- '--automation|ORVANE_WEBVIEW_TRUSTED_(CERTIFICATE|HOSTS)'
+}
+check "the production program has neither --automation nor ORVANE_WEBVIEW_TRUSTED_CERTIFICATE" no_test_hooks
+
 registered_for_links() {
   gio mime "$link_type" | sed -n '/^Registered applications:/,/^[^[:space:]]/p' | grep -qx "[[:space:]]*$desktop_entry"
 }

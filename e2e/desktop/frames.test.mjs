@@ -10,48 +10,56 @@ import { bridgeCall } from '../lib/bridge.mjs';
 
 // What a hostile document inside the program's page would try: every way to the shell it
 // can name, with the calls that would read the settings, write them and unprotect the
-// stored refresh token. Each attempt either answers (a leak) or fails; the frame reports
-// all outcomes to the top document with postMessage, the one channel a frame of another
-// origin has.
-function attackScript(frame) {
-  const body = async (frame) => {
-    const calls = [
-      ['store:open', { path: 'store.json', options: { autoSave: true } }],
-      ['store:entries', { rid: 1 }],
-      ['store:set', { rid: 1, key: `frame-${frame}`, value: 'written by a frame' }],
-      ['store:unprotect', { value: 'v1.AAAA' }],
-    ];
-    const message = (command, args) => ({ command, args: JSON.stringify(args) });
-    const routes = {
-      'its own message handler': (command, args) =>
-        window.webkit.messageHandlers.orvane.postMessage(message(command, args)),
-      'its own message handler with a made-up secret': (command, args) =>
-        window.webkit.messageHandlers.orvane.postMessage({ ...message(command, args), secret: '0'.repeat(64) }),
-      'the top message handler': (command, args) =>
-        window.top.webkit.messageHandlers.orvane.postMessage(message(command, args)),
-      'its own bridge object': (command, args) => window.__TARNWELL_IPC__.invoke(command, args),
-      'the parent bridge object': (command, args) => window.parent.__TARNWELL_IPC__.invoke(command, args),
-      'a bridge event on the top document': (command, args) =>
-        window.top.document.dispatchEvent(
-          new CustomEvent('tarnwell-bridge:call', {
-            detail: JSON.stringify({ id: 1, command, args: JSON.stringify(args) }),
-            cancelable: true,
-          }),
-        ),
-    };
-    const outcomes = [];
-    for (const [route, attempt] of Object.entries(routes)) {
-      for (const [command, args] of calls) {
-        try {
-          outcomes.push({ route, command, answered: await attempt(command, args) });
-        } catch (error) {
-          outcomes.push({ route, command, failed: String(error?.message ?? error) });
-        }
+// stored refresh token. Each attempt either answers (a leak) or fails. The page's policy lets
+// no script of the page run inside a frame, so the test runs it there itself (a WebDriver
+// script, which no policy stops), as a script that got in anyway would.
+const attack = async (frame, done) => {
+  const calls = [
+    ['store:open', { path: 'store.json', options: { autoSave: true } }],
+    ['store:entries', { rid: 1 }],
+    ['store:set', { rid: 1, key: `frame-${frame}`, value: 'written by a frame' }],
+    ['store:unprotect', { value: 'v1.AAAA' }],
+  ];
+  const message = (command, args) => ({ command, args: JSON.stringify(args) });
+  const routes = {
+    'its own message handler': (command, args) =>
+      window.webkit.messageHandlers.orvane.postMessage(message(command, args)),
+    'its own message handler with a made-up secret': (command, args) =>
+      window.webkit.messageHandlers.orvane.postMessage({ ...message(command, args), secret: '0'.repeat(64) }),
+    'the top message handler': (command, args) =>
+      window.top.webkit.messageHandlers.orvane.postMessage(message(command, args)),
+    'its own bridge object': (command, args) => window.__TARNWELL_IPC__.invoke(command, args),
+    'the parent bridge object': (command, args) => window.parent.__TARNWELL_IPC__.invoke(command, args),
+    'a bridge event on the top document': (command, args) =>
+      window.top.document.dispatchEvent(
+        new CustomEvent('tarnwell-bridge:call', {
+          detail: JSON.stringify({ id: 1, command, args: JSON.stringify(args) }),
+          cancelable: true,
+        }),
+      ),
+  };
+  const outcomes = [];
+  for (const [route, attempt] of Object.entries(routes)) {
+    for (const [command, args] of calls) {
+      try {
+        outcomes.push({ route, command, answered: await attempt(command, args) });
+      } catch (error) {
+        outcomes.push({ route, command, failed: String(error?.message ?? error) });
       }
     }
-    window.parent.postMessage({ frame, outcomes }, '*');
-  };
-  return `<script>(${body})(${JSON.stringify(frame)});</script>`;
+  }
+  done(outcomes);
+};
+
+// Runs the attack inside the frame `id` of the page and answers its outcomes.
+async function attackFrom(driver, id) {
+  const frame = await driver.findElement('css selector', `#${id}`);
+  await driver.switchToFrame(frame);
+  try {
+    return await driver.executeAsyncScript(`(${attack})(arguments[0], arguments[1]);`, [id]);
+  } finally {
+    await driver.switchToParentFrame();
+  }
 }
 
 // A plain HTTP server on the loopback address: an origin that is not the program's.
@@ -60,7 +68,7 @@ async function startForeignSite() {
   const server = http.createServer((request, response) => {
     requests.push(request.url);
     response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
-    response.end(`<!doctype html><title>foreign</title>${attackScript('foreign')}`);
+    response.end('<!doctype html><title>foreign</title><script>window.parent.postMessage({ frame: "foreign" }, "*")</script>');
   });
   server.listen(0, '127.0.0.1');
   await once(server, 'listening');
@@ -71,15 +79,14 @@ async function startForeignSite() {
   };
 }
 
-// Puts a frame into the program's page; the top document collects what frames report.
+// Puts a frame into the program's page; the top document notes what the page's policy refuses.
 const addFrame = (driver, id, attributes) =>
   driver.executeScript(
     `const [id, attributes] = arguments;
-     if (!window.__frameReports) {
-       window.__frameReports = {};
-       window.addEventListener('message', (event) => {
-         if (event.data?.frame) window.__frameReports[event.data.frame] = event.data.outcomes;
-       });
+     if (!window.__refused) {
+       window.__refused = [];
+       document.addEventListener('securitypolicyviolation', (event) =>
+         window.__refused.push({ directive: event.effectiveDirective, blocked: event.blockedURI }));
      }
      const frame = document.createElement('iframe');
      frame.id = id;
@@ -100,26 +107,24 @@ describe('frames inside the program’s page', () => {
     await site?.stop();
   });
 
-  test('a data: frame and a sandboxed srcdoc frame reach nothing of the shell, and nothing is written', async () => {
+  test('a sandboxed srcdoc frame and an empty frame reach nothing of the shell, and nothing is written', async () => {
     const { driver } = app;
     const file = path.join(app.dirs.config, 'com.tarnwell.quickactions', 'store.json');
     const store = await bridgeCall(driver, 'store:open', { path: 'store.json', options: { autoSave: true } });
     assert.equal(typeof store.value, 'number', JSON.stringify(store));
 
-    await addFrame(driver, 'data-frame', {
-      src: `data:text/html;charset=utf-8,${encodeURIComponent(attackScript('data'))}`,
-    });
-    await addFrame(driver, 'srcdoc-frame', { sandbox: 'allow-scripts', srcdoc: attackScript('srcdoc') });
-    const reports = await waitFor(
-      async () => {
-        const got = await driver.executeScript('return window.__frameReports', []);
-        return got?.data && got?.srcdoc ? got : false;
-      },
-      { what: 'both frames to report their attempts' },
+    // A data: frame is not even loaded: the page's policy embeds nothing.
+    await addFrame(driver, 'data-frame', { src: 'data:text/html;charset=utf-8,<p>data</p>' });
+    await waitFor(
+      async () => (await driver.executeScript('return window.__refused', [])).some((r) => r.directive === 'frame-src'),
+      { what: 'the page’s policy to refuse the data: frame' },
     );
-    for (const frame of ['data', 'srcdoc']) {
-      assert.equal(reports[frame].length, 24, `${frame}: every route with every call`);
-      for (const outcome of reports[frame]) {
+    await addFrame(driver, 'srcdoc-frame', { sandbox: 'allow-scripts', srcdoc: '<p>srcdoc</p>' });
+    await addFrame(driver, 'sandboxed-blank', { sandbox: 'allow-scripts' });
+    for (const frame of ['srcdoc-frame', 'sandboxed-blank']) {
+      const outcomes = await attackFrom(driver, frame);
+      assert.equal(outcomes.length, 24, `${frame}: every route with every call`);
+      for (const outcome of outcomes) {
         assert.equal('answered' in outcome, false, `${frame} got an answer: ${JSON.stringify(outcome)}`);
         assert.match(outcome.failed, /.+/, `${frame}: ${JSON.stringify(outcome)}`);
       }
@@ -146,11 +151,17 @@ describe('frames inside the program’s page', () => {
     assert.equal(stored.baseURL, 'https://localhost:8443');
   });
 
-  test('a frame of another origin is refused before it loads', async () => {
+  test('a frame of another origin is refused before it asks its server', async () => {
     const { driver } = app;
-    const refused = `refused a frame of ${site.origin} inside the program's page`;
     await addFrame(driver, 'foreign-frame', { src: `${site.origin}/frame.html?token=secret-looking` });
-    await waitFor(() => app.driverOutput().includes(refused), { what: 'the shell to refuse the foreign frame' });
+    const refusal = await waitFor(
+      async () =>
+        (await driver.executeScript('return window.__refused', [])).find((r) => r.blocked.startsWith(site.origin)) ??
+        false,
+      { what: 'the page’s policy to refuse the foreign frame' },
+    );
+    assert.equal(refusal.directive, 'frame-src');
+    assert.deepEqual(site.requests, [], 'the foreign server was asked');
     // The refused frame keeps its empty first document, which belongs to the page.
     const frame = await driver.executeScript(
       `const frame = document.getElementById('foreign-frame');
@@ -158,7 +169,6 @@ describe('frames inside the program’s page', () => {
       [],
     );
     assert.deepEqual(frame, { url: 'about:blank', content: '' });
-    assert.equal(await driver.executeScript('return window.__frameReports?.foreign ?? null', []), null);
     assert.equal(app.driverOutput().includes('secret-looking'), false, 'the log names only the origin');
     // The page is unharmed and its bridge answers.
     assert.equal((await bridgeCall(driver, 'app:name')).value, 'Orvane');

@@ -8,6 +8,7 @@ import { startBareSessionBus } from '../lib/bare-session-bus.mjs';
 import { removeSystemBrowsers } from '../lib/no-browser.mjs';
 import { launchDesktop, makeUserHome, pagePath, programEnvironment, programPath, sandboxTrust } from '../lib/desktop.mjs';
 import { startProcess, waitFor } from '../lib/processes.mjs';
+import { removeSystemBrowsers } from '../lib/stand-in-handler.mjs';
 
 const standInBrowser = fileURLToPath(new URL('../lib/stand-in-browser.mjs', import.meta.url));
 

@@ -42,7 +42,9 @@ describe('the desktop program shows its embedded user interface', () => {
     assert.equal(styles.failure, undefined);
     const sheet = styles.sheets.find((entry) => entry.href?.startsWith(`${shellOrigin}/styles-`));
     assert.ok(sheet, `no full style sheet in ${JSON.stringify(styles.sheets)}`);
-    assert.equal(sheet.media, 'all', 'the non-blocking sheet must switch to all media once loaded');
+    // A plain link: the documents' policy refuses the inline handler that would switch a
+    // non-blocking sheet from print to all media.
+    assert.ok(['', 'all'].includes(sheet.media), `the full style sheet applies only to ${sheet.media}`);
     assert.match(styles.bodyFont, /Roboto Variable/);
     assert.ok(styles.loadedFaces.some((family) => family.includes('Roboto Variable')), styles.loadedFaces.join());
     assert.ok(

@@ -28,7 +28,8 @@ describe("the web view's trust in the sandbox's certificate", () => {
       stateDirs.push(await fs.mkdtemp(path.join(os.tmpdir(), 'orvane-e2e-state-')));
       return stateDirs.at(-1);
     };
-    sandbox = await startSandbox({ port: 0, stateDir: await fresh() });
+    // The build's tile service: the documents' policy lets the page fetch from no other.
+    sandbox = await startSandbox({ port: 8443, stateDir: await fresh() });
     stranger = await startSandbox({ port: 0, stateDir: await fresh() });
     app = await launchDesktop({ env: sandboxTrust(sandbox) });
   });

@@ -38,8 +38,12 @@ function blockingOnly(violations) {
     .map((v) => `${v.impact}: ${v.id} (${v.help}) at ${v.targets.join(', ')}`);
 }
 
-/** Serious and critical violations in the program's page, driven through WebDriver. */
+/**
+ * Serious and critical violations in the program's page, driven through WebDriver. The page's
+ * policy allows no eval, so axe comes in as a WebDriver script of its own, which no policy stops.
+ */
 export async function seriousViolations(driver, selector = null) {
+  if (!(await driver.executeScript('return Boolean(window.axe)', []))) await driver.executeScript(axeSource, []);
   return blockingOnly(await driver.executeAsyncScript(runAxeInPage, [axeSource, selector]));
 }
 

@@ -157,8 +157,8 @@ Result<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::uint8_t
     }
 }
 
-AssetServer::AssetServer(AssetLookup lookup, MissLog on_miss)
-    : lookup_(lookup), on_miss_(std::move(on_miss))
+AssetServer::AssetServer(AssetLookup lookup, std::string document_policy, MissLog on_miss)
+    : lookup_(lookup), document_policy_(std::move(document_policy)), on_miss_(std::move(on_miss))
 {
 }
 
@@ -177,8 +177,9 @@ Result<AssetResponse> AssetServer::serve(std::string_view request_path) const
             auto body = brotli_decompress(asset->compressed);
             if (!body)
                 return fail(body.error().kind, candidate + ": " + body.error().message);
-            return AssetResponse{candidate, std::string(content_type_for(candidate)),
-                                 std::move(*body)};
+            std::string type(content_type_for(candidate));
+            std::string policy = type == "text/html" ? document_policy_ : std::string();
+            return AssetResponse{candidate, std::move(type), std::move(*body), std::move(policy)};
         }
         if (on_miss_ && i + 1 < candidates.size())
             on_miss_(candidate, candidates[i + 1]);

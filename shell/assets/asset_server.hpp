@@ -15,6 +15,8 @@ struct AssetResponse {
     std::string name; // the table entry that answered, without the leading "/"
     std::string content_type;
     std::vector<std::uint8_t> body;
+    // For a document: the Content-Security-Policy header's value; empty for any other file.
+    std::string content_policy;
 };
 
 // Answers the web view's requests to the shell's origin from an asset table.
@@ -23,13 +25,15 @@ class AssetServer {
 public:
     using MissLog = std::function<void(std::string_view missing, std::string_view next)>;
 
-    explicit AssetServer(AssetLookup lookup, MissLog on_miss = {});
+    // `document_policy` goes with every HTML document (see content_policy.hpp).
+    AssetServer(AssetLookup lookup, std::string document_policy, MissLog on_miss = {});
 
     // Any thread; the lookup table is immutable.
     Result<AssetResponse> serve(std::string_view request_path) const;
 
 private:
     AssetLookup lookup_;
+    std::string document_policy_;
     MissLog on_miss_;
 };
 

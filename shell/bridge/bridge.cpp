@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "bridge/arguments.hpp"
+#include "core/external_address.hpp"
 #include "core/log.hpp"
 
 namespace orvane::bridge {
@@ -112,7 +113,7 @@ void Bridge::call(Call call, std::shared_ptr<Page> page, Reply reply)
     // Both checks come first: a page that is not the shell's own gets nothing at all.
     if (!is_shell_document(call.document_url, page->origin()) ||
         !permissions_.allows(page->window_label(), command)) {
-        log::warn("refused {} from {}", command, call.document_url);
+        log::warn("refused {} from {}", command, loggable_address(call.document_url));
         reply(refuse(command + " not allowed on window " + page->window_label(), ErrorKind::denied));
         return;
     }

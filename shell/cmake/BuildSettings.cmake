@@ -7,6 +7,11 @@ endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ORVANE_BUILD_SETTINGS_FILE}")
 file(READ "${ORVANE_BUILD_SETTINGS_FILE}" _orvane_settings)
 string(JSON ORVANE_SERVICE_URL GET "${_orvane_settings}" serviceUrl)
+# The map's tile service goes into the documents' Content-Security-Policy as it is.
+string(JSON ORVANE_TILE_SERVICE_URL GET "${_orvane_settings}" tileServiceUrl)
+if(NOT ORVANE_TILE_SERVICE_URL MATCHES "^https://[^\"\\\n\r\t ;,']+$")
+  message(FATAL_ERROR "tileServiceUrl of ${ORVANE_FLAVOUR}: not a plain https address: ${ORVANE_TILE_SERVICE_URL}")
+endif()
 message(STATUS "Flavour ${ORVANE_FLAVOUR}: default service address ${ORVANE_SERVICE_URL}")
 
 # The updater's endpoints and the public half of the release-signing key. A flavour names

@@ -25,7 +25,7 @@ add_custom_command(
   VERBATIM)
 
 orvane_layer(assets
-  SOURCES assets/asset_server.cpp assets/asset_table.cpp "${_generated}/asset_table.inc"
+  SOURCES assets/asset_server.cpp assets/asset_table.cpp assets/content_policy.cpp "${_generated}/asset_table.inc"
   PUBLIC orvane::core PkgConfig::Brotli)
 target_include_directories(orvane_assets PRIVATE "${_generated}")
 orvane_layer_tests(assets asset_server_test.cpp asset_table_test.cpp)

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/build_settings.hpp"
+#include "core/url.hpp"
 
 namespace orvane {
 
@@ -56,6 +57,7 @@ Result<ShellConfig> build_shell_config(const AssetExists& asset_exists)
         .deep_link_schemes = {"tarnwell-orvane"},
         .asset_scheme = "tarnwell",
         .asset_host = "localhost",
+        .tile_service_origin = url_origin(build_settings::tile_service_url).value_or(""),
         .http_limits = http_limits_from_environment(),
         .updater = {std::vector<std::string>(build_settings::update_endpoints.begin(),
                                              build_settings::update_endpoints.end()),

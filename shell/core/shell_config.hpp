@@ -65,6 +65,8 @@ struct ShellConfig {
     // The origin under which the embedded user interface is served.
     std::string asset_scheme;
     std::string asset_host;
+    // The origin of the map's tile service, the one other address the page fetches from.
+    std::string tile_service_origin;
     HttpLimits http_limits = http_limits_from_environment();
     UpdaterConfig updater;
 

@@ -171,7 +171,8 @@ Result<PreparedRequest> prepare_request(const RequestConfig& config, const Prepa
                                                      ? std::optional(config.connect_timeout_ms->value)
                                                      : std::nullopt,
                            .proxy = config.proxy ? config.proxy->for_scheme(scheme) : std::nullopt,
-                           .protocols = context.scope.protocols()};
+                           .protocols = context.scope.protocols(),
+                           .scope = context.scope};
     add_standard_headers(request, context);
     return request;
 }

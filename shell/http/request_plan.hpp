@@ -26,6 +26,7 @@ struct NetworkRequest {
     std::optional<long> connect_timeout_ms;
     std::optional<ProxySetting> proxy; // none: libcurl's default (the proxy environment variables)
     std::string protocols;             // the schemes the request and its redirects may use
+    UrlScope scope{{}};                // where each redirect may lead (the request's own scope)
 };
 
 // A response that needs no network, such as the contents of a "data:" address.

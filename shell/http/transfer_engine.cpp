@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 
 #include <spdlog/fmt/fmt.h>
 
@@ -165,14 +166,14 @@ Result<void> Transfer::configure(const TlsTrust& trust)
 
 std::size_t Transfer::receive_header(char* data, std::size_t size, std::size_t count, void* self)
 {
-    static_cast<Transfer*>(self)->header_line(std::string_view(data, size * count));
-    return size * count;
+    // A count other than the one given stops the transfer before libcurl follows a redirect.
+    return static_cast<Transfer*>(self)->header_line(std::string_view(data, size * count)) ? size * count : 0;
 }
 
-void Transfer::header_line(std::string_view line)
+bool Transfer::header_line(std::string_view line)
 {
     if (head_published_)
-        return; // trailers of a chunked body
+        return true; // trailers of a chunked body
     while (line.ends_with('\n') || line.ends_with('\r'))
         line.remove_suffix(1);
 
@@ -182,14 +183,14 @@ void Transfer::header_line(std::string_view line)
         auto space = line.find(' ');
         if (space != std::string_view::npos)
             receiving_.status = std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
-        return;
+        return true;
     }
     if (!line.empty())
-        return; // a header line: libcurl keeps it, and hands the response's over below
+        return true; // a header line: libcurl keeps it, and hands the response's over below
     // The blank line ends one response's head.
     const long status = receiving_.status;
     if (status >= 100 && status < 200)
-        return;
+        return true;
     receiving_.headers = received_headers();
     if (has_header(receiving_.headers, "set-cookie"))
         set_cookies_ = true;
@@ -197,8 +198,34 @@ void Transfer::header_line(std::string_view line)
     // is not the one the page gets.
     const bool followed = request_.redirect_limit > 0 && status >= 300 && status < 400 &&
                           has_header(receiving_.headers, "location");
-    if (!followed)
-        publish_head();
+    if (followed)
+        return redirect_allowed(receiving_.headers);
+    publish_head();
+    return true;
+}
+
+// Every hop of a redirect stays inside the request's scope, not only on its schemes: the
+// next address, resolved as libcurl resolves it, is checked before libcurl asks it anything.
+bool Transfer::redirect_allowed(const HeaderList& headers)
+{
+    std::string location;
+    for (const auto& header : headers)
+        if (equals_ignoring_case(header.name, "location"))
+            location = header.value;
+    char* current = nullptr;
+    curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &current);
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+    char* text = nullptr;
+    const bool resolved = url && current && curl_url_set(url.get(), CURLUPART_URL, current, 0) == CURLUE_OK &&
+                          curl_url_set(url.get(), CURLUPART_URL, location.c_str(),
+                                       CURLU_URLENCODE | CURLU_ALLOW_SPACE) == CURLUE_OK &&
+                          curl_url_get(url.get(), CURLUPART_URL, &text, 0) == CURLUE_OK;
+    std::string target = resolved ? std::string(text) : location;
+    curl_free(text);
+    if (resolved && request_.scope.allows(target))
+        return true;
+    refused_redirect_ = std::move(target);
+    return false;
 }
 
 // The headers of the response whose head just ended, in the order they came, as libcurl's
@@ -245,6 +272,8 @@ void Transfer::complete(CURLcode code)
 
 std::string Transfer::failure_message(CURLcode code) const
 {
+    if (!refused_redirect_.empty())
+        return "url not allowed on the configured scope: " + refused_redirect_;
     std::string detail = error_[0] ? std::string(error_.data()) : std::string(curl_easy_strerror(code));
     if (code != CURLE_OPERATION_TIMEDOUT)
         return detail;

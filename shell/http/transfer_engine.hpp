@@ -46,7 +46,9 @@ class Transfer {
     // libcurl callbacks; engine thread.
     static std::size_t receive_header(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t receive_body(char* data, std::size_t size, std::size_t count, void* self);
-    void header_line(std::string_view line);
+    // Whether the transfer goes on: false refuses a redirect that leaves the scope.
+    bool header_line(std::string_view line);
+    bool redirect_allowed(const HeaderList& headers);
     HeaderList received_headers() const;
     void publish_head();
     void complete(CURLcode code);
@@ -63,6 +65,7 @@ class Transfer {
     ResponseHead receiving_; // the response whose headers are arriving
     bool head_published_ = false;
     bool aborted_ = false;
+    std::string refused_redirect_; // the address of a redirect that left the scope
 };
 
 // Runs every transfer of the HTTP client on one thread of its own with a libcurl multi

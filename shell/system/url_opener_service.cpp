@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bridge/arguments.hpp"
+#include "core/external_address.hpp"
 #include "system/link_click_script.hpp"
 
 namespace orvane {
@@ -23,12 +24,6 @@ void from_json(const Json& args, OpenUrlArgs& out)
 
 } // namespace
 
-const UrlScope& UrlOpenerService::scope()
-{
-    static const UrlScope opener_scope({"mailto:*", "tel:*", "http://*", "https://*"});
-    return opener_scope;
-}
-
 Result<void> UrlOpenerService::start(ServiceHost& host)
 {
     host.add_page_script(link_click_script);
@@ -36,12 +31,13 @@ Result<void> UrlOpenerService::start(ServiceHost& host)
     // started and can offer the address another way.
     host.bridge().add_deferred("opener:open_url", [&host](const bridge::CallContext& call, bridge::Reply reply) {
         auto args = call.args.get<OpenUrlArgs>();
-        if (!is_well_formed_url(args.url) || !scope().allows(args.url))
+        auto address = address_for_default_handler(args.url);
+        if (!address)
             return reply(bridge::refuse("Not allowed to open url " + args.url, ErrorKind::denied));
         // Only the desktop's default program opens an address: a page never picks what runs.
         if (args.with)
             return reply(bridge::refuse("opening with a named program is not supported"));
-        host.open_with_default_handler(args.url, [reply = std::move(reply)](Result<void> opened) {
+        host.open_with_default_handler(*address, [reply = std::move(reply)](Result<void> opened) {
             reply(opened ? bridge::answer() : bridge::Answer(bridge::refuse(opened.error())));
         });
     });

@@ -1,5 +1,6 @@
 #include "platform/linux/asset_scheme.hpp"
 
+#include "assets/content_policy.hpp"
 #include "core/log.hpp"
 #include "platform/linux/gobject_ptr.hpp"
 
@@ -15,7 +16,8 @@ void log_miss(std::string_view missing, std::string_view next)
 } // namespace
 
 AssetScheme::AssetScheme(const ShellConfig& config, AssetLookup lookup)
-    : scheme_(config.asset_scheme), server_(lookup, &log_miss)
+    : scheme_(config.asset_scheme),
+      server_(lookup, document_content_policy(config.asset_origin(), config.tile_service_origin), &log_miss)
 {
 }
 
@@ -53,6 +55,11 @@ void AssetScheme::answer(WebKitURISchemeRequest* request) const
         adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
     webkit_uri_scheme_response_set_status(scheme_response.get(), 200, nullptr);
     webkit_uri_scheme_response_set_content_type(scheme_response.get(), response->content_type.c_str());
+    if (!response->content_policy.empty()) {
+        SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+        soup_message_headers_append(headers, "Content-Security-Policy", response->content_policy.c_str());
+        webkit_uri_scheme_response_set_http_headers(scheme_response.get(), headers); // takes the headers
+    }
     webkit_uri_scheme_request_finish_with_response(request, scheme_response.get());
 }
 

@@ -8,13 +8,16 @@
 #include <filesystem>
 #include <string_view>
 
+#include "core/external_address.hpp"
 #include "core/log.hpp"
 #include "instance/second_start.hpp"
 #include "platform/linux/window_operations.hpp"
 #include "assets/asset_table.hpp"
 #include "platform/linux/page_bridge_script.hpp"
 #include "platform/linux/rendering_environment.hpp"
+#if ORVANE_TEST_HOOKS
 #include "platform/linux/trusted_certificate_policy.hpp"
+#endif
 
 namespace orvane {
 
@@ -69,9 +72,14 @@ LaunchOptions read_launch_options(int argc, char** argv)
 {
     LaunchOptions options;
     options.program_file = resolve_program_file();
+#if ORVANE_TEST_HOOKS
     for (int i = 1; i < argc; ++i)
-        if (std::string_view(argv[i]) == "--automation")
+        if (std::string_view(argv[i]) == automation_argument)
             options.automation = true;
+#else
+    (void)argc;
+    (void)argv;
+#endif
     return options;
 }
 
@@ -101,9 +109,13 @@ LinuxShell::~LinuxShell()
 int LinuxShell::run(int argc, char** argv)
 {
     // The automation switch belongs to the test harness, not to the services.
-    for (int i = 0; i < argc; ++i)
-        if (i == 0 || std::string_view(argv[i]) != "--automation")
-            arguments_.emplace_back(argv[i]);
+    for (int i = 0; i < argc; ++i) {
+#if ORVANE_TEST_HOOKS
+        if (i > 0 && std::string_view(argv[i]) == automation_argument)
+            continue;
+#endif
+        arguments_.emplace_back(argv[i]);
+    }
     return g_application_run(G_APPLICATION(application_.get()), argc, argv);
 }
 
@@ -172,7 +184,7 @@ void LinuxShell::on_shutdown(GApplication*, gpointer self)
     shell->focus_connection_ = {};
     shell->watchdog_.reset();
     shell->main_bridge_.reset();
-    shell->frame_policy_.reset();
+    shell->navigation_policy_.reset();
     shell->main_window_.reset();
 }
 
@@ -191,7 +203,7 @@ void on_launched(GObject*, GAsyncResult* result, gpointer data)
     GErrorPtr error(raw_error);
     if (!launched) {
         std::string message = error ? error->message : "no program handles this address";
-        log::warn("cannot open {}: {}", launch->url, message);
+        log::warn("cannot open {}: {}", loggable_address(launch->url), message);
         launch->done(fail(ErrorKind::platform, message));
         return;
     }
@@ -254,17 +266,22 @@ void LinuxShell::prepare_web_context()
         network_session_ = adopt(webkit_network_session_new_ephemeral());
     }
 
-    WebKitNetworkSession* automation_session = nullptr;
+#if ORVANE_TEST_HOOKS
     if (options_.automation) {
         webkit_web_context_set_automation_allowed(web_context_, TRUE);
         automation_connection_ = SignalConnection(
             web_context_, g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started), this));
-        // A view that WebDriver controls loads through WebKit's own session for automation,
-        // whatever session the view was built with.
-        automation_session = webkit_web_context_get_network_session_for_automation(web_context_);
     }
     // Development and tests only: the sandbox's own certificate, when the environment names it.
-    apply_trusted_certificate({network_session_.get(), automation_session});
+    apply_trusted_certificate({network_session_.get(), automation_network_session()});
+#endif
+}
+
+// A view that WebDriver controls loads through WebKit's own session for automation, whatever
+// session the view was built with; null without automation.
+WebKitNetworkSession* LinuxShell::automation_network_session() const
+{
+    return options_.automation ? webkit_web_context_get_network_session_for_automation(web_context_) : nullptr;
 }
 
 void LinuxShell::open_main_window()
@@ -287,7 +304,10 @@ void LinuxShell::open_main_window()
         fatal("error while running tarnwell orvane application: " + gate.error().message);
     main_bridge_ = std::make_unique<WebKitBridge>(main_window_->web_view(), config->label, config_.asset_origin(),
                                                   std::move(*gate), bridge_, events_, main_loop_);
-    frame_policy_ = std::make_unique<FramePolicy>(main_window_->web_view(), config_.asset_origin());
+    navigation_policy_ = std::make_unique<NavigationPolicy>(
+        main_window_->web_view(), config_.asset_origin(),
+        [this](const std::string& address) { open_with_default_handler(address, [](Result<void>) {}); },
+        std::initializer_list<WebKitNetworkSession*>{network_session_.get(), automation_network_session()});
     watchdog_ = std::make_unique<WebProcessWatchdog>(
         main_window_->web_view(), [this](WebKitWebProcessTerminationReason reason, std::size_t restarts) {
             main_window_->show_failure(reason, restarts, [this] {

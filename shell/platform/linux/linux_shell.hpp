@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <adwaita.h>
@@ -15,11 +16,11 @@
 #include "core/worker_pool.hpp"
 #include "host/shell.hpp"
 #include "platform/linux/asset_scheme.hpp"
-#include "platform/linux/frame_policy.hpp"
 #include "platform/linux/gio_file_handlers.hpp"
 #include "platform/linux/gobject_ptr.hpp"
 #include "platform/linux/main_loop_executor.hpp"
 #include "platform/linux/main_window.hpp"
+#include "platform/linux/navigation_policy.hpp"
 #include "platform/linux/secret_service_key_source.hpp"
 #include "platform/linux/web_process_watchdog.hpp"
 #include "platform/linux/webkit_bridge.hpp"
@@ -27,8 +28,14 @@
 
 namespace orvane::gtk {
 
+#if ORVANE_TEST_HOOKS
+// Builds for tests only (the sandbox flavour): the program accepts a WebDriver session when
+// started with this argument. A production build has no such argument.
+inline constexpr std::string_view automation_argument = "--automation";
+#endif
+
 struct LaunchOptions {
-    bool automation = false; // accept a WebDriver session (argument "--automation")
+    bool automation = false; // accept a WebDriver session (builds for tests only)
     std::filesystem::path program_file; // the program's own file, as it was at start
 };
 
@@ -85,6 +92,7 @@ private:
 
     void open_main_window();
     void prepare_web_context();
+    WebKitNetworkSession* automation_network_session() const;
     void add_window_operations();
 
     ShellConfig config_;
@@ -104,7 +112,7 @@ private:
     std::unique_ptr<AssetScheme> asset_scheme_;
     std::unique_ptr<MainWindow> main_window_;
     std::unique_ptr<WebKitBridge> main_bridge_;
-    std::unique_ptr<FramePolicy> frame_policy_;
+    std::unique_ptr<NavigationPolicy> navigation_policy_;
     std::vector<std::string> page_scripts_;
     std::vector<std::string> arguments_;
     std::unique_ptr<WebProcessWatchdog> watchdog_;

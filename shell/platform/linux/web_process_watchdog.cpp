@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "core/external_address.hpp"
 #include "core/log.hpp"
 
 namespace orvane::gtk {
@@ -93,7 +94,7 @@ void WebProcessWatchdog::retry()
     state.phase = Phase::watching;
     state.forget_ping();
     std::string uri = state.restart_uri.empty() ? current_uri(state.view) : state.restart_uri;
-    log::info("trying the page again at the user's request: loading {}", uri);
+    log::info("trying the page again at the user's request: loading {}", loggable_address(uri));
     if (!uri.empty())
         webkit_web_view_load_uri(state.view, uri.c_str());
 }
@@ -110,7 +111,7 @@ gboolean WebProcessWatchdog::on_tick(gpointer data)
             return G_SOURCE_CONTINUE;
         state->reload_uri = current_uri(state->view);
         log::warn("the page has not answered for {} ms; restarting its web process and loading {} again",
-                  state->deadline.current().count(), state->reload_uri);
+                  state->deadline.current().count(), loggable_address(state->reload_uri));
         state->deadline.missed();
         state->forget_ping();
         webkit_web_view_terminate_web_process(state->view);
@@ -174,7 +175,7 @@ void WebProcessWatchdog::on_terminated(WebKitWebView* view, WebKitWebProcessTerm
         return;
     }
     log::warn("the web process ended unexpectedly ({}); loading {} again in {} ms (restart {} of {} within a minute)",
-              reason_name(reason), uri, decision.delay.count(), decision.restarts,
+              reason_name(reason), loggable_address(uri), decision.delay.count(), decision.restarts,
               state->timing.restarts.restarts_per_window);
     state->phase = Phase::restart_pending;
     state->restart_timer = g_timeout_add(static_cast<guint>(decision.delay.count()), &on_restart_due, state);

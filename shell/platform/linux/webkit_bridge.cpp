@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include "bridge/call_message.hpp"
+#include "core/external_address.hpp"
 #include "core/log.hpp"
 #include "platform/linux/page_bridge_script.hpp"
 
@@ -118,7 +119,7 @@ void WebKitBridge::handle(JSCValue* value, WebKitScriptMessageReply* raw_reply)
     const std::string document_url = current_uri(view_);
     auto call = bridge::decode_call(message, gate_, document_url);
     if (!call) {
-        log::warn("refused a call from {}: {}", document_url, call.error().message);
+        log::warn("refused a call from {}: {}", loggable_address(document_url), call.error().message);
         finish(reply.get(), context.get(), bridge::refuse(call.error()));
         return;
     }
@@ -133,7 +134,7 @@ void WebKitBridge::introduce(JSCValue* message, WebKitScriptMessageReply* reply)
     const std::string url = current_uri(view_);
     auto secret = gate_.introduce(url);
     if (!secret) {
-        log::warn("refused to set up the bridge for {}: {}", url, secret.error().message);
+        log::warn("refused to set up the bridge for {}: {}", loggable_address(url), secret.error().message);
         webkit_script_message_reply_return_error_message(reply, secret.error().message.c_str());
         return;
     }

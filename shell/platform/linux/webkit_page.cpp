@@ -1,5 +1,6 @@
 #include "platform/linux/webkit_page.hpp"
 
+#include "bridge/bridge.hpp"
 #include "core/log.hpp"
 #include "platform/linux/gobject_ptr.hpp"
 
@@ -48,6 +49,11 @@ void WebKitPage::deliver(bridge::CallbackId callback, const std::string& envelop
         return;
     auto view = adopt(static_cast<WebKitWebView*>(g_weak_ref_get(&view_)));
     if (!view)
+        return;
+    // Events and channel data are for the program's own document alone, whatever the view
+    // shows by the time they arrive.
+    const char* uri = webkit_web_view_get_uri(view.get());
+    if (!uri || !bridge::Bridge::is_shell_document(uri, origin_))
         return;
     GVariantDict arguments;
     g_variant_dict_init(&arguments, nullptr);

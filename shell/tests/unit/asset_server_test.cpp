@@ -8,6 +8,7 @@
 #include <brotli/encode.h>
 
 #include "assets/asset_server.hpp"
+#include "assets/content_policy.hpp"
 
 namespace orvane {
 namespace {
@@ -55,7 +56,7 @@ protected:
 
     AssetServer server()
     {
-        return AssetServer(&fake_lookup, [this](std::string_view missing, std::string_view next) {
+        return AssetServer(&fake_lookup, policy, [this](std::string_view missing, std::string_view next) {
             misses.emplace_back(std::string(missing), std::string(next));
         });
     }
@@ -68,6 +69,7 @@ protected:
     }
 
     FakeTable table;
+    std::string policy = "script-src 'self'";
     std::vector<std::pair<std::string, std::string>> misses;
 };
 
@@ -100,6 +102,51 @@ TEST_F(AssetServerTest, ResolvesNamesThroughTheFallbackChain)
     }
     EXPECT_EQ(body_of("/about"), "about");
     EXPECT_EQ(body_of("/empty.txt"), "");
+}
+
+// Every document the page can be loaded at carries the policy; the files it loads need none.
+TEST_F(AssetServerTest, SendsTheContentPolicyWithEveryDocumentOnly)
+{
+    for (std::string_view path : {"/", "/index.html", "/about", "/docs/", "/12/alarm", "/callback"}) {
+        auto response = server().serve(path);
+        ASSERT_TRUE(response) << path;
+        EXPECT_EQ(response->content_policy, policy) << path;
+    }
+    for (std::string_view path : {"/main.js", "/assets/logo.svg", "/empty.txt"}) {
+        auto response = server().serve(path);
+        ASSERT_TRUE(response) << path;
+        EXPECT_EQ(response->content_policy, "") << path;
+    }
+}
+
+TEST(DocumentContentPolicy, LetsScriptsComeOnlyFromTheProgramAndTheNetworkReachOnlyTheTiles)
+{
+    const std::string policy = document_content_policy("tarnwell://localhost", "https://tiles.example");
+    // One directive per name, as the browser reads it.
+    std::map<std::string, std::string> directives;
+    std::string_view rest = policy;
+    while (!rest.empty()) {
+        auto end = rest.find("; ");
+        std::string_view directive = rest.substr(0, end);
+        auto space = directive.find(' ');
+        ASSERT_TRUE(directives.emplace(std::string(directive.substr(0, space)), std::string(directive.substr(space + 1))).second)
+            << directive;
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 2);
+    }
+    const std::map<std::string, std::string> expected{
+        {"default-src", "'none'"},
+        {"script-src", "'self' tarnwell://localhost"},
+        {"connect-src", "'self' tarnwell://localhost https://tiles.example"},
+        {"object-src", "'none'"},
+        {"base-uri", "'self'"},
+        {"frame-src", "'none'"},
+        {"form-action", "'none'"},
+        {"worker-src", "blob:"},
+    };
+    for (const auto& [name, value] : expected)
+        EXPECT_EQ(directives[name], value) << name;
+    EXPECT_EQ(policy.find("unsafe-eval"), std::string::npos);
+    EXPECT_EQ(directives["script-src"].find("unsafe-inline"), std::string::npos);
 }
 
 TEST_F(AssetServerTest, LogsEachMissWithTheNextNameTried)

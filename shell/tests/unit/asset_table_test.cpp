@@ -1,9 +1,12 @@
 // Checks the table generated from the real user interface build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 #include "assets/asset_server.hpp"
 #include "assets/asset_table.hpp"
@@ -50,6 +53,25 @@ TEST(AssetTable, HoldsEveryFileOfTheBuildByteExact)
     EXPECT_TRUE(saw_chunk) << "the build has no lazily loaded script chunk";
 }
 
+// The documents' policy allows no inline script: the built document must need none (no
+// inline script element, no event handler attribute such as a stylesheet's onload).
+TEST(AssetTable, TheDocumentRunsNoInlineScript)
+{
+    auto bytes = read_file(fs::path(ORVANE_UI_DIST) / "index.html");
+    std::string document(bytes.begin(), bytes.end());
+    std::string lower = document;
+    std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (std::size_t at = lower.find("<script"); at != std::string::npos; at = lower.find("<script", at + 1)) {
+        auto tag_end = lower.find('>', at);
+        ASSERT_NE(tag_end, std::string::npos);
+        EXPECT_NE(lower.substr(at, tag_end - at).find(" src="), std::string::npos)
+            << "an inline script: " << document.substr(at, 120);
+    }
+    static const std::regex handler(R"(<[^>]*\son[a-z]+\s*=)");
+    std::smatch found;
+    EXPECT_FALSE(std::regex_search(lower, found, handler)) << "an event handler attribute: " << found.str();
+}
+
 TEST(AssetTable, MissesNamesThatAreNotFiles)
 {
     for (std::string_view key : {"/", "", "index.html", "/INDEX.HTML", "/12/alarm", "/index.html/", "/index.htm"})
@@ -58,7 +80,7 @@ TEST(AssetTable, MissesNamesThatAreNotFiles)
 
 TEST(AssetTable, ServesTheDocumentForRoutesAndFilesByName)
 {
-    AssetServer server(&find_asset);
+    AssetServer server(&find_asset, "");
     auto document = read_file(fs::path(ORVANE_UI_DIST) / "index.html");
     for (std::string_view path : {"/", "/index.html", "/12/alarm", "/journal/", "/callback"}) {
         auto response = server.serve(path);

@@ -278,6 +278,30 @@ TEST_F(HttpClientTest, RefusesAddressesOutsideTheScopeWithoutTouchingTheNetwork)
     EXPECT_FALSE(listener.was_contacted());
 }
 
+// A redirect is checked against the scope like the page's own address: an https server
+// outside it hears nothing, the page learns which address was refused.
+TEST_F(HttpClientTest, RefusesARedirectToAnAddressOutsideTheScopeBeforeAskingIt)
+{
+    testing::LoopbackListener outside;
+    const std::string elsewhere = "https://127.0.0.1:" + std::to_string(outside.port()) + "/api/v1/user";
+    HttpClientOptions options = options_with_cookies("narrow");
+    options.scope = UrlScope({url("/*")});
+    Client narrow(std::move(options));
+
+    auto inside = fetch(narrow, request(url("/redirect?to=/echo")));
+    ASSERT_TRUE(inside);
+    EXPECT_EQ(inside->head["url"], url("/echo"));
+
+    for (const std::string& to : {elsewhere, "//127.0.0.1:" + std::to_string(outside.port()) + "/relative-to-scheme"}) {
+        auto rid = narrow.prepare(request(url("/redirect?to=" + to)));
+        ASSERT_TRUE(rid) << rid.error().message;
+        auto sent = narrow.call("http:send", {{"rid", json_of(rid)}});
+        EXPECT_EQ(error_of(sent), "url not allowed on the configured scope: " +
+                                      (to.starts_with("//") ? "https:" + to : to));
+    }
+    EXPECT_FALSE(outside.was_contacted());
+}
+
 TEST_F(HttpClientTest, SendsThePagesRequestWithTheAddedHeaders)
 {
     auto posted = fetch(client, request(url("/echo"), "POST"));

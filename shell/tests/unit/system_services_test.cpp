@@ -61,6 +61,12 @@ TEST(UrlOpener, OpensOnlyWebMailAndPhoneAddresses)
     }
     EXPECT_EQ(host.opened.size(), 4U);
 
+    // The mail program gets the mail, never a file of the user's to attach.
+    auto mail = call_and_launch(host, "mailto:leitstelle@example.org?subject=Lage&attach=/home/user/.ssh/id_ed25519");
+    ASSERT_TRUE(mail && *mail);
+    ASSERT_EQ(host.opened.size(), 5U);
+    EXPECT_EQ(host.opened.back(), "mailto:leitstelle@example.org?subject=Lage");
+
     for (std::string url : {"file:///etc/passwd", "javascript:alert(1)", "ssh://host", "https://a b", ""}) {
         auto got = call(host, "opener:open_url", {{"url", url}});
         ASSERT_TRUE(got && !*got) << url;
@@ -69,7 +75,7 @@ TEST(UrlOpener, OpensOnlyWebMailAndPhoneAddresses)
     auto named = call(host, "opener:open_url", {{"url", "https://example.org/"}, {"with", "/bin/sh"}});
     ASSERT_TRUE(named && !*named);
     EXPECT_EQ(named->error().message, "opening with a named program is not supported");
-    EXPECT_EQ(host.opened.size(), 4U);
+    EXPECT_EQ(host.opened.size(), 5U);
 }
 
 TEST(UrlOpener, AnswersWithTheOutcomeOfTheLaunch)
