@@ -5,7 +5,6 @@ import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { startSandbox } from '../../sandbox/harness.mjs';
 import { startBareSessionBus } from '../lib/bare-session-bus.mjs';
-import { removeSystemBrowsers } from '../lib/no-browser.mjs';
 import { launchDesktop, makeUserHome, pagePath, programEnvironment, programPath, sandboxTrust } from '../lib/desktop.mjs';
 import { startProcess, waitFor } from '../lib/processes.mjs';
 import { removeSystemBrowsers } from '../lib/stand-in-handler.mjs';

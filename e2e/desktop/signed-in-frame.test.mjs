@@ -17,7 +17,7 @@ import { startProcess, waitFor } from '../lib/processes.mjs';
 import { seedSignIn, storeFilePath } from '../lib/signed-in-home.mjs';
 import { signedInProgramSuite } from '../lib/signed-in-program.mjs';
 import { installStandInHandler } from '../lib/stand-in-handler.mjs';
-import { removeSystemBrowsers } from '../lib/no-browser.mjs';
+import { removeSystemBrowsers } from '../lib/stand-in-handler.mjs';
 import { findProgramWindow, refocusWindow } from '../lib/window-focus.mjs';
 
 const standInBrowser = fileURLToPath(new URL('../lib/stand-in-browser.mjs', import.meta.url));

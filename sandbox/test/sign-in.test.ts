@@ -148,9 +148,11 @@ describe('sign-in with the authorization code flow and PKCE', async () => {
 
   it('records a refresh token revoked by the program, which then refreshes no more', async () => {
     const tokens = await sandbox.signIn('ella');
+    const refreshToken = tokens.refresh_token;
+    assert.ok(refreshToken, 'the sign-in grants a refresh token');
     const before = (await sandbox.recorded()).revocations.length;
     const revocation = await sandbox.request('POST', `${sandbox.issuer}/connect/revocation`, {
-      form: { token: tokens.refresh_token, token_type_hint: 'refresh_token', client_id: 'orvane' },
+      form: { token: refreshToken, token_type_hint: 'refresh_token', client_id: 'orvane' },
     });
     assert.equal(revocation.status, 200, revocation.text);
     const { revocations } = await sandbox.recorded();
@@ -158,7 +160,7 @@ describe('sign-in with the authorization code flow and PKCE', async () => {
       revocations.slice(before).map((r) => r.userId),
       [Number(tokens.idTokenClaims.sub)],
     );
-    assert.equal((await refresh(tokens.refresh_token)).status, 400);
+    assert.equal((await refresh(refreshToken)).status, 400);
   });
 
   it('ends the session at /connect/logout and returns to the registered address', async () => {

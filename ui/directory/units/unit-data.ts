@@ -112,8 +112,7 @@ function scanGroups(positions: readonly Position[]): (number | undefined)[] {
     // Every position reached joins the group; only those with a neighbour of their own reach
     // further, appending to the list while it is walked.
     const reached = around;
-    for (let next = 0; next < reached.length; next++) {
-      const member = reached[next]!;
+    for (const member of reached) {
       if (groups[member] !== LONE) continue;
       groups[member] = group;
       const further = neighbours(member);
