@@ -1,10 +1,9 @@
 import assert from 'node:assert/strict';
-import { once } from 'node:events';
 import fs from 'node:fs/promises';
-import http from 'node:http';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { launchDesktop } from '../lib/desktop.mjs';
+import { startForeignSite } from '../lib/foreign-site.mjs';
 import { waitFor } from '../lib/processes.mjs';
 import { bridgeCall } from '../lib/bridge.mjs';
 
@@ -62,23 +61,6 @@ async function attackFrom(driver, id) {
   }
 }
 
-// A plain HTTP server on the loopback address: an origin that is not the program's.
-async function startForeignSite() {
-  const requests = [];
-  const server = http.createServer((request, response) => {
-    requests.push(request.url);
-    response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
-    response.end('<!doctype html><title>foreign</title><script>window.parent.postMessage({ frame: "foreign" }, "*")</script>');
-  });
-  server.listen(0, '127.0.0.1');
-  await once(server, 'listening');
-  return {
-    origin: `http://127.0.0.1:${server.address().port}`,
-    requests,
-    stop: () => new Promise((resolve) => server.close(resolve)),
-  };
-}
-
 // Puts a frame into the program's page; the top document notes what the page's policy refuses.
 const addFrame = (driver, id, attributes) =>
   driver.executeScript(
@@ -99,7 +81,9 @@ describe('frames inside the program’s page', () => {
   let app;
   let site;
   before(async () => {
-    site = await startForeignSite();
+    site = await startForeignSite(
+      '<!doctype html><title>foreign</title><script>window.parent.postMessage({ frame: "foreign" }, "*")</script>',
+    );
     app = await launchDesktop();
   });
   after(async () => {

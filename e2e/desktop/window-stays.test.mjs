@@ -1,29 +1,10 @@
 import assert from 'node:assert/strict';
-import { once } from 'node:events';
-import http from 'node:http';
 import { after, before, describe, test } from 'node:test';
 import { launchDesktop, makeUserHome, pagePath, shellOrigin, startSessionBus } from '../lib/desktop.mjs';
 import { bridgeCall } from '../lib/bridge.mjs';
+import { startForeignSite } from '../lib/foreign-site.mjs';
 import { waitFor } from '../lib/processes.mjs';
 import { installStandInHandler } from '../lib/stand-in-handler.mjs';
-
-// A plain HTTP server on the loopback address that notes every request: an origin that is
-// not the program's.
-async function startForeignSite() {
-  const requests = [];
-  const server = http.createServer((request, response) => {
-    requests.push(request.url);
-    response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
-    response.end('<!doctype html><title>foreign</title><p id="foreign">foreign page</p>');
-  });
-  server.listen(0, '127.0.0.1');
-  await once(server, 'listening');
-  return {
-    origin: `http://127.0.0.1:${server.address().port}`,
-    requests,
-    stop: () => new Promise((resolve) => server.close(resolve)),
-  };
-}
 
 // The document's policy reports every refusal as an event: the proof that the browser
 // looked at an injected element and turned it down.
