@@ -79,9 +79,21 @@ export async function launchDesktop({ args = [], env = {}, bus: sharedBus, dirs:
   const driverProcess = startProcess('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
     env: programEnvironment({ bus, dirs, extra: env }),
   });
+  // The program is WebKitWebDriver's child; one that outlives its session would hold the test
+  // file's output pipes open (and the file's run with them), so it is ended with the test.
+  let programs = [];
   const stopAll = async () => {
+    programs = await childProcesses(driverProcess.child.pid).catch(() => programs);
     await driverProcess.stop();
     await waitForProgramExit(bus).catch(() => {});
+    for (const pid of programs) {
+      try {
+        process.kill(pid, 'SIGKILL');
+        console.error(`the program (process ${pid}) outlived its session: ended`);
+      } catch {
+        // ended with its session, as it should
+      }
+    }
     if (!sharedBus) await bus.stop();
     if (!sharedDirs) await fs.rm(dirs.home, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
   };
