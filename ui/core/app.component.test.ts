@@ -99,11 +99,11 @@ describe('AppComponent inside the desktop program', () => {
   });
 
   it('starts the sign-in client with the stored service address', async () => {
-    inTheProgram(new FakePlatform({ store: new FakeSettingsStore({ baseURL: 'https://app-test.tarnwell.de' }) }));
+    inTheProgram(new FakePlatform({ store: new FakeSettingsStore({ baseURL: 'https://app-test.localhost' }) }));
     const init = vi.spyOn(TestBed.inject(AuthService), 'init').mockResolvedValue();
 
     TestBed.createComponent(AppComponent);
-    await vi.waitFor(() => expect(init).toHaveBeenCalledWith('https://app-test.tarnwell.de'));
+    await vi.waitFor(() => expect(init).toHaveBeenCalledWith('https://app-test.localhost'));
   });
 
   it('reports a failed subscription on the console and in a snackbar', async () => {

@@ -30,6 +30,19 @@ describe('buildAuthConfig', () => {
     });
   });
 
+  it.each([
+    // [service address, permitted service domains, issuer, audience]
+    ['https://localhost', ['localhost'], buildSettings.identityProviderUrl, buildSettings.serviceUrl],
+    // A host that merely contains the word is someone else's service, with an identity provider of its own.
+    ['https://localhost.attacker.example', ['localhost'], 'https://localhost.attacker.example', 'https://localhost.attacker.example'],
+    ['https://app.localhost-tarnwell.de', ['localhost'], 'https://sso.localhost-tarnwell.de', 'https://app.localhost-tarnwell.de'],
+    // A production build knows no service on this computer: its tokens never go there.
+    ['https://localhost', ['tarnwell.de'], 'https://localhost', 'https://localhost'],
+  ])('%s with the domains %j signs in at %s for %s', (address, domains, issuer, audience) => {
+    const config = buildAuthConfig(address, new FakePlatform({ signInReturn: 'program-link' }), undefined, domains);
+    expect(config).toMatchObject({ issuer, customQueryParams: { audience } });
+  });
+
   it('opens sign-in addresses with the platform when the answer comes through the program link', async () => {
     const platform = new FakePlatform({ signInReturn: 'program-link' });
     const unopened = vi.fn();

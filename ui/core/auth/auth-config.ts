@@ -1,6 +1,7 @@
 import { AuthConfig } from 'angular-oauth2-oidc';
 
 import { buildSettings, isDevelopmentBuild } from '../build-settings';
+import { isLocalServiceAddress } from '../service-address';
 import { Platform } from '../shell/platform';
 import { loggableError } from './sign-in-failure';
 
@@ -14,15 +15,17 @@ export type UnopenedAddressHandler = (uri: string) => void;
 
 /**
  * The sign-in client's configuration for a service address. The identity provider lives on
- * the service's host with "sso" in place of "app"; development addresses (any containing
- * "localhost") use the build's identity provider and default service address instead.
+ * the service's host with "sso" in place of "app"; a service on this computer (only in a
+ * flavour that admits one, judged by the parsed host) uses the build's identity provider and
+ * default service address instead.
  */
 export function buildAuthConfig(
   serviceUrl: string,
   platform: Platform,
   onUnopened: UnopenedAddressHandler = () => undefined,
+  domains: readonly string[] = buildSettings.serviceDomains,
 ): AuthConfig {
-  const local = serviceUrl.includes('localhost');
+  const local = isLocalServiceAddress(serviceUrl, domains);
   const { redirectUri, postLogoutRedirectUri, openUri } = redirectFor(serviceUrl, local, platform, onUnopened);
   return {
     issuer: local ? buildSettings.identityProviderUrl : serviceUrl.replace('app', 'sso'),

@@ -13,7 +13,7 @@ import { AuthService } from '../auth/auth.service';
 import { PLATFORM } from '../shell/platform';
 import { StorageService } from '../storage/storage.service';
 import { NoticeService } from './notice.service';
-import { serviceAddressValidator } from './service-address';
+import { serviceAddressValidator } from '../service-address';
 
 /** The sign-in page: starts the sign-in and, in the program, lets the user choose another server. */
 @Component({

@@ -3,7 +3,8 @@ import { TestBed } from '@angular/core/testing';
 import { buildSettings } from '../build-settings';
 import { FakePlatform, provideFakePlatform } from '../shell/testing/fake-platform';
 import { FakeSettingsStore } from '../shell/testing/fake-settings-store';
-import { StorageService } from './storage.service';
+import { NoticeService } from '../sign-in/notice.service';
+import { refusedServiceAddressNotice, StorageService } from './storage.service';
 
 /** Whether the promise has settled by now. */
 async function hasSettled(promise: Promise<unknown>): Promise<boolean> {
@@ -18,7 +19,9 @@ async function hasSettled(promise: Promise<unknown>): Promise<boolean> {
 
 afterEach(() => {
   vi.useRealTimers();
+  vi.restoreAllMocks();
   localStorage.clear();
+  sessionStorage.clear();
 });
 
 describe('StorageService in the desktop program', () => {
@@ -38,7 +41,7 @@ describe('StorageService in the desktop program', () => {
   it.each([
     ['missing', undefined, buildSettings.serviceUrl, true],
     ['stored as null', null, buildSettings.serviceUrl, true],
-    ['another address', 'https://app-staging.example.org', 'https://app-staging.example.org', false],
+    ['another address', 'https://app-staging.localhost', 'https://app-staging.localhost', false],
   ])('getBaseUrl with "baseURL" %s', async (_, stored, expected, isDefault) => {
     if (stored !== undefined) store.entries.set('baseURL', stored);
     store.finishOpening();
@@ -46,8 +49,31 @@ describe('StorageService in the desktop program', () => {
     expect(await storage.isDefaultBaseUrl()).toBe(isDefault);
   });
 
+  it('does not use a stored address that the custom-server form would refuse, and tells the user once a run', async () => {
+    // The flavour of the tests admits services on this computer: a look-alike host is not one.
+    store.entries.set('baseURL', 'https://localhost.attacker.example');
+    store.finishOpening();
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const lasting = vi.spyOn(TestBed.inject(NoticeService), 'lasting').mockImplementation(() => undefined);
+
+    for (const read of [storage.getBaseUrl(), storage.getBaseUrl(), storage.getAll().then(() => storage.getBaseUrl())]) {
+      expect(await read).toBe(buildSettings.serviceUrl);
+    }
+    expect(await storage.isDefaultBaseUrl()).toBe(true);
+    expect(lasting).toHaveBeenCalledExactlyOnceWith(refusedServiceAddressNotice, 'Verstanden');
+    expect(warn).toHaveBeenCalledOnce();
+    expect(store.entries.get('baseURL')).toBe('https://localhost.attacker.example');
+
+    // A new document of the same run reads the file again, but does not tell the user again.
+    TestBed.resetTestingModule();
+    TestBed.configureTestingModule({ providers: [provideFakePlatform(new FakePlatform({ store }))] });
+    const lastingLater = vi.spyOn(TestBed.inject(NoticeService), 'lasting').mockImplementation(() => undefined);
+    expect(await TestBed.inject(StorageService).getBaseUrl()).toBe(buildSettings.serviceUrl);
+    expect(lastingLater).not.toHaveBeenCalled();
+  });
+
   it.each([null, undefined])('setBaseURL(%s) stores BASE_URL', async (address) => {
-    store.entries.set('baseURL', 'https://app-staging.example.org');
+    store.entries.set('baseURL', 'https://app-staging.localhost');
     store.finishOpening();
     await storage.setBaseURL(address);
     expect(await storage.getBaseUrl()).toBe(buildSettings.serviceUrl);
@@ -97,14 +123,14 @@ describe('StorageService in the desktop program', () => {
   });
 
   it('knows the service address from a read of every setting and its own later writes, without asking the store', async () => {
-    store.entries.set('baseURL', 'https://app-staging.example.org');
+    store.entries.set('baseURL', 'https://app-staging.localhost');
     store.finishOpening();
     const reads = vi.spyOn(store, 'get');
 
     await storage.getAll();
-    expect(await storage.getBaseUrl()).toBe('https://app-staging.example.org');
-    await storage.setBaseURL('https://app-test.example.org');
-    expect(await storage.getBaseUrl()).toBe('https://app-test.example.org');
+    expect(await storage.getBaseUrl()).toBe('https://app-staging.localhost');
+    await storage.setBaseURL('https://app-test.localhost');
+    expect(await storage.getBaseUrl()).toBe('https://app-test.localhost');
     await storage.remove('baseURL');
     expect(await storage.isDefaultBaseUrl()).toBe(true);
     expect(reads).not.toHaveBeenCalled();
@@ -145,8 +171,8 @@ describe('StorageService in a browser', () => {
 
   it('answers with BASE_URL until another address is set', async () => {
     expect(await storage.getBaseUrl()).toBe(buildSettings.serviceUrl);
-    await storage.setBaseURL('https://app-staging.example.org');
-    expect(await storage.getBaseUrl()).toBe('https://app-staging.example.org');
+    await storage.setBaseURL('https://app-staging.localhost');
+    expect(await storage.getBaseUrl()).toBe('https://app-staging.localhost');
     expect(await storage.isDefaultBaseUrl()).toBe(false);
     await storage.setBaseURL(null);
     expect(localStorage.getItem('baseURL')).toBe(buildSettings.serviceUrl);

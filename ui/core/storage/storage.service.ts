@@ -1,9 +1,17 @@
-import { inject, Injectable } from '@angular/core';
+import { inject, Injectable, Injector } from '@angular/core';
 
 import { buildSettings } from '../build-settings';
+import { judgeStoredServiceAddress } from '../service-address';
 import { PLATFORM, SettingValue } from '../shell/platform';
+import { NoticeService } from '../sign-in/notice.service';
 
 const baseUrlKey = 'baseURL';
+
+/** Marks, for the rest of the program's run, that the user has been told of a refused address. */
+const refusedAddressNoticeKey = 'orvane.refusedServiceAddressNoticeShown';
+
+export const refusedServiceAddressNotice =
+  'Die gespeicherte Server-URL ist nicht zulässig und wird nicht verwendet. Das Programm verbindet sich mit dem Standardserver.';
 
 /**
  * The settings of the user interface: the service address and the sign-in entries. Inside
@@ -17,6 +25,9 @@ export class StorageService {
   readonly BASE_URL = buildSettings.serviceUrl;
 
   private readonly backend = inject(PLATFORM).store;
+  private readonly injector = inject(Injector);
+  /** Whether this document has reported a refused stored address already. */
+  private refusalReported = false;
   /** Fulfilled once the store is open; a store that fails to open never fulfils it. */
   private readonly opened: Promise<void> = this.backend.isOpen() ? Promise.resolve() : this.openBackend();
   /** Calls waiting for `opened`; a later call queues behind them even when the store is open by then. */
@@ -34,13 +45,19 @@ export class StorageService {
    * The service address: the stored "baseURL", or `BASE_URL` when none (or null) is stored.
    * Known without a call to the store once every setting has been read (the sign-in entries
    * are at start).
+   *
+   * The file is not trusted with where the tokens go: a stored address that the custom-server
+   * form would refuse is not used, on every read, and the user is told once.
    */
   getBaseUrl(): Promise<string> {
     return this.whenReady(async () => {
       const known = this.knownBaseUrl?.value;
       // An empty text is read from the store: a browser's local storage takes it for none.
       const stored = known === '' || this.knownBaseUrl === null ? await this.backend.get(baseUrlKey) : known;
-      return typeof stored === 'string' ? stored : this.BASE_URL;
+      const judged = judgeStoredServiceAddress(stored, this.BASE_URL);
+      if (judged.kind === 'custom') return judged.address;
+      if (judged.kind === 'refused') this.reportRefusedAddress();
+      return this.BASE_URL;
     });
   }
 
@@ -98,6 +115,16 @@ export class StorageService {
     await this.opened;
     this.waiting -= 1;
     return action();
+  }
+
+  /** Once per document on the console, once per run of the program to the user. */
+  private reportRefusedAddress(): void {
+    if (this.refusalReported) return;
+    this.refusalReported = true;
+    console.warn('Ignored the stored service address: it is not a permitted service address; using the default.');
+    if (sessionStorage.getItem(refusedAddressNoticeKey) !== null) return;
+    sessionStorage.setItem(refusedAddressNoticeKey, 'true');
+    this.injector.get(NoticeService).lasting(refusedServiceAddressNotice, 'Verstanden');
   }
 
   private written(key: string, value: string | undefined): void {
