@@ -4,7 +4,7 @@ import { SettingValue } from '../shell/platform';
 import { FakePlatform, provideFakePlatform } from '../shell/testing/fake-platform';
 import { FakeSettingsStore } from '../shell/testing/fake-settings-store';
 import { NoticeService } from '../sign-in/notice.service';
-import { OidcStorage, protectionRetryFirstMs, unprotectedSignInNotice } from './oidc-storage';
+import { OidcStorage, protectedEntriesKey, protectionRetryFirstMs, unprotectedSignInNotice } from './oidc-storage';
 
 /** The program of this test; it outlives the documents that a test loads one after another. */
 let program: FakePlatform;
@@ -69,6 +69,7 @@ describe('OidcStorage inside the shell', () => {
       expect(Object.fromEntries(entries)).toEqual({
         'oidc.access_token': 'sealed(a-2)',
         'oidc.refresh_token': 'sealed(r-2)',
+        [protectedEntriesKey]: 'true',
       }),
     );
   });
@@ -151,11 +152,63 @@ describe('OidcStorage inside the shell', () => {
         'oidc.refresh_token': 'sealed(r-2)',
         'oidc.id_token': 'sealed(i-1)',
         'oidc.access_token': 'sealed(a-1)',
+        [protectedEntriesKey]: 'true',
       }),
     );
     const keptForTheRun = Array.from({ length: sessionStorage.length }, (_, index) => sessionStorage.key(index));
     expect(keptForTheRun.filter((key) => key?.startsWith('oidc'))).toEqual([]);
     vi.useRealTimers();
+  });
+
+  it('protects the entries an earlier version kept in the clear at once; after that a value in the clear is not taken', async () => {
+    const entries = inTheProgram({ 'oidc.refresh_token': 'r-1', 'oidc.access_token': 'a-1', baseURL: 'https://localhost' });
+    const first = await loadedStorage();
+    expect([first.getItem('refresh_token'), first.getItem('access_token')]).toEqual(['r-1', 'a-1']);
+    await vi.waitFor(() =>
+      expect(Object.fromEntries(entries)).toEqual({
+        'oidc.refresh_token': 'sealed(r-1)',
+        'oidc.access_token': 'sealed(a-1)',
+        baseURL: 'https://localhost',
+        [protectedEntriesKey]: 'true',
+      }),
+    );
+
+    // Something else writes a sign-in of its choosing into the file, in the clear.
+    entries.set('oidc.refresh_token', 'planted');
+    entries.set('oidcLegacy', 'planted');
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const second = await nextDocument();
+    expect([second.getItem('refresh_token'), second.getItem('access_token')]).toEqual([null, 'a-1']);
+    await vi.waitFor(() => expect([...entries.keys()].sort()).toEqual(['baseURL', 'oidc.access_token', protectedEntriesKey]));
+    expect(warn).toHaveBeenCalledExactlyOnceWith('Ignored 2 sign-in entries stored in the clear: the program keeps them protected.');
+  });
+
+  it('keeps using the clear entries while the system cannot protect them, and protects them at a later start', async () => {
+    const entries = inTheProgram({ 'oidc.refresh_token': 'r-1' }, { protection: false });
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const first = await loadedStorage();
+    expect(first.getItem('refresh_token')).toBe('r-1');
+    first.setItem('nonce', 'n-1');
+    await vi.waitFor(() => expect(sessionStorage.getItem('oidc.nonce')).toBe('n-1'));
+    expect(Object.fromEntries(entries)).toEqual({ 'oidc.refresh_token': 'r-1' });
+
+    program.protection!.works = true;
+    sessionStorage.clear();
+    const later = await nextDocument();
+    expect(later.getItem('refresh_token')).toBe('r-1');
+    await vi.waitFor(() =>
+      expect(Object.fromEntries(entries)).toEqual({ 'oidc.refresh_token': 'sealed(r-1)', [protectedEntriesKey]: 'true' }),
+    );
+  });
+
+  it.each<[string, Record<string, string>, (storage: OidcStorage) => void]>([
+    ['a store whose entries are all protected already', { 'oidc.refresh_token': 'sealed(r-1)' }, () => undefined],
+    ['a new store, at its first protected write', {}, (storage) => storage.setItem('refresh_token', 'r-1')],
+  ])('marks %s as protected', async (_, stored, action) => {
+    const entries = inTheProgram(stored);
+    action(await loadedStorage());
+    await vi.waitFor(() => expect(entries.get(protectedEntriesKey)).toBe('true'));
+    expect(entries.get('oidc.refresh_token')).toBe('sealed(r-1)');
   });
 
   it('with data protection keeps nothing in the session', async () => {
@@ -188,7 +241,9 @@ describe('OidcStorage sends the settings store only what changes', () => {
    * protection; returns the calls the store receives ("set key", "remove key").
    */
   async function storeCalls(stored: Record<string, string>, withProtection: boolean, action: Action, loads = true) {
-    const platform = new FakePlatform({ store: new FakeSettingsStore(stored), protection: withProtection });
+    // A store whose entries have been protected before: marking it sends nothing more.
+    const initial = withProtection ? { [protectedEntriesKey]: 'true', ...stored } : stored;
+    const platform = new FakePlatform({ store: new FakeSettingsStore(initial), protection: withProtection });
     const calls: string[] = [];
     const { store } = platform;
     const set = store.set.bind(store);
@@ -211,8 +266,6 @@ describe('OidcStorage sends the settings store only what changes', () => {
     ['removing a stored entry, twice', { 'oidc.nonce': 'sealed(n-1)' }, (s) => (s.removeItem('nonce'), s.removeItem('nonce')), ['remove oidc.nonce']],
     ['writing the stored value again', { 'oidc.nonce': 'sealed(n-1)' }, (s) => s.setItem('nonce', 'n-1'), []],
     ['writing another value', { 'oidc.nonce': 'sealed(n-1)' }, (s) => s.setItem('nonce', 'n-2'), ['set oidc.nonce']],
-    // Kept in the clear by an earlier version: its next write protects it.
-    ['writing a value stored in the clear again', { 'oidc.nonce': 'n-1' }, (s) => s.setItem('nonce', 'n-1'), ['set oidc.nonce']],
     ['writing a new entry twice, then removing it', {}, (s) => (s.setItem('nonce', 'n-1'), s.setItem('nonce', 'n-1'), s.removeItem('nonce')), ['set oidc.nonce', 'remove oidc.nonce']],
   ])('inside the program: %s', async (_, stored, action, expected) => {
     expect(await storeCalls(stored, true, action)).toEqual(expected);

@@ -9,6 +9,12 @@ import { StorageService } from '../storage/storage.service';
 const keyPrefix = 'oidc.';
 
 /**
+ * The store's record that its sign-in entries are kept protected. Not a sign-in entry itself
+ * (it does not begin with "oidc"), so the sign-in client never sees it.
+ */
+export const protectedEntriesKey = 'signInEntriesProtected';
+
+/**
  * How long startup waits for the settings store before it goes on without stored tokens,
  * so that a store that never opens leaves the user on the sign-in page rather than in a
  * blank window.
@@ -68,8 +74,19 @@ export class OidcStorage implements OAuthStorage {
   private held: Map<string, string | null> | null = null;
   /** Whether an entry was written or removed before `init` finished: what it loaded is then stale. */
   private changedBeforeLoad = false;
+  /** Entries that the store holds in the clear, as an earlier version kept them. */
+  private readonly clearInStore = new Set<string>();
+  /** Whether the store says that its entries have been protected: values in the clear no longer count. */
+  private entriesProtected = false;
 
-  /** Loads every stored entry whose key begins with "oidc". Never fails; runs once at startup. */
+  /**
+   * Loads every stored entry whose key begins with "oidc". Never fails; runs once at startup.
+   *
+   * Inside the program, a value in the clear counts only until the entries have been protected
+   * once: an earlier version kept them so, and they are protected at once. After that (the store
+   * says so with `protectedEntriesKey`) the program itself never writes one, so a value in the
+   * clear was put into the file by something else: it is ignored and removed.
+   */
   async init(): Promise<void> {
     let entries: Record<string, unknown>;
     try {
@@ -78,7 +95,10 @@ export class OidcStorage implements OAuthStorage {
       console.error('Failed to load the sign-in entries:', error);
       return;
     }
+    const protectedBefore = entries[protectedEntriesKey] === 'true';
     const held = new Map<string, string | null>();
+    const refused: string[] = [];
+    let protectionWorks = false;
     await Promise.all(
       Object.entries(entries)
         .filter(([key]) => key.startsWith('oidc'))
@@ -87,13 +107,30 @@ export class OidcStorage implements OAuthStorage {
           if (typeof value !== 'string') return;
           const plain = await this.readable(key, value);
           if (plain === undefined) return;
-          this.memory.set(key, plain);
           // A protected value reads as something else; one that reads as itself is in the clear.
-          if (!this.protection || plain !== value) held.set(key, plain);
+          const inTheClear = this.protection !== null && plain === value;
+          if (inTheClear && protectedBefore) {
+            refused.push(key);
+            return;
+          }
+          this.memory.set(key, plain);
+          if (inTheClear) this.clearInStore.add(key);
+          else {
+            held.set(key, plain);
+            protectionWorks ||= this.protection !== null;
+          }
         }),
     );
     if (!this.changedBeforeLoad) this.held = held;
+    this.entriesProtected = protectedBefore;
     this.loadThisRun();
+    if (!this.protection || this.held === null) return;
+    if (refused.length > 0) {
+      console.warn(`Ignored ${refused.length} sign-in entries stored in the clear: the program keeps them protected.`);
+      for (const key of refused) this.inOrder(() => this.removeStored(key));
+    }
+    if (this.clearInStore.size > 0) this.protectClearEntries(this.protection);
+    else if (protectionWorks) this.inOrder(() => this.markEntriesProtected());
   }
 
   getItem(name: string): string | null {
@@ -136,16 +173,46 @@ export class OidcStorage implements OAuthStorage {
     this.inOrder(() => this.removeStored(key));
   }
 
-  private storeValue(key: string, stored: string, plain: string): Promise<void> {
+  private async storeValue(key: string, stored: string, plain: string): Promise<void> {
     this.held?.set(key, plain);
-    return this.store.set(key, stored);
+    this.clearInStore.delete(key);
+    await this.store.set(key, stored);
+    if (this.protection && stored !== plain) await this.markEntriesProtected();
   }
 
   /** Sends nothing for an entry the store is known not to hold. */
   private async removeStored(key: string): Promise<void> {
+    this.clearInStore.delete(key);
     if (this.held?.has(key) === false) return;
     this.held?.delete(key);
     return this.store.remove(key);
+  }
+
+  /**
+   * The entries an earlier version kept in the clear are protected now, in one go, so that
+   * the store says soon that it holds no such value any more. When the system's protection
+   * does not work at this start, they stay as they are and are tried again at the next one.
+   */
+  private protectClearEntries(protection: ValueProtection): void {
+    this.inOrder(async () => {
+      for (const key of [...this.clearInStore]) {
+        const value = this.memory.get(key);
+        if (value === undefined) continue;
+        const sealed = await this.protectedForm(protection, value);
+        if (sealed === undefined) return;
+        await this.storeValue(key, sealed, value);
+      }
+    });
+  }
+
+  /**
+   * Records in the store, once the system's protection has worked and no entry is left in the
+   * clear, that from now on a value in the clear is not one of the program's.
+   */
+  private async markEntriesProtected(): Promise<void> {
+    if (this.entriesProtected || this.held === null || this.clearInStore.size > 0) return;
+    this.entriesProtected = true;
+    await this.store.set(protectedEntriesKey, 'true');
   }
 
   /** Entries kept unprotected by an earlier document of this run; they are newer than the store's. */
