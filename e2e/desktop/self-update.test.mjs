@@ -110,10 +110,13 @@ describe('the self-update of a per-user install', () => {
     });
     await sendLastKey(app, action, Key.Enter);
     // The restart replaces the process image: same process, now the new file, same arguments.
-    await waitFor(async () => (await programExe(pid).catch(() => '')) === program.file, {
-      timeoutMs: 20000,
-      what: 'the program to run the new file',
-    });
+    // The file is named while the new image is still being loaded, before its arguments are.
+    await waitFor(
+      async () =>
+        (await programExe(pid).catch(() => '')) === program.file &&
+        (await programArguments(pid).catch(() => [])).length > 0,
+      { timeoutMs: 20000, what: 'the program to run the new file' },
+    );
     assert.deepEqual(await programArguments(pid), startedWith);
     await waitFor(() => programIsRunning(bus), { timeoutMs: 20000, what: 'the new program to take the bus name' });
   });
