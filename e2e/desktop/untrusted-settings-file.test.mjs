@@ -70,15 +70,16 @@ describe('a settings file written by someone else', () => {
     assert.equal(await refreshes(), refreshesBefore, 'the planted refresh token was used');
   });
 
-  test('an earlier version’s sign-in in the clear is taken once and protected', async (t) => {
+  test('an earlier version’s sign-in in the clear is taken, and protected with the first write', async (t) => {
     t.after(() => app?.stop());
-    const file = await startWith((entries) => entries);
+    // An expired access token: the start refreshes it, the first write of the sign-in.
+    const file = await startWith((entries) => ({ ...entries, 'oidc.expires_at': String(Date.now() - 60_000) }));
 
     await waitForPath('/1/dashboard');
     await waitFor(
       async () => {
         const stored = await readStore(file);
-        const tokens = ['oidc.access_token', 'oidc.refresh_token'].map((key) => stored[key]);
+        const tokens = ['oidc.access_token', 'oidc.refresh_token', 'oidc.id_token_claims_obj'].map((key) => stored[key]);
         return stored.signInEntriesProtected === 'true' && tokens.every((value) => value && value.startsWith('orvane-protected:'));
       },
       { timeoutMs: 15000, what: 'the tokens protected in store.json, and the mark' },

@@ -160,14 +160,16 @@ describe('OidcStorage inside the shell', () => {
     vi.useRealTimers();
   });
 
-  it('protects the entries an earlier version kept in the clear at once; after that a value in the clear is not taken', async () => {
+  it('protects the entries an earlier version kept in the clear with the first write; after that a value in the clear is not taken', async () => {
     const entries = inTheProgram({ 'oidc.refresh_token': 'r-1', 'oidc.access_token': 'a-1', baseURL: 'https://localhost' });
     const first = await loadedStorage();
     expect([first.getItem('refresh_token'), first.getItem('access_token')]).toEqual(['r-1', 'a-1']);
+    first.setItem('nonce', 'n-1');
     await vi.waitFor(() =>
       expect(Object.fromEntries(entries)).toEqual({
         'oidc.refresh_token': 'sealed(r-1)',
         'oidc.access_token': 'sealed(a-1)',
+        'oidc.nonce': 'sealed(n-1)',
         baseURL: 'https://localhost',
         [protectedEntriesKey]: 'true',
       }),
@@ -179,11 +181,13 @@ describe('OidcStorage inside the shell', () => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     const second = await nextDocument();
     expect([second.getItem('refresh_token'), second.getItem('access_token')]).toEqual([null, 'a-1']);
-    await vi.waitFor(() => expect([...entries.keys()].sort()).toEqual(['baseURL', 'oidc.access_token', protectedEntriesKey]));
+    await vi.waitFor(() =>
+      expect([...entries.keys()].sort()).toEqual(['baseURL', 'oidc.access_token', 'oidc.nonce', protectedEntriesKey]),
+    );
     expect(warn).toHaveBeenCalledExactlyOnceWith('Ignored 2 sign-in entries stored in the clear: the program keeps them protected.');
   });
 
-  it('keeps using the clear entries while the system cannot protect them, and protects them at a later start', async () => {
+  it('keeps using the clear entries while the system cannot protect them, and protects them once it can', async () => {
     const entries = inTheProgram({ 'oidc.refresh_token': 'r-1' }, { protection: false });
     vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     const first = await loadedStorage();
@@ -196,19 +200,27 @@ describe('OidcStorage inside the shell', () => {
     sessionStorage.clear();
     const later = await nextDocument();
     expect(later.getItem('refresh_token')).toBe('r-1');
+    later.setItem('nonce', 'n-2');
     await vi.waitFor(() =>
-      expect(Object.fromEntries(entries)).toEqual({ 'oidc.refresh_token': 'sealed(r-1)', [protectedEntriesKey]: 'true' }),
+      expect(Object.fromEntries(entries)).toEqual({
+        'oidc.refresh_token': 'sealed(r-1)',
+        'oidc.nonce': 'sealed(n-2)',
+        [protectedEntriesKey]: 'true',
+      }),
     );
   });
 
-  it.each<[string, Record<string, string>, (storage: OidcStorage) => void]>([
-    ['a store whose entries are all protected already', { 'oidc.refresh_token': 'sealed(r-1)' }, () => undefined],
-    ['a new store, at its first protected write', {}, (storage) => storage.setItem('refresh_token', 'r-1')],
-  ])('marks %s as protected', async (_, stored, action) => {
+  it.each<[string, Record<string, string>, (storage: OidcStorage) => void, Record<string, string>]>([
+    // Reading a protected value has asked the system already: the clear ones go at once.
+    ['a store that holds protected and clear entries, at start', { 'oidc.refresh_token': 'sealed(r-1)', 'oidc.nonce': 'n-1' }, () => undefined, { 'oidc.nonce': 'sealed(n-1)' }],
+    ['a store whose entries are all protected already, at start', { 'oidc.refresh_token': 'sealed(r-1)' }, () => undefined, {}],
+    ['a new store, at its first protected write', {}, (storage) => storage.setItem('refresh_token', 'r-1'), {}],
+  ])('marks %s as protected', async (_, stored, action, alsoStored) => {
     const entries = inTheProgram(stored);
     action(await loadedStorage());
-    await vi.waitFor(() => expect(entries.get(protectedEntriesKey)).toBe('true'));
-    expect(entries.get('oidc.refresh_token')).toBe('sealed(r-1)');
+    await vi.waitFor(() =>
+      expect(Object.fromEntries(entries)).toEqual({ 'oidc.refresh_token': 'sealed(r-1)', ...alsoStored, [protectedEntriesKey]: 'true' }),
+    );
   });
 
   it('with data protection keeps nothing in the session', async () => {

@@ -78,6 +78,8 @@ export class OidcStorage implements OAuthStorage {
   private readonly clearInStore = new Set<string>();
   /** Whether the store says that its entries have been protected: values in the clear no longer count. */
   private entriesProtected = false;
+  /** Whether the protection of the clear entries is queued or under way. */
+  private protectingClearEntries = false;
 
   /**
    * Loads every stored entry whose key begins with "oidc". Never fails; runs once at startup.
@@ -129,8 +131,10 @@ export class OidcStorage implements OAuthStorage {
       console.warn(`Ignored ${refused.length} sign-in entries stored in the clear: the program keeps them protected.`);
       for (const key of refused) this.inOrder(() => this.removeStored(key));
     }
-    if (this.clearInStore.size > 0) this.protectClearEntries(this.protection);
-    else if (protectionWorks) this.inOrder(() => this.markEntriesProtected());
+    // The system's protection is asked here only where reading the entries asked it already: a
+    // start must not wake a keyring (or its unlock prompt) for this alone, nor make the writes
+    // wait for it. Otherwise the first value protected for a write starts it.
+    if (protectionWorks) this.inOrder(() => this.protectionWorked());
   }
 
   getItem(name: string): string | null {
@@ -177,7 +181,7 @@ export class OidcStorage implements OAuthStorage {
     this.held?.set(key, plain);
     this.clearInStore.delete(key);
     await this.store.set(key, stored);
-    if (this.protection && stored !== plain) await this.markEntriesProtected();
+    if (this.protection && stored !== plain) await this.protectionWorked();
   }
 
   /** Sends nothing for an entry the store is known not to hold. */
@@ -189,19 +193,27 @@ export class OidcStorage implements OAuthStorage {
   }
 
   /**
-   * The entries an earlier version kept in the clear are protected now, in one go, so that
-   * the store says soon that it holds no such value any more. When the system's protection
-   * does not work at this start, they stay as they are and are tried again at the next one.
+   * The system's protection works: the entries an earlier version kept in the clear are
+   * protected now, in one go, so that the store soon says that it holds no such value any more.
    */
-  private protectClearEntries(protection: ValueProtection): void {
+  private async protectionWorked(): Promise<void> {
+    if (this.clearInStore.size === 0) return this.markEntriesProtected();
+    if (this.protectingClearEntries || !this.protection) return;
+    this.protectingClearEntries = true;
+    const protection = this.protection;
     this.inOrder(async () => {
-      for (const key of [...this.clearInStore]) {
-        const value = this.memory.get(key);
-        if (value === undefined) continue;
-        const sealed = await this.protectedForm(protection, value);
-        if (sealed === undefined) return;
-        await this.storeValue(key, sealed, value);
+      try {
+        for (const key of [...this.clearInStore]) {
+          const value = this.memory.get(key);
+          if (value === undefined) continue;
+          const sealed = await this.protectedForm(protection, value);
+          if (sealed === undefined) return;
+          await this.storeValue(key, sealed, value);
+        }
+      } finally {
+        this.protectingClearEntries = false;
       }
+      await this.markEntriesProtected();
     });
   }
 
