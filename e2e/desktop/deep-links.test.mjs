@@ -25,20 +25,27 @@ async function secondStart(app, args) {
   return { ...exit, output: start.output() };
 }
 
-// Records every link the page hears, in the order heard.
+// Records every link the page hears, in the order heard, in the tab's session storage, which
+// outlives a document; a document that listens already is left as it is.
 const recordLinksInPage = (driver) =>
   driver.executeAsyncScript(
     `const [event, done] = arguments;
+     if (window.__listensForLinks) return done({ value: 'listening' });
+     window.__listensForLinks = true;
      const ipc = window.__TARNWELL_IPC__;
-     window.__heardLinks = [];
-     const handler = ipc.registerCallback(({ payload }) => window.__heardLinks.push(...payload));
+     const handler = ipc.registerCallback(({ payload }) => {
+       const heard = JSON.parse(sessionStorage.getItem('heardLinks') ?? '[]');
+       sessionStorage.setItem('heardLinks', JSON.stringify([...heard, ...payload]));
+     });
      ipc.invoke('event:listen', { event, target: 'any', handler }).then(
        (id) => done({ value: id }),
        (failure) => done({ failure: String(failure?.message ?? failure) }));`,
     [linkEvent],
   );
 
-const recordedLinks = (driver) => driver.executeScript('return window.__heardLinks', []);
+const recordedLinks = (driver) => driver.executeScript('return JSON.parse(sessionStorage.getItem("heardLinks") ?? "[]")', []);
+
+const pageAddress = (driver) => driver.executeScript('return location.pathname + location.search', []);
 
 // The program is signed out and its sign-in service is not there: the callback page (which
 // waits for that service) keeps its address, where any other page would lead on to /login.
@@ -94,19 +101,27 @@ describe('a second start hands its link to the running program', () => {
     }
   });
 
-  test('two hundred links in a row each reach the page once, in order, in one document', { timeout: 30 * 60 * 1000 }, async () => {
+  test('two hundred links in a row each reach the page once, in order', { timeout: 30 * 60 * 1000 }, async () => {
     const { driver } = app;
     const links = Array.from({ length: 200 }, (_, index) => `${scheme}://callback?n=${index + 1}`);
-    await recordAddresses(driver);
-    assert.ok((await recordLinksInPage(driver)).value, 'the page could not listen for links');
+    await driver.executeScript('sessionStorage.removeItem("heardLinks")', []);
     for (const [index, link] of links.entries()) {
+      // The page follows links in the same document until WebKit's history refuses more entries
+      // in a short time (100 in 10 s), and then loads the document at the link: a new document
+      // listens anew.
+      assert.ok((await recordLinksInPage(driver)).value, `the page could not listen before link ${index + 1}`);
       const started = await secondStart(app, [link]);
       assert.equal(started.code, 0, `${link}: ${started.output}`);
-      await waitForAddressInPage(driver, `/callback?n=${index + 1}`);
+      const address = `/callback?n=${index + 1}`;
+      await waitFor(async () => (await pageAddress(driver)) === address, { timeoutMs: 30000, what: `the page at ${address}` }).catch(
+        async (error) => {
+          error.message += `\nat ${await pageAddress(driver)}, heard: ${JSON.stringify((await recordedLinks(driver)).slice(-3))}`;
+          throw error;
+        },
+      );
+      await waitForAppReady(driver, 60000);
     }
     assert.deepEqual(await recordedLinks(driver), links);
-    const followed = (await recordedAddresses(driver)).filter((address) => /^\/callback\?n=\d+$/.test(address));
-    assert.deepEqual(followed.slice(-links.length), links.map((link) => `/${link.slice(`${scheme}://`.length)}`));
   });
 });
 

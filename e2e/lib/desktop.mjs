@@ -190,14 +190,24 @@ export const recordAddresses = (driver) =>
 
 export const recordedAddresses = (driver) => driver.executeScript('return window.__recordedAddresses ?? null', []);
 
-/** Waits until the page, in the document that `recordAddresses` marked, has gone to `address`. */
+// An address as the page reads it: the router writes a query value in its own encoding
+// ("https:%2F%2Fhost" for "https%3A%2F%2Fhost"), which reads the same.
+const readAddress = (address) => {
+  const url = new URL(address, shellOrigin);
+  return JSON.stringify([url.pathname, [...url.searchParams]]);
+};
+
+/**
+ * Waits until the page, in the document that `recordAddresses` marked, has gone to `address`
+ * (the same path and query values).
+ */
 export async function waitForAddressInPage(driver, address, { timeoutMs = 30000 } = {}) {
   let seen;
   await waitFor(
     async () => {
       seen = await recordedAddresses(driver);
       if (seen === null) throw new Error(`a new document was loaded on the way to ${address}`);
-      return seen.includes(address);
+      return seen.map(readAddress).includes(readAddress(address));
     },
     { timeoutMs, what: `the page to go to ${address} in the same document` },
   ).catch((error) => {

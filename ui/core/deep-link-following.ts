@@ -12,8 +12,9 @@ import { LazySnackBar } from './snack-bar/lazy-snack-bar';
  * running page, so that what a screen holds unsent can be kept (the screen asks before it is
  * left) and the sign-in answer reaches the callback page without a new start. The callback and
  * logout pages start afresh on every visit, so a link to the page already shown is taken too.
- * Only before the router has begun its first navigation is the document loaded at the path:
- * a navigation started then would be overtaken by the first one. The subscription is made as
+ * The document is loaded at the path only where the page cannot follow it: before the router
+ * has begun its first navigation (a navigation started then would be overtaken by the first
+ * one), and when the history refuses another entry. The subscription is made as
  * the program's services are created, beside the opening of the settings store rather than
  * after it.
  */
@@ -38,9 +39,15 @@ export function provideDeepLinkFollowing(): EnvironmentProviders {
             document.location.href = path;
             return;
           }
-          router
-            .navigateByUrl(path, { onSameUrlNavigation: 'reload' })
-            .catch((error: unknown) => console.error('Failed to follow a link:', error));
+          router.navigateByUrl(path, { onSameUrlNavigation: 'reload' }).catch((error: unknown) => {
+            // WebKit takes only so many history entries in a short time (100 in 10 s); past that
+            // the link still opens, as a load. A screen that asked has been answered by then.
+            if (error instanceof DOMException && error.name === 'SecurityError') {
+              document.location.href = path;
+              return;
+            }
+            console.error('Failed to follow a link:', error);
+          });
         })
         .catch((error: unknown) => {
           console.error('Error setting up URL handler:', error);
