@@ -89,6 +89,57 @@ describe('leaving a screen with unsent input in the desktop program', () => {
     assert.equal(await sameDocument(app.driver), true, 'the link loaded a new document');
   });
 
+  test('an entry being written in a journal is kept through the drawer until the user discards it', async () => {
+    await program.sandbox.reset();
+    // The demo journal of event 1, its lock taken by the signed-in participant beside the program.
+    const { access_token: token } = await program.sandbox.signIn('leitstelle');
+    const locked = await program.sandbox.request('PUT', '/api/v1/journal/journals/1/lock', { token, json: {} });
+    assert.equal(locked.status, 200, locked.text);
+    await program.startAs('leitstelle');
+    const { app } = program;
+    await waitForPath('/1/dashboard');
+    await markDocument(app.driver);
+    // With nothing unsent, a link opens its screen at once.
+    await handOver(program, 'tarnwell-orvane://1/journal/1');
+    await waitForPath('/1/journal/1');
+    await waitFor(() => app.driver.executeScript('return document.querySelector("app-journal-event button.add-button")?.disabled === false', []), {
+      timeoutMs: 20000,
+      what: 'the add button enabled',
+    });
+    await clickOn(app, 'app-journal-event button.add-button');
+    const entryText = 'journal-entry-form textarea';
+    await waitFor(() => app.driver.executeScript(`return !!document.querySelector(arguments[0])`, [entryText]), {
+      timeoutMs: 20000,
+      what: 'the entry form',
+    });
+    await typeInto(app, entryText, 'Lage unverändert');
+
+    const leaveByDrawer = async () => {
+      await clickOn(app, 'button[aria-label="Menü"]');
+      // A click lands where the entry is once the drawer has slid in.
+      await waitFor(
+        () =>
+          app.driver.executeScript(
+            `return document.querySelector('mat-sidenav')?.classList.contains('mat-drawer-opened') && document.getAnimations().every((a) => a.playState !== 'running')`,
+            [],
+          ),
+        { what: 'the drawer open' },
+      );
+      await clickOn(app, 'a.drawer-entry', 'Übersicht');
+      await waitForQuestion();
+    };
+    await leaveByDrawer();
+    await clickOn(app, 'mat-dialog-container button', 'Abbrechen');
+    await waitForNoQuestion();
+    assert.equal(await pagePath(app.driver), '/1/journal/1');
+    assert.equal(await app.driver.executeScript(`return document.querySelector(arguments[0])?.value`, [entryText]), 'Lage unverändert');
+
+    await leaveByDrawer();
+    await clickOn(app, 'mat-dialog-container button', 'Verwerfen');
+    await waitForPath('/1/dashboard');
+    assert.equal(await sameDocument(app.driver), true, 'a new document was loaded');
+  });
+
   test('the organisation switcher asks too, and staying keeps the organisation; a link with nothing unsent opens at once', async () => {
     await program.startAs('leitstelle');
     const { app } = program;
