@@ -4,6 +4,7 @@ import { provideNoopAnimations } from '@angular/platform-browser/animations';
 import { provideRouter, Router } from '@angular/router';
 import { RouterTestingHarness } from '@angular/router/testing';
 
+import { DiscardConfirmation } from './discard-confirmation.service';
 import { HoldsUnsentInput, unsentInputGuard } from './unsent-input';
 
 @Component({ selector: 'app-form-screen', template: '<p>Formular</p>' })
@@ -78,11 +79,12 @@ describe('leaving a screen that may hold unsent input', () => {
   });
 
   it('a second way out while the question is open asks once, and the answer goes to the newest', async () => {
+    const asked = vi.spyOn(DiscardConfirmation.prototype, 'mayDiscard');
     const { router } = await onFormScreen(true);
     const first = router.navigateByUrl('/other?by=link');
     await vi.waitFor(() => expect(dialogs()).toHaveLength(1));
     const second = router.navigateByUrl('/other?by=drawer');
-    await new Promise((resolve) => setTimeout(resolve));
+    await vi.waitFor(() => expect(asked).toHaveBeenCalledTimes(2));
     expect(dialogs()).toHaveLength(1);
     button('Verwerfen').click();
     expect(await first).toBe(false);
