@@ -5,7 +5,10 @@ import {
   makeUserHome,
   programEnvironment,
   programPath,
+  recordAddresses,
+  recordedAddresses,
   startSessionBus,
+  waitForAddressInPage,
   waitForAppReady,
 } from '../lib/desktop.mjs';
 import { startProcess, waitFor } from '../lib/processes.mjs';
@@ -22,19 +25,13 @@ async function secondStart(app, args) {
   return { ...exit, output: start.output() };
 }
 
-// The address the current document was loaded at. The router may move on from there (a
-// signed-out user goes to /login), but a deep link's full load is what is under test.
-const pageAddress = (driver) =>
-  driver.executeScript(
-    `const loaded = new URL(performance.getEntriesByType('navigation')[0]?.name ?? location.href);
-     return loaded.pathname + loaded.search;`,
-    [],
-  );
-
-// Records every link the page hears, in the order heard, in the tab's session storage.
+// Records every link the page hears, in the order heard, in the tab's session storage, which
+// outlives a document; a document that listens already is left as it is.
 const recordLinksInPage = (driver) =>
   driver.executeAsyncScript(
     `const [event, done] = arguments;
+     if (window.__listensForLinks) return done({ value: 'listening' });
+     window.__listensForLinks = true;
      const ipc = window.__TARNWELL_IPC__;
      const handler = ipc.registerCallback(({ payload }) => {
        const heard = JSON.parse(sessionStorage.getItem('heardLinks') ?? '[]');
@@ -46,13 +43,12 @@ const recordLinksInPage = (driver) =>
     [linkEvent],
   );
 
-const recordedLinks = (driver) =>
-  driver.executeScript('return JSON.parse(sessionStorage.getItem("heardLinks") ?? "[]")', []);
+const recordedLinks = (driver) => driver.executeScript('return JSON.parse(sessionStorage.getItem("heardLinks") ?? "[]")', []);
 
-async function waitForAddress(driver, address) {
-  await waitFor(async () => (await pageAddress(driver)) === address, { timeoutMs: 60000, what: `page at ${address}` });
-  await waitForAppReady(driver, 60000);
-}
+const pageAddress = (driver) => driver.executeScript('return location.pathname + location.search', []);
+
+// The program is signed out and its sign-in service is not there: the callback page (which
+// waits for that service) keeps its address, where any other page would lead on to /login.
 
 describe('a second start hands its link to the running program', () => {
   let bus;
@@ -68,55 +64,62 @@ describe('a second start hands its link to the running program', () => {
     await bus?.stop();
   });
 
-  test('the sign-in answer reloads the page at the callback path with its query', async () => {
+  test('the sign-in answer reaches the callback page with its query, in the same document', async () => {
     const { driver } = app;
+    await waitForAppReady(driver, 60000);
+    await recordAddresses(driver);
     const started = await secondStart(app, [`${scheme}://callback?code=abc&state=xyz`]);
     assert.equal(started.code, 0, started.output);
-    await waitForAddress(driver, '/callback?code=abc&state=xyz');
+    await waitForAddressInPage(driver, '/callback?code=abc&state=xyz');
     assert.equal((await driver.getWindowHandles()).length, 1, 'the second start must not open a window');
   });
 
   test('the first argument with the scheme wins, byte for byte', async () => {
     const { driver } = app;
     const cases = [
-      { args: ['--new-window', `${scheme}://12/alarm`], address: '/12/alarm' },
-      { args: [`${scheme}://5/journal`, `${scheme}://7/journal`], address: '/5/journal' },
-      { args: [`TARNWELL-ORVANE://9/alarm`], address: null },
+      { args: ['--new-window', `${scheme}://callback?n=1`], address: '/callback?n=1' },
+      { args: [`${scheme}://callback?n=2`, `${scheme}://callback?n=3`], address: '/callback?n=2' },
+      { args: [`TARNWELL-ORVANE://callback?n=4`], address: null },
       { args: [], address: null },
     ];
+    await recordAddresses(driver);
     for (const { args, address } of cases) {
-      await driver.executeScript('window.__beforeSecondStart = true', []);
       assert.ok((await listenInPage(driver, [linkEvent])).value, 'the page could not listen for links');
-      const before = await pageAddress(driver);
+      const before = await recordedAddresses(driver);
       const started = await secondStart(app, args);
       assert.equal(started.code, 0, `${args}: ${started.output}`);
       if (address) {
-        await waitForAddress(driver, address);
+        await waitForAddressInPage(driver, address);
       } else {
         // The second start ends only after the program has handled it, and the shell delivers
         // events and answers to the page in order: once a call made now is answered, a wrongly
         // emitted link would have reached the page.
         assert.equal((await bridgeCall(driver, 'app:name')).value, 'Orvane');
         assert.deepEqual(await heardEvents(driver), [], `${args} emitted a link`);
-        assert.equal(await driver.executeScript('return window.__beforeSecondStart === true', []), true, `${args} reloaded the page`);
-        assert.equal(await pageAddress(driver), before);
+        assert.deepEqual(await recordedAddresses(driver), before, `${args} moved or reloaded the page`);
       }
     }
   });
 
   test('two hundred links in a row each reach the page once, in order', { timeout: 30 * 60 * 1000 }, async () => {
     const { driver } = app;
-    const links = Array.from({ length: 200 }, (_, index) => `${scheme}://${index + 1}/alarm?n=${index + 1}`);
+    const links = Array.from({ length: 200 }, (_, index) => `${scheme}://callback?n=${index + 1}`);
     await driver.executeScript('sessionStorage.removeItem("heardLinks")', []);
     for (const [index, link] of links.entries()) {
-      // Every link loads a new document, so each document listens anew; what it hears
-      // outlives it in the tab's session storage.
+      // The page follows links in the same document until WebKit's history refuses more entries
+      // in a short time (100 in 10 s), and then loads the document at the link: a new document
+      // listens anew.
       assert.ok((await recordLinksInPage(driver)).value, `the page could not listen before link ${index + 1}`);
       const started = await secondStart(app, [link]);
       assert.equal(started.code, 0, `${link}: ${started.output}`);
-      await waitForAddress(driver, `/${index + 1}/alarm?n=${index + 1}`);
-      // The new document answers before the next link is sent.
-      assert.equal((await bridgeCall(driver, 'app:name')).value, 'Orvane');
+      const address = `/callback?n=${index + 1}`;
+      await waitFor(async () => (await pageAddress(driver)) === address, { timeoutMs: 30000, what: `the page at ${address}` }).catch(
+        async (error) => {
+          error.message += `\nat ${await pageAddress(driver)}, heard: ${JSON.stringify((await recordedLinks(driver)).slice(-3))}`;
+          throw error;
+        },
+      );
+      await waitForAppReady(driver, 60000);
     }
     assert.deepEqual(await recordedLinks(driver), links);
   });
@@ -134,7 +137,13 @@ describe('a first start with a link', () => {
 
   test('opens at the usual first screen and keeps the link as the current link', async () => {
     const { driver } = app;
-    assert.equal(await pageAddress(driver), '/');
+    // The first document's own address; the router has moved on from there to the sign-in page.
+    const loadedAt = await driver.executeScript(
+      `const loaded = new URL(performance.getEntriesByType('navigation')[0]?.name ?? location.href);
+       return loaded.pathname + loaded.search;`,
+      [],
+    );
+    assert.equal(loadedAt, '/');
     const current = await driver.executeAsyncScript(
       `const done = arguments[arguments.length - 1];
        window.__TARNWELL_IPC__.invoke('deep-link:get_current', {}).then(done, (error) => done({ failure: String(error) }));`,

@@ -6,14 +6,15 @@ import { after, before, describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { startSandbox } from '../../sandbox/harness.mjs';
 import {
-  documentAddress,
   launchDesktop,
   makeUserHome,
   pagePath,
   programEnvironment,
   programPath,
+  recordAddresses,
   sandboxTrust,
   startSessionBus,
+  waitForAddressInPage,
 } from '../lib/desktop.mjs';
 import { startKeyring } from '../lib/keyring.mjs';
 import { startProcess, waitFor } from '../lib/processes.mjs';
@@ -117,15 +118,13 @@ describe('signing in inside the desktop program', () => {
       (await sandbox.recorded()).tokenRequests.filter((request) => request.grantType === 'authorization_code').length;
     const exchangesBefore = await codeExchanges();
 
+    await recordAddresses(app.driver);
     const secondStart = startProcess(programPath, [answer], { env: programEnvironment({ bus, dirs, extra: environment }) });
     assert.equal((await secondStart.exited).code, 0, secondStart.output());
-    // Delivered: the document was loaded at the callback address. Handled: the callback page
-    // has gone on to the overview (a taken answer would have asked the token endpoint first).
-    const delivered = answer.slice('tarnwell-orvane:/'.length);
-    await waitFor(async () => (await documentAddress(app.driver)) === delivered, {
-      timeoutMs: 30000,
-      what: 'the answer delivered again to reach the page',
-    });
+    // Delivered: the page went to the callback address, without a new document. Handled: the
+    // callback page has gone on to the overview (a taken answer would have asked the token
+    // endpoint first).
+    await waitForAddressInPage(app.driver, answer.slice('tarnwell-orvane:/'.length));
     await waitFor(async () => (await pagePath(app.driver)) === '/1/dashboard', {
       timeoutMs: 30000,
       what: 'the overview after the answer delivered again',

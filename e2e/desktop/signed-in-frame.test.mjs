@@ -4,13 +4,14 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, test } from 'node:test';
 import {
-  documentAddress,
   launchDesktop,
   makeUserHome,
   pagePath,
   programEnvironment,
   programPath,
+  recordAddresses,
   sandboxTrust,
+  waitForAddressInPage,
 } from '../lib/desktop.mjs';
 import { seriousViolations } from '../lib/axe.mjs';
 import { startProcess, waitFor } from '../lib/processes.mjs';
@@ -132,16 +133,13 @@ describe('the signed-in frame in the desktop program', () => {
     await waitForPath(program.app, '/1/dashboard');
 
     // The link that any web page or mail could carry, with or without a made-up state: it
-    // reaches the page (the document is loaded at the logout address), which goes on to the
-    // first screen, and changes nothing.
+    // reaches the logout page (in the same document), which goes on to the first screen, and
+    // changes nothing.
+    await recordAddresses(program.app.driver);
     for (const link of ['tarnwell-orvane://logout', 'tarnwell-orvane://logout?state=guessed']) {
       const start = startProcess(programPath, [link], { env: programEnvironment({ bus: program.bus, dirs: program.dirs }) });
       assert.equal((await start.exited).code, 0, start.output());
-      const delivered = link.slice('tarnwell-orvane:/'.length);
-      await waitFor(async () => (await documentAddress(program.app.driver)) === delivered, {
-        timeoutMs: 30000,
-        what: `${link} to reach the page`,
-      });
+      await waitForAddressInPage(program.app.driver, link.slice('tarnwell-orvane:/'.length));
       await waitForPath(program.app, '/1/dashboard', 'the overview after the link');
       assert.ok(await program.app.driver.executeScript('return !!document.querySelector("app-authenticated")', []), 'the frame is shown');
       assert.ok(JSON.parse(await fs.readFile(storeFilePath(program.dirs), 'utf8'))['oidc.refresh_token'], 'the refresh token is gone');
@@ -165,10 +163,7 @@ describe('the signed-in frame in the desktop program', () => {
     const state = visited.searchParams.get('state');
     assert.match(state ?? '', /^[\w-]{43}$/);
     assert.ok(log.includes(`open tarnwell-orvane://logout?state=${state}`), log);
-    await waitFor(async () => (await documentAddress(program.app.driver)) === `/logout?state=${state}`, {
-      timeoutMs: 30000,
-      what: 'the answer to the sign-out to reach the page',
-    });
+    await waitForAddressInPage(program.app.driver, `/logout?state=${state}`);
     await waitForPath(program.app, '/login', 'the sign-in page after the answer');
     // The store writes its file shortly after a change: wait for the write that drops the tokens.
     await waitFor(

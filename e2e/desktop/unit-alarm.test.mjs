@@ -241,7 +241,7 @@ describe('alarming units in the desktop program', () => {
     await waitForForm(emptyForm(unitsOfFeuerwehr), 'the form emptied after the second press');
   });
 
-  test('switching the organisation empties the form', async () => {
+  test('switching the organisation empties the form, once the user agrees to discard it', async () => {
     await chooseUnits(['MTF Nord']);
     await sendKeys(app, 'input[formcontrolname="newEventName"]', 'Nachtwache');
     await pressKeys(app, Key.Escape);
@@ -252,6 +252,8 @@ describe('alarming units in the desktop program', () => {
     );
     await clickOn(app, 'mat-toolbar mat-select, header mat-select');
     await clickOn(app, 'mat-option', 'DRK Kreisverband Musterkreis');
+    // What was typed is not sent: the screen asks before it goes.
+    await clickOn(app, 'mat-dialog-container button', 'Verwerfen');
     await waitFor(async () => (await pagePath(app.driver)) === '/2/alarm', { what: '/2/alarm' });
     await waitForForm(emptyForm(unitsOfDrk), 'the empty form of organisation 2');
     assert.equal((await sandbox.recorded()).alarms.length, 0);

@@ -169,15 +169,53 @@ export async function closeProgram(app, timeoutMs = 15000) {
 export const pagePath = (driver) => driver.executeScript('return location.pathname', []);
 
 /**
- * The address the current document was loaded at, path and query. The router may have moved on
- * from there; a link of the program's scheme that loads the document anew shows here.
+ * Records in the page every address it goes to without a new document (path and query, in
+ * order; a repeat of the last one is not recorded again), as the router moves on a link of the
+ * program's scheme. A new document starts without the record: `recordedAddresses` is null then.
  */
-export const documentAddress = (driver) =>
+export const recordAddresses = (driver) =>
   driver.executeScript(
-    `const loaded = new URL(performance.getEntriesByType('navigation')[0]?.name ?? location.href);
-     return loaded.pathname + loaded.search;`,
+    `if (window.__recordedAddresses) return;
+     const seen = (window.__recordedAddresses = []);
+     for (const method of ['pushState', 'replaceState']) {
+       const original = history[method].bind(history);
+       history[method] = (...args) => {
+         original(...args);
+         const address = location.pathname + location.search;
+         if (seen[seen.length - 1] !== address) seen.push(address);
+       };
+     }`,
     [],
   );
+
+export const recordedAddresses = (driver) => driver.executeScript('return window.__recordedAddresses ?? null', []);
+
+// An address as the page reads it: the router writes a query value in its own encoding
+// ("https:%2F%2Fhost" for "https%3A%2F%2Fhost"), which reads the same.
+const readAddress = (address) => {
+  const url = new URL(address, shellOrigin);
+  return JSON.stringify([url.pathname, [...url.searchParams]]);
+};
+
+/**
+ * Waits until the page, in the document that `recordAddresses` marked, has gone to `address`
+ * (the same path and query values).
+ */
+export async function waitForAddressInPage(driver, address, { timeoutMs = 30000 } = {}) {
+  let seen;
+  await waitFor(
+    async () => {
+      seen = await recordedAddresses(driver);
+      if (seen === null) throw new Error(`a new document was loaded on the way to ${address}`);
+      return seen.map(readAddress).includes(readAddress(address));
+    },
+    { timeoutMs, what: `the page to go to ${address} in the same document` },
+  ).catch((error) => {
+    error.message += `
+recorded: ${JSON.stringify(seen)}`;
+    throw error;
+  });
+}
 
 export function waitForAppReady(driver, timeoutMs = 20000) {
   return waitFor(

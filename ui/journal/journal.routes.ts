@@ -1,6 +1,7 @@
 import { ServiceAccess } from '../core/routing/route-data';
 import { ScreenEntry } from '../core/routing/screen-entry';
 import { innerScreenRoute } from '../core/routing/screen-routes';
+import { unsentInputGuard } from '../core/unsent-input/unsent-input';
 
 /** Keeping a journal needs every method on it, and the events it belongs to. */
 const journalAccess = {
@@ -27,6 +28,8 @@ export const journalScreens: ScreenEntry[] = [
       innerScreenRoute(journalAccess, {
         path: ':eventID',
         loadComponent: () => import('./journal-event/journal-event.component').then((m) => m.JournalEventComponent),
+        // An entry being written is not lost to a link, the drawer or the organisation switcher.
+        canDeactivate: [unsentInputGuard],
       }),
     ],
   },

@@ -1,5 +1,6 @@
 import { overviewPath } from '../core/routing/route-data';
 import { ScreenEntry } from '../core/routing/screen-entry';
+import { unsentInputGuard } from '../core/unsent-input/unsent-input';
 
 /** The screens of alerting operations: the overview, quick actions and the alarming of units. */
 export const operationsScreens: ScreenEntry[] = [
@@ -29,5 +30,7 @@ export const operationsScreens: ScreenEntry[] = [
       { service: 'alarm', methods: ['post'] },
     ],
     loadComponent: () => import('./alarm/alarm-units.component').then((m) => m.AlarmUnitsComponent),
+    // An alarm being composed is not lost to a link, the drawer or the organisation switcher.
+    canDeactivate: [unsentInputGuard],
   },
 ];

@@ -75,6 +75,8 @@ async function open(address: string, setup: Setup = {}) {
           children: [
             { path: 'dashboard', component: ScreenComponent },
             { path: 'journal', component: ScreenComponent },
+            // A screen that keeps the user, as one with unsent input does when the user stays.
+            { path: 'form', component: ScreenComponent, canDeactivate: [() => false] },
           ],
         },
       ]),
@@ -193,9 +195,36 @@ describe('AuthenticatedComponent toolbar and drawer', () => {
 
   it('switching the organisation keeps the screen and changes the address', async () => {
     const { router, frame, settle } = await open('/5/journal');
-    frame.orgaChange(7);
+    await frame.orgaChange(7);
     await settle();
-    await vi.waitFor(() => expect(router.url).toBe('/7/journal'));
+    expect(router.url).toBe('/7/journal');
+    expect(frame.currentOrgaId()).toBe(7);
+  });
+
+  it('a screen that keeps the user keeps the organisation, and the switcher shows it again', async () => {
+    const { router, frame, element, harness, settle } = await open('/7/form');
+    await settle();
+    const switcher = await TestbedHarnessEnvironment.loader(harness.fixture).getHarness(MatSelectHarness);
+    expect(await switcher.getValueText()).toBe('Feuerwehr');
+    await switcher.open();
+    await switcher.clickOptions({ text: 'DRK' });
+    await settle();
+    await vi.waitFor(async () => expect(await switcher.getValueText()).toBe('Feuerwehr'));
+    expect(router.url).toBe('/7/form');
+    expect(frame.currentOrgaId()).toBe(7);
+    expect(text(element)).toContain('Bildschirm 7');
+  });
+
+  it.each([
+    { case: 'an organisation it names becomes current', to: '/3/journal', expected: '/3/journal', current: 3 },
+    { case: 'one that leaves the choice to the frame is chosen again', to: '/0/journal', expected: '/7/journal', current: 7 },
+  ])('a link that moves the address under the frame: $case', async ({ to, expected, current }) => {
+    const { router, frame, element, settle } = await open('/5/dashboard');
+    await router.navigateByUrl(to);
+    await vi.waitFor(() => expect(router.url).toBe(expected));
+    await settle();
+    expect(frame.currentOrgaId()).toBe(current);
+    expect(text(element)).toContain(`Bildschirm ${current}`);
   });
 
   it('offers only the allowed screens, under the current organisation', async () => {

@@ -1,4 +1,5 @@
-import { ChangeDetectionStrategy, Component, computed, effect, inject, signal, untracked } from '@angular/core';
+import { ChangeDetectionStrategy, Component, computed, effect, inject, signal, untracked, viewChild } from '@angular/core';
+import { takeUntilDestroyed } from '@angular/core/rxjs-interop';
 import { MatIconButton } from '@angular/material/button';
 import { MatOption } from '@angular/material/core';
 import { MatFormField } from '@angular/material/form-field';
@@ -10,7 +11,7 @@ import { MatSidenav, MatSidenavContainer, MatSidenavContent } from '@angular/mat
 import { ActivatedRoute, RouterLink, RouterLinkActive, RouterOutlet } from '@angular/router';
 import { injectQuery } from '@tanstack/angular-query-experimental';
 import { NgxPullToRefreshComponent } from 'ngx-pull-to-refresh';
-import { Subject } from 'rxjs';
+import { distinctUntilChanged, map, skip, Subject } from 'rxjs';
 
 import { OrganizationService } from '../organization/organization.service';
 import { AuthService } from '../auth/auth.service';
@@ -236,15 +237,39 @@ export class AuthenticatedComponent {
   protected readonly userSlug = computed(() => this.userService.userSlug(this.userService.loggedInUser()));
   protected readonly displayName = computed(() => this.userService.formatDisplayName(this.userService.user()));
 
+  private readonly switcher = viewChild(MatSelect);
+  /** Counts the addresses the frame has started from; a start overtaken by a newer address gives up. */
+  private startCount = 0;
+
   constructor() {
-    const orgID = inject(ActivatedRoute).snapshot.paramMap.get('orgID');
-    void this.start(orgID);
+    const route = inject(ActivatedRoute);
+    void this.start(route.snapshot.paramMap.get('orgID'));
+    // A link, the drawer or the switcher moves the address under the frame, which stays.
+    route.paramMap
+      .pipe(
+        map((params) => params.get('orgID')),
+        distinctUntilChanged(),
+        skip(1),
+        takeUntilDestroyed(),
+      )
+      .subscribe((orgID) => void this.followAddress(orgID));
     this.openOrganizationOnceThereIsOne();
   }
 
-  /** Makes the organisation current; the address follows. */
-  orgaChange(organizationId: number): void {
-    this.currentOrganization.currentOrganizationID.set(organizationId);
+  /**
+   * The switcher's choice: the address moves to the organisation first, so that a screen with
+   * unsent input can refuse before anything of the old organisation is dropped; the
+   * organisation becomes current with its address. Refused, the switcher shows the current one again.
+   */
+  async orgaChange(organizationId: number): Promise<void> {
+    let moved = false;
+    try {
+      moved = await this.currentOrganization.openInAddress(organizationId);
+    } catch (error) {
+      console.error('Failed to open the organisation:', error);
+    }
+    const switcher = this.switcher();
+    if (!moved && switcher) switcher.value = this.currentOrgaId();
   }
 
   /**
@@ -269,6 +294,8 @@ export class AuthenticatedComponent {
    * whenever the window regains focus by the query cache itself, for every query alike.
    */
   private async start(orgID: string | null): Promise<void> {
+    const startNumber = ++this.startCount;
+    const overtaken = () => startNumber !== this.startCount;
     this.currentOrganization.currentOrganizationID.set(organizationIdOfSegment(orgID));
     const needsOrganization = addressNeedsOrganization(orgID);
     if (needsOrganization) this.startState.set('choosing');
@@ -276,10 +303,10 @@ export class AuthenticatedComponent {
       await this.userService.loadUser();
     } catch (error) {
       console.error('Failed to load the user:', error);
-      if (needsOrganization) this.startState.set('user-unavailable');
+      if (needsOrganization && !overtaken()) this.startState.set('user-unavailable');
       return;
     }
-    if (!needsOrganization) return;
+    if (!needsOrganization || overtaken()) return;
     let chosen: number | null;
     try {
       chosen = await chooseStartOrganization(this.userService.userSettings(), () =>
@@ -287,14 +314,32 @@ export class AuthenticatedComponent {
       );
     } catch (error) {
       console.error('Failed to read the organisations:', error);
-      this.startState.set('organizations-unavailable');
+      if (!overtaken()) this.startState.set('organizations-unavailable');
       return;
     }
+    if (overtaken()) return;
     if (chosen === null) {
       this.startState.set('no-organization');
       return;
     }
-    this.orgaChange(chosen);
+    this.makeCurrent(chosen);
+  }
+
+  /**
+   * The address under the frame has changed: an organisation it names becomes current at
+   * once (the user is loaded already); one that leaves the choice to the frame ("/0/…") is
+   * chosen as at the start.
+   */
+  private async followAddress(orgID: string | null): Promise<void> {
+    if (addressNeedsOrganization(orgID)) return this.start(orgID);
+    this.startCount++;
+    this.currentOrganization.currentOrganizationID.set(organizationIdOfSegment(orgID));
+    this.startState.set('ready');
+  }
+
+  /** Makes the organisation current; the address follows. */
+  private makeCurrent(organizationId: number): void {
+    this.currentOrganization.currentOrganizationID.set(organizationId);
     this.startState.set('ready');
   }
 
@@ -308,10 +353,7 @@ export class AuthenticatedComponent {
       const [first] = this.orgasQuery.data() ?? [];
       const waiting = this.startState() === 'no-organization' || this.startState() === 'organizations-unavailable';
       if (!first || !waiting) return;
-      untracked(() => {
-        this.orgaChange(first.id);
-        this.startState.set('ready');
-      });
+      untracked(() => this.makeCurrent(first.id));
     });
   }
 }

@@ -3,7 +3,9 @@ import { Router, UrlSegment } from '@angular/router';
 
 /**
  * The organisation the user works in. The address follows it: choosing organisation 7 at
- * /5/alarm leads to /7/alarm, where the screen's guards decide again.
+ * /5/alarm leads to /7/alarm, where the screen's guards decide again. A choice that a screen
+ * may refuse (it holds unsent input) goes the other way: `openInAddress` moves the address
+ * first, and the frame makes the organisation current once it is there.
  */
 @Injectable({ providedIn: 'root' })
 export class CurrentOrganizationService {
@@ -19,13 +21,23 @@ export class CurrentOrganizationService {
     });
   }
 
-  /** Replaces the address's first path segment with the id, keeping the rest and the query. */
-  private showInAddress(organizationId: number): void {
+  /**
+   * Goes to the address of the same screen in another organisation. Resolves to whether the
+   * address got there; a screen that keeps the user, or a guard that sends them elsewhere,
+   * makes it false.
+   */
+  async openInAddress(organizationId: number): Promise<boolean> {
     const address = this.router.parseUrl(this.router.url);
     const segments = address.root.children['primary']?.segments;
     const first = segments?.[0];
-    if (!segments || !first || first.path === String(organizationId)) return;
+    if (!segments || !first) return false;
+    if (first.path === String(organizationId)) return true;
     segments[0] = new UrlSegment(String(organizationId), first.parameters);
-    void this.router.navigateByUrl(address);
+    return (await this.router.navigateByUrl(address)) === true;
+  }
+
+  /** Replaces the address's first path segment with the id, keeping the rest and the query. */
+  private showInAddress(organizationId: number): void {
+    this.openInAddress(organizationId).catch((error: unknown) => console.error('Failed to show the organisation in the address:', error));
   }
 }

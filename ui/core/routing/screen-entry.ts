@@ -19,6 +19,8 @@ export interface ScreenEntry {
   isAllowed: boolean;
   serviceAccesses?: ServiceAccess[];
   options?: NavigationMatchOptions;
+  /** Guards that may keep the user on the screen, such as one that asks before unsent input is lost. */
+  canDeactivate?: Route['canDeactivate'];
   /** The screen's component, as its own chunk. */
   loadComponent: NonNullable<Route['loadComponent']>;
   /**

@@ -9,16 +9,30 @@ const screen = () => Promise.resolve(class {});
 const alarmAccess: ServiceAccess[] = [{ service: 'alarm', methods: ['post'] }];
 
 /** What the router sees of a route: path, guards, data and inner paths. */
-function shape({ path, canActivate, data, children, redirectTo }: Route) {
-  return { path, canActivate, data, children: children?.map((child) => child.path), redirectTo };
+function shape({ path, canActivate, canDeactivate, data, children, redirectTo }: Route) {
+  return { path, canActivate, canDeactivate, data, children: children?.map((child) => child.path), redirectTo };
 }
 
+const keepsUnsentInput = () => false;
+
 describe('organizationRoutes', () => {
-  it.each<[string, ScreenEntry, ReturnType<typeof shape>]>([
+  it.each<[string, ScreenEntry, Partial<ReturnType<typeof shape>>]>([
     [
       'a screen open to every signed-in user has no guard',
       { path: 'overview', name: 'Übersicht', icon: 'home', isAllowed: true, loadComponent: screen },
       { path: 'overview', canActivate: undefined, data: { name: 'Übersicht', icon: 'home', isAllowed: true }, children: undefined, redirectTo: undefined },
+    ],
+    [
+      'a screen that may keep the user has its guards on the way out',
+      { path: 'form', name: 'Formular', icon: 'edit', isAllowed: true, canDeactivate: [keepsUnsentInput], loadComponent: screen },
+      {
+        path: 'form',
+        canActivate: undefined,
+        canDeactivate: [keepsUnsentInput],
+        data: { name: 'Formular', icon: 'edit', isAllowed: true },
+        children: undefined,
+        redirectTo: undefined,
+      },
     ],
     [
       'a screen with accesses has the access guard and declares them',

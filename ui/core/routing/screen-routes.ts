@@ -14,13 +14,14 @@ export function organizationRoutes(screens: readonly ScreenEntry[]): Routes {
  * signed-in user may open it.
  */
 export function screenRoute(screen: ScreenEntry): Route {
-  const { path, name, icon, isAllowed, serviceAccesses, options, loadComponent, children } = screen;
+  const { path, name, icon, isAllowed, serviceAccesses, options, loadComponent, children, canDeactivate } = screen;
   const data: RouteData = { name, icon, isAllowed };
   if (serviceAccesses) data.serviceAccesses = serviceAccesses;
   if (options) data.options = options;
   const route: Route = { path, loadComponent, data };
   if (!isOpenToAll(screen)) route.canActivate = [accessGuard];
   if (children) route.children = children;
+  if (canDeactivate) route.canDeactivate = canDeactivate;
   return route;
 }
 

@@ -1,4 +1,5 @@
 import { ChangeDetectionStrategy, Component, computed, inject, input, output } from '@angular/core';
+import { toSignal } from '@angular/core/rxjs-interop';
 import { FormControl, FormGroup, ReactiveFormsModule, Validators } from '@angular/forms';
 import { MatButton } from '@angular/material/button';
 import { MatCard, MatCardContent, MatCardFooter, MatCardHeader, MatCardSubtitle, MatCardTitle } from '@angular/material/card';
@@ -12,6 +13,7 @@ import { MatSelect } from '@angular/material/select';
 import { MatSnackBar } from '@angular/material/snack-bar';
 import { MatTimepicker, MatTimepickerInput, MatTimepickerToggle } from '@angular/material/timepicker';
 import { injectQuery } from '@tanstack/angular-query-experimental';
+import { map } from 'rxjs';
 
 import { injectFrameOutletData } from '../../core/frame/outlet-data';
 import { QueryErrorComponent } from '../../core/query-state/query-error.component';
@@ -162,6 +164,14 @@ export class JournalEntryFormComponent {
     text: new FormControl('', { nonNullable: true, validators: Validators.required }),
     location: new FormControl('', { nonNullable: true }),
     attachment: new FormControl('', { nonNullable: true }),
+  });
+
+  /**
+   * Whether the user has changed anything since the form opened: its date and time start at
+   * now, which is nothing the user would lose.
+   */
+  readonly hasUnsentInput = toSignal(this.entryForm.events.pipe(map(() => this.entryForm.dirty)), {
+    initialValue: this.entryForm.dirty,
   });
 
   readonly categoriesQuery = injectQuery(() => {

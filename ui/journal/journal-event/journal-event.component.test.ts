@@ -2,6 +2,7 @@ import { signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { MatDialog } from '@angular/material/dialog';
 import { MatSnackBar } from '@angular/material/snack-bar';
+import { By } from '@angular/platform-browser';
 import { provideRouter, ROUTER_OUTLET_DATA } from '@angular/router';
 import { provideTanStackQuery, QueryClient } from '@tanstack/angular-query-experimental';
 import { of } from 'rxjs';
@@ -11,6 +12,7 @@ import { formatDisplayName } from '../../core/user/user';
 import { EventService } from '../../operations/event.service';
 import { Journal, NewJournalEntry } from '../journal-records';
 import { JournalService } from '../journal.service';
+import { JournalEntryFormComponent } from '../journal-entry-form/journal-entry-form.component';
 import { JournalEventComponent } from './journal-event.component';
 
 const me = 1;
@@ -36,6 +38,7 @@ function screen(setup: Setup, eventID = '4') {
       if (setup.lockFails) throw new Error('409');
     }),
     unlock: vi.fn(async () => undefined),
+    getCategories: vi.fn(async () => ({ categories: [{ id: 1, name: 'Lage' }] })),
     createEntry: vi.fn(async () => {
       if (setup.entryFails) throw new Error('503');
     }),
@@ -139,6 +142,34 @@ describe('writing an entry', () => {
     await component.entryFormButton();
     expect(component.showForm()).toBe(formOpen);
     expect(service.lock.mock.calls).toEqual(locked ? [[9]] : []);
+  });
+});
+
+describe('unsent input', () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  it('is held only while the open form was changed, and no more once the entry is sent', async () => {
+    const { fixture, component } = screen({ holder: me });
+    const held = async () => {
+      fixture.detectChanges();
+      await fixture.whenStable();
+      return component.hasUnsentInput();
+    };
+    await vi.waitFor(async () => {
+      await fixture.whenStable();
+      expect(component.journalsQuery.isSuccess() && component.eventsQuery.isSuccess()).toBe(true);
+    });
+    expect(await held()).toBe(false);
+    component.showForm.set(true);
+    expect(await held()).toBe(false);
+
+    const form: JournalEntryFormComponent = fixture.debugElement.query(By.directive(JournalEntryFormComponent)).componentInstance;
+    form.entryForm.controls.text.setValue('Lage unverändert');
+    form.entryForm.controls.text.markAsDirty();
+    expect(await held()).toBe(true);
+
+    await component.saveForm(entry);
+    expect(await held()).toBe(false);
   });
 });
 

@@ -1,4 +1,4 @@
-import { ChangeDetectionStrategy, Component, computed, DestroyRef, inject, input, signal } from '@angular/core';
+import { ChangeDetectionStrategy, Component, computed, DestroyRef, inject, input, signal, viewChild } from '@angular/core';
 import { MatFabButton, MatIconButton } from '@angular/material/button';
 import { MatCard, MatCardContent, MatCardFooter } from '@angular/material/card';
 import { MatDialog } from '@angular/material/dialog';
@@ -13,6 +13,7 @@ import { firstValueFrom } from 'rxjs';
 import { injectFrameOutletData } from '../../core/frame/outlet-data';
 import { RefreshService } from '../../core/frame/refresh.service';
 import { TopGuardDirective } from '../../core/frame/top-guard.directive';
+import { HoldsUnsentInput } from '../../core/unsent-input/unsent-input';
 import { UserService } from '../../core/user/user.service';
 import { EventService } from '../../operations/event.service';
 import { ChangeLockDialogComponent, ChangeLockDialogData } from '../change-lock-dialog/change-lock-dialog.component';
@@ -217,7 +218,7 @@ const isReadableEventId = (eventId: number): boolean => Number.isFinite(eventId)
     }
   `,
 })
-export class JournalEventComponent {
+export class JournalEventComponent implements HoldsUnsentInput {
   private readonly journals = inject(JournalService);
   private readonly events = inject(EventService);
   private readonly users = inject(UserService);
@@ -239,6 +240,10 @@ export class JournalEventComponent {
   readonly showForm = signal(false);
   /** The id of the one entry whose text is shown in full; 0 for none. */
   readonly journalEntryTextCollapsed = signal(0);
+
+  private readonly entryForm = viewChild(JournalEntryFormComponent);
+  /** An open entry form that the user has changed; saving it closes it. */
+  readonly hasUnsentInput = computed(() => this.showForm() && (this.entryForm()?.hasUnsentInput() ?? false));
 
   readonly journalsQuery = injectQuery(() => ({
     ...this.journalQueryOptions(this.eventID()),

@@ -15,13 +15,14 @@ import { RefreshService } from '../../core/frame/refresh.service';
 import { TopGuardDirective } from '../../core/frame/top-guard.directive';
 import { QueryErrorComponent } from '../../core/query-state/query-error.component';
 import { QueryPendingComponent } from '../../core/query-state/query-pending.component';
+import { HoldsUnsentInput } from '../../core/unsent-input/unsent-input';
 import { RbacService } from '../../core/user/rbac.service';
 import { AlarmApiService } from '../alarm-api.service';
 import { EventService } from '../event.service';
 import { operationsQueryKeys } from '../query-keys';
 import { Alarm, Event, EventSeverity } from '../resources';
 import { AutoResizeDirective } from './auto-resize.directive';
-import { AlarmFormValue, buildAlarm } from './build-alarm';
+import { AlarmFormValue, buildAlarm, holdsInput } from './build-alarm';
 import { EventSeverityDropdownComponent } from './event-severity-dropdown.component';
 import { UnitGridComponent } from './unit-grid.component';
 import { groupUnits, UnitGroup } from './unit-groups';
@@ -119,7 +120,7 @@ function eventNamedOrChosen(form: AbstractControl): ValidationErrors | null {
                 <event-severity-dropdown
                   [eventSeverities]="severities"
                   [selectedSeverity]="formValue().selectedSeverity"
-                  (selectedSeverityChange)="alarmForm.controls.selectedSeverity.setValue($event)"
+                  (selectedSeverityChange)="chooseSeverity($event)"
                 />
               } @else {
                 <app-query-pending class="h-12 w-full" tone="surface-container-high" />
@@ -147,7 +148,7 @@ function eventNamedOrChosen(form: AbstractControl): ValidationErrors | null {
     }
   `,
 })
-export class AlarmUnitsComponent {
+export class AlarmUnitsComponent implements HoldsUnsentInput {
   private readonly rbac = inject(RbacService);
   private readonly alarmApi = inject(AlarmApiService);
   private readonly events = inject(EventService);
@@ -224,6 +225,9 @@ export class AlarmUnitsComponent {
     return wanted === '' ? events : events.filter((event) => event.name.toLowerCase().includes(wanted));
   });
 
+  /** Whatever the form holds is unsent: a sent alarm and a change of organisation empty it. */
+  readonly hasUnsentInput = computed(() => holdsInput(this.formValue()));
+
   protected readonly eventNameLength = computed(() => (this.formValue().newEventName ?? '').length);
   protected readonly alarmTextLength = computed(() => (this.formValue().alarmText ?? '').length);
 
@@ -252,6 +256,11 @@ export class AlarmUnitsComponent {
 
   isUnitSelected(unitId: number): boolean {
     return this.selectedUnitSet().has(unitId);
+  }
+
+  protected chooseSeverity(severity: EventSeverity | null): void {
+    this.alarmForm.controls.selectedSeverity.setValue(severity);
+    this.alarmForm.controls.selectedSeverity.markAsDirty();
   }
 
   setSelectedEventId(eventId: number | null): void {

@@ -1,5 +1,5 @@
 import { EventSeverity } from '../resources';
-import { AlarmFormValue, buildAlarm } from './build-alarm';
+import { AlarmFormValue, buildAlarm, holdsInput } from './build-alarm';
 
 const information: EventSeverity = { level: 0, name: 'Information', color: '#2196f3', icon: 'i' };
 const high: EventSeverity = { level: 3, name: 'Hoch', color: '#ff5722', icon: '3' };
@@ -69,5 +69,21 @@ describe('buildAlarm', () => {
     expect(built).toEqual(alarm);
     // The members go out in the order the service documents, with nothing left undefined.
     if (alarm) expect(JSON.stringify(built)).toBe(JSON.stringify(alarm));
+  });
+});
+
+describe('holdsInput', () => {
+  const empty: AlarmFormValue = { selectedUnits: [], newEventName: '', selectedEventId: null, selectedSeverity: null, alarmText: '' };
+  it.each([
+    { case: 'a new form', form: empty, holds: false },
+    { case: 'a form after a reset (every member null)', form: {}, holds: false },
+    { case: 'a chosen unit', form: { selectedUnits: [101] }, holds: true },
+    { case: 'units chosen and unchosen again', form: { selectedUnits: [] }, holds: false },
+    { case: 'an event name', form: { newEventName: 'Brand' }, holds: true },
+    { case: 'a chosen open event', form: { selectedEventId: 3 }, holds: true },
+    { case: 'a severity', form: { selectedSeverity: information }, holds: true },
+    { case: 'an alarm text of spaces, which would be sent', form: { alarmText: '  ' }, holds: true },
+  ])('$case: $holds', ({ form, holds }) => {
+    expect(holdsInput({ ...empty, ...form })).toBe(holds);
   });
 });

@@ -13,6 +13,20 @@ export interface AlarmFormValue {
 }
 
 /**
+ * Whether the form holds anything the user would lose by leaving: a chosen unit, an event,
+ * a severity or a text. Spaces count, as they are sent as typed; a form emptied by hand holds nothing.
+ */
+export function holdsInput(form: Partial<AlarmFormValue>): boolean {
+  return (
+    (form.selectedUnits?.length ?? 0) > 0 ||
+    (form.newEventName ?? '') !== '' ||
+    (form.selectedEventId ?? null) !== null ||
+    (form.selectedSeverity ?? null) !== null ||
+    (form.alarmText ?? '') !== ''
+  );
+}
+
+/**
  * The alarm request the form stands for, or undefined while it is incomplete or no
  * organisation is current. It joins the chosen open event, else it names a new one by the
  * field's text without surrounding spaces. The alarm text goes out exactly as typed.
