@@ -11,6 +11,7 @@
 #include "core/executor.hpp"
 #include "core/error.hpp"
 #include "core/shell_config.hpp"
+#include "core/timers.hpp"
 #include "host/file_handlers.hpp"
 #include "host/protection_key_source.hpp"
 #include "host/user_folders.hpp"
@@ -36,6 +37,8 @@ public:
     // Any thread.
     virtual Executor& main_loop() = 0;
     virtual Executor& workers() = 0;
+    // Any thread. Delays and debounces: the time runs on the main loop, not on a thread.
+    virtual Timers& timers() = 0;
     // Main loop only. Hands an address to the desktop's default program for its scheme,
     // without waiting for it: `done` runs on the main loop once the program has been started
     // or could not be (no program for the scheme, a program that fails to start).

@@ -46,6 +46,30 @@ using GCharPtr = GLibPtr<gchar, g_free>;
 using GStrvPtr = GLibPtr<gchar*, g_strfreev>;
 using GBytesPtr = GLibPtr<GBytes, g_bytes_unref>;
 
+// A source attached to a main context, owned: when its owner lets go, the source is destroyed
+// (it never dispatches again and its callback data is freed; one that is dispatching finishes
+// first) and released. Safe from any thread, and for a source that has removed itself already.
+struct GSourceDestroy {
+    void operator()(GSource* source) const
+    {
+        if (source) {
+            g_source_destroy(source);
+            g_source_unref(source);
+        }
+    }
+};
+using AttachedSource = std::unique_ptr<GSource, GSourceDestroy>;
+
+// Attaches a new source (the caller's reference, as g_timeout_source_new and its kind return
+// it) to the default main context, with its callback.
+inline AttachedSource attach_source(GSource* source, GSourceFunc callback, gpointer data,
+                                    GDestroyNotify destroy_data = nullptr)
+{
+    g_source_set_callback(source, callback, data, destroy_data);
+    g_source_attach(source, nullptr);
+    return AttachedSource(source);
+}
+
 // A signal connection that is disconnected when its owner goes away. It does not keep the
 // instance alive: a weak pointer learns when the instance is finalized first, and the
 // connection then has nothing left to disconnect.

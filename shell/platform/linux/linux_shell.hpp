@@ -19,6 +19,7 @@
 #include "platform/linux/gio_file_handlers.hpp"
 #include "platform/linux/gobject_ptr.hpp"
 #include "platform/linux/main_loop_executor.hpp"
+#include "platform/linux/main_loop_timers.hpp"
 #include "platform/linux/main_window.hpp"
 #include "platform/linux/navigation_policy.hpp"
 #include "platform/linux/secret_service_key_source.hpp"
@@ -73,6 +74,7 @@ public:
     bridge::EventBus& events() override { return events_; }
     Executor& main_loop() override { return main_loop_; }
     Executor& workers() override { return workers_; }
+    Timers& timers() override { return timers_; }
     void open_with_default_handler(const std::string& url, std::function<void(Result<void>)> done) override;
     void request_restart() override;
     void request_exit() override;
@@ -97,6 +99,7 @@ private:
 
     ShellConfig config_;
     MainLoopExecutor main_loop_;
+    MainLoopTimers timers_;
     WorkerPool workers_;
     bridge::Bridge bridge_;
     bridge::EventBus events_;

@@ -15,6 +15,7 @@
 #include "core/worker_pool.hpp"
 #include "host/service.hpp"
 #include "platform/xdg/xdg_user_folders.hpp"
+#include "support/thread_timers.hpp"
 
 namespace orvane::testing {
 
@@ -135,6 +136,7 @@ public:
     bridge::EventBus& events() override { return events_; }
     Executor& main_loop() override { return main_loop_; }
     Executor& workers() override { return workers_; }
+    Timers& timers() override { return timers_; }
     // Launches are held until the test finishes them with finish_launches(), the way the
     // desktop reports them later from the main loop.
     void open_with_default_handler(const std::string& url, std::function<void(Result<void>)> done) override
@@ -169,6 +171,7 @@ public:
     std::vector<std::string> scripts;
     QueueExecutor main_loop_;
     WorkerPool workers_{4};
+    ThreadTimers timers_; // gone before the workers, to which its tasks post
     bridge::Bridge bridge_;
     bridge::EventBus events_;
 };
