@@ -1,6 +1,9 @@
 #include "platform/linux/linux_shell.hpp"
 
+#include <csignal>
 #include <unistd.h>
+
+#include <glib-unix.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -116,7 +119,30 @@ int LinuxShell::run(int argc, char** argv)
 #endif
         arguments_.emplace_back(argv[i]);
     }
+    end_on_signals();
     return g_application_run(G_APPLICATION(application_.get()), argc, argv);
+}
+
+void LinuxShell::end_on_signals()
+{
+    end_signal_sources_ = {
+        attach_source(g_unix_signal_source_new(SIGTERM), &on_end_signal<SIGTERM>, this),
+        attach_source(g_unix_signal_source_new(SIGINT), &on_end_signal<SIGINT>, this),
+        attach_source(g_unix_signal_source_new(SIGHUP), &on_end_signal<SIGHUP>, this),
+    };
+}
+
+// Without a handler these signals end the process where it stands, and a change the page made
+// within the settings store's delay is lost. Handled on the main loop, the signal takes the
+// program's own way out: the exit handlers run (the stores are saved, the cookies written)
+// exactly as when the window is closed.
+template <int Signal>
+gboolean LinuxShell::on_end_signal(gpointer self)
+{
+    const char* name = Signal == SIGTERM ? "SIGTERM" : Signal == SIGINT ? "SIGINT" : "SIGHUP";
+    log::info("{} received: ending the program", name);
+    static_cast<LinuxShell*>(self)->request_exit();
+    return G_SOURCE_CONTINUE;
 }
 
 bool LinuxShell::has_window(std::string_view label) const

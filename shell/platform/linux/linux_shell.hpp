@@ -91,7 +91,11 @@ private:
     static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session, gpointer self);
     static WebKitWebView* on_automation_create_web_view(WebKitAutomationSession* session, gpointer self);
     static void on_active_changed(GObject* window, GParamSpec* property, gpointer self);
+    template <int Signal>
+    static gboolean on_end_signal(gpointer self);
 
+    // A session's logout, `kill`, a closed terminal and Ctrl+C end the program the usual way.
+    void end_on_signals();
     void open_main_window();
     void prepare_web_context();
     WebKitNetworkSession* automation_network_session() const;
@@ -127,6 +131,8 @@ private:
     std::array<SignalConnection, 3> application_connections_; // startup, command-line, shutdown
     SignalConnection automation_connection_;
     SignalConnection session_connection_;
+    // Last, so that no signal is handled while the rest goes.
+    std::array<AttachedSource, 3> end_signal_sources_; // SIGTERM, SIGINT, SIGHUP
 };
 
 } // namespace orvane::gtk
