@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -69,6 +70,41 @@ inline AttachedSource attach_source(GSource* source, GSourceFunc callback, gpoin
     g_source_attach(source, nullptr);
     return AttachedSource(source);
 }
+
+// Watches an object without keeping it alive: get() answers null once the object has been
+// disposed (a destroyed widget is), and `gone` runs then, once, so that what depends on the
+// object (a timer that uses it) can end with it. Main loop only; not movable, since GLib holds
+// its address until one of the two goes.
+template <typename T>
+class WeakObject {
+public:
+    explicit WeakObject(T* object, std::function<void()> gone = {}) : object_(object), gone_(std::move(gone))
+    {
+        if (object_)
+            g_object_weak_ref(G_OBJECT(object_), &WeakObject::on_disposed, this);
+    }
+    WeakObject(const WeakObject&) = delete;
+    WeakObject& operator=(const WeakObject&) = delete;
+    ~WeakObject()
+    {
+        if (object_)
+            g_object_weak_unref(G_OBJECT(object_), &WeakObject::on_disposed, this);
+    }
+
+    T* get() const { return object_; }
+
+private:
+    static void on_disposed(gpointer self, GObject*)
+    {
+        auto* watch = static_cast<WeakObject*>(self);
+        watch->object_ = nullptr;
+        if (auto gone = std::exchange(watch->gone_, {}))
+            gone();
+    }
+
+    T* object_;
+    std::function<void()> gone_;
+};
 
 // A signal connection that is disconnected when its owner goes away. It does not keep the
 // instance alive: a weak pointer learns when the instance is finalized first, and the

@@ -15,7 +15,7 @@
 #include "core/worker_pool.hpp"
 #include "host/service.hpp"
 #include "platform/xdg/xdg_user_folders.hpp"
-#include "support/thread_timers.hpp"
+#include "tests/support/thread_timers.hpp"
 
 namespace orvane::testing {
 
