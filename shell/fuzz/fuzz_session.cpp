@@ -101,6 +101,10 @@ public:
     {
         main_loop_.post([done = std::move(done)] { done({}); });
     }
+    void show_in_file_manager(const std::filesystem::path&, std::function<void(Result<void>)> done) override
+    {
+        main_loop_.post([done = std::move(done)] { done({}); });
+    }
     void request_restart() override {}
     void request_exit() override {}
     FileHandlers& file_handlers() override { return file_handlers_; }

@@ -43,6 +43,11 @@ public:
     // without waiting for it: `done` runs on the main loop once the program has been started
     // or could not be (no program for the scheme, a program that fails to start).
     virtual void open_with_default_handler(const std::string& url, std::function<void(Result<void>)> done) = 0;
+    // Main loop only. Shows an existing file or folder (an absolute path) selected in the
+    // desktop's file manager, or, where no file manager offers that, opens the folder that
+    // holds it with the desktop's default program. Does not wait for the program: `done` runs on
+    // the main loop once it has been asked, or with the reason why neither could be.
+    virtual void show_in_file_manager(const std::filesystem::path& item, std::function<void(Result<void>)> done) = 0;
     // Main loop only. Ends the program as usual and starts it again with the same arguments.
     virtual void request_restart() = 0;
     // Main loop only. Ends the program as usual (every exit handler runs), with exit code 0.

@@ -76,6 +76,7 @@ public:
     Executor& workers() override { return workers_; }
     Timers& timers() override { return timers_; }
     void open_with_default_handler(const std::string& url, std::function<void(Result<void>)> done) override;
+    void show_in_file_manager(const std::filesystem::path& item, std::function<void(Result<void>)> done) override;
     void request_restart() override;
     void request_exit() override;
     FileHandlers& file_handlers() override { return file_handlers_; }
@@ -100,6 +101,9 @@ private:
     void prepare_web_context();
     WebKitNetworkSession* automation_network_session() const;
     void add_window_operations();
+    // The launch context of the window, so that what starts appears on its display; null
+    // without a window.
+    GObjectPtr<GAppLaunchContext> launch_context() const;
 
     ShellConfig config_;
     MainLoopExecutor main_loop_;

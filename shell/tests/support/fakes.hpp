@@ -144,6 +144,12 @@ public:
         opened.push_back(url);
         pending_launches.push_back(std::move(done));
     }
+    // Held like the launches, and finished with them.
+    void show_in_file_manager(const std::filesystem::path& item, std::function<void(Result<void>)> done) override
+    {
+        shown.push_back(item);
+        pending_launches.push_back(std::move(done));
+    }
     void finish_launches(const Result<void>& outcome)
     {
         auto launches = std::move(pending_launches);
@@ -160,6 +166,7 @@ public:
 
     ShellConfig config_;
     std::vector<std::string> opened;
+    std::vector<std::filesystem::path> shown;
     std::vector<std::function<void(Result<void>)>> pending_launches;
     int restarts = 0;
     int exits = 0;
