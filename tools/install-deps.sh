@@ -22,6 +22,8 @@ debian_packages=(
   # the Debian package: build flags and library dependencies, the lint, the registration of
   # the desktop entry (gio shows it)
   dpkg-dev file lintian desktop-file-utils libglib2.0-bin
+  # GLib for Debian's Python: the end-to-end tests' stand-in file manager on the session bus
+  python3-gi
 )
 
 missing=()

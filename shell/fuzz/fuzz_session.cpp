@@ -82,7 +82,7 @@ std::optional<InputLine> line_of(const Json& message)
 class FuzzSession::Host final : public ServiceHost {
 public:
     Host(Executor& main_loop, Executor& call_workers, Executor& later)
-        : main_loop_(main_loop), later_(later), bridge_(bridge::PermissionSet::program(), main_loop, call_workers),
+        : main_loop_(main_loop), later_(later), timers_(later), bridge_(bridge::PermissionSet::program(), main_loop, call_workers),
           events_(main_loop)
     {
     }
@@ -95,8 +95,13 @@ public:
     bridge::EventBus& events() override { return events_; }
     Executor& main_loop() override { return main_loop_; }
     Executor& workers() override { return later_; }
+    Timers& timers() override { return timers_; }
     // The desktop reports a launch later, from the main loop.
     void open_with_default_handler(const std::string&, std::function<void(Result<void>)> done) override
+    {
+        main_loop_.post([done = std::move(done)] { done({}); });
+    }
+    void show_in_file_manager(const std::filesystem::path&, std::function<void(Result<void>)> done) override
     {
         main_loop_.post([done = std::move(done)] { done({}); });
     }
@@ -118,6 +123,7 @@ private:
     const std::vector<std::string> arguments_{"/usr/bin/tarnwell-orvane", "tarnwell-orvane://localhost/12/alarm"};
     Executor& main_loop_;
     Executor& later_;
+    QueuedTimers timers_;
     bridge::Bridge bridge_;
     bridge::EventBus events_;
 };

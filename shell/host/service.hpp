@@ -11,6 +11,7 @@
 #include "core/executor.hpp"
 #include "core/error.hpp"
 #include "core/shell_config.hpp"
+#include "core/timers.hpp"
 #include "host/file_handlers.hpp"
 #include "host/protection_key_source.hpp"
 #include "host/user_folders.hpp"
@@ -36,10 +37,17 @@ public:
     // Any thread.
     virtual Executor& main_loop() = 0;
     virtual Executor& workers() = 0;
+    // Any thread. Delays and debounces: the time runs on the main loop, not on a thread.
+    virtual Timers& timers() = 0;
     // Main loop only. Hands an address to the desktop's default program for its scheme,
     // without waiting for it: `done` runs on the main loop once the program has been started
     // or could not be (no program for the scheme, a program that fails to start).
     virtual void open_with_default_handler(const std::string& url, std::function<void(Result<void>)> done) = 0;
+    // Main loop only. Shows an existing file or folder (an absolute path) selected in the
+    // desktop's file manager, or, where no file manager offers that, opens the folder that
+    // holds it with the desktop's default program. Does not wait for the program: `done` runs on
+    // the main loop once it has been asked, or with the reason why neither could be.
+    virtual void show_in_file_manager(const std::filesystem::path& item, std::function<void(Result<void>)> done) = 0;
     // Main loop only. Ends the program as usual and starts it again with the same arguments.
     virtual void request_restart() = 0;
     // Main loop only. Ends the program as usual (every exit handler runs), with exit code 0.

@@ -215,16 +215,23 @@ void HttpClientService::send(const CallContext& call, bridge::AnyThreadReply rep
 void HttpClientService::read_body(const CallContext& call, bridge::AnyThreadReply reply)
 {
     auto args = call.args.get<ReadBodyArgs>();
-    auto response = call.page.handles().take<HttpResponse>(args.rid.value);
+    auto response = call.page.handles().get<HttpResponse>(args.rid.value);
     if (!response)
         return reply(invalid_handle(args.rid));
+    if (!response->claim_body())
+        return reply(refuse("the body of response " + std::to_string(args.rid.value) + " is being read already"));
 
-    // The sink holds the response, whose end would stop the transfer, until the body ends.
-    response->body().deliver_to([response, page = call.page_ref, channel = args.stream_channel.value,
-                                 reply](BodyPiece piece) {
-        if (!piece)
+    // The handle stays while the body arrives, so that cancel finds it; the end of the body,
+    // or its failure, consumes it. The sink holds the response, whose end would stop the
+    // transfer, until then.
+    response->body().deliver_to([response, page = call.page_ref, rid = args.rid.value,
+                                 channel = args.stream_channel.value, reply](BodyPiece piece) {
+        if (!piece) {
+            page->handles().close(rid);
             return reply(refuse(piece.error()));
+        }
         if (!*piece) {
+            page->handles().close(rid);
             page->send(channel, bridge::RawBytes{{1}});
             return reply(bridge::answer());
         }
@@ -237,10 +244,12 @@ void HttpClientService::read_body(const CallContext& call, bridge::AnyThreadRepl
 Answer HttpClientService::cancel(const CallContext& call)
 {
     auto rid = call.args.get<RequestArgs>().rid;
-    auto request = call.page.handles().get<HttpRequest>(rid.value);
-    if (!request)
+    if (auto request = call.page.handles().get<HttpRequest>(rid.value))
+        request->cancel();
+    else if (auto response = call.page.handles().get<HttpResponse>(rid.value))
+        response->cancel();
+    else
         return invalid_handle(rid);
-    request->cancel();
     return bridge::answer();
 }
 

@@ -52,11 +52,13 @@
 //                 → null, once the whole body went to the channel as raw bytes: each piece as
 //                   its bytes followed by one byte 0, then the single byte 1 ([1] alone for an
 //                   empty body). Fails, without the final [1], when the transfer fails. The
-//                   response handle is gone afterwards.
+//                   response handle stays while the body arrives and is gone afterwards; a
+//                   second read of the same body is refused.
 //
-// "http:cancel"   {rid: request handle}
-//                 → null. The pending or next send of that request fails with
-//                   "Request canceled".
+// "http:cancel"   {rid: request handle or response handle}
+//                 → null. For a request: its pending or next send fails with
+//                   "Request canceled". For a response: its transfer stops, and a read of
+//                   its body fails with "Request canceled" (a body that has ended stays so).
 //
 // An unknown handle fails with "resource id <rid> is invalid"; arguments of another shape
 // than above (a handle that is no whole number, a header that is no pair of strings, ...)

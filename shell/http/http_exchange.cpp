@@ -19,6 +19,14 @@ HttpResponse::~HttpResponse()
         engine->abort(transfer_, "the response was closed");
 }
 
+void HttpResponse::cancel()
+{
+    if (!transfer_ || body_->ended())
+        return;
+    if (auto engine = engine_.lock())
+        engine->abort(transfer_, std::string(request_canceled));
+}
+
 HttpRequest::HttpRequest(PreparedRequest prepared, std::weak_ptr<TransferEngine> engine)
     : prepared_(std::move(prepared)), engine_(std::move(engine))
 {

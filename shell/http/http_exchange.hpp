@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,12 +31,17 @@ class HttpResponse {
     const ResponseHead& head() const { return head_; }
     ResponseStream& body() { return *body_; }
     bool set_cookies() const { return transfer_ && transfer_->set_cookies(); }
+    // True for the first caller only: a body is read once.
+    bool claim_body() { return !body_claimed_.exchange(true); }
+    // Stops the transfer of a body that has not ended: the body fails with "Request canceled".
+    void cancel();
 
   private:
     ResponseHead head_;
     std::shared_ptr<ResponseStream> body_;
     std::shared_ptr<Transfer> transfer_; // null for a response made without the network
     std::weak_ptr<TransferEngine> engine_;
+    std::atomic<bool> body_claimed_ = false;
 };
 
 // A prepared request: sent once, cancellable until its response's head has arrived.

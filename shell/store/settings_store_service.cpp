@@ -22,6 +22,7 @@ Result<void> SettingsStoreService::start(ServiceHost& host)
     if (!data_folder_)
         data_folder_ = [&folders = host.user_folders()] { return folders.folder(UserFolder::settings); };
     workers_ = &host.workers();
+    timers_ = &host.timers();
     handles_ = &host.bridge().app_handles();
     add_operations(host.bridge());
     return {};
@@ -34,8 +35,11 @@ void SettingsStoreService::on_exit()
     std::vector<std::shared_ptr<Store>> open_stores;
     {
         std::lock_guard lock(mutex_);
+        // Also a store whose handle the page has closed while its save was still waiting:
+        // the main loop that would have run that save ends now.
         for (const auto& [path, registered] : registry_)
-            if (auto store = handles_->get<Store>(registered.handle))
+            if (auto store = registered.store.lock();
+                store && (handles_->get<Store>(registered.handle) || store->has_pending_save()))
                 open_stores.push_back(std::move(store));
     }
     for (const auto& store : open_stores)
@@ -81,7 +85,7 @@ std::shared_ptr<Store> SettingsStoreService::registered_locked(const fs::path& p
 
 Result<bridge::Handle> SettingsStoreService::open(std::string_view path, const OpenOptions& options)
 {
-    if (!handles_ || !workers_)
+    if (!handles_ || !workers_ || !timers_)
         return fail(ErrorKind::internal, "the settings store is not started");
     auto resolved = resolve(path);
     if (!resolved)
@@ -100,7 +104,7 @@ Result<bridge::Handle> SettingsStoreService::open(std::string_view path, const O
         return registry_.at(*resolved).handle;
     }
 
-    auto store = Store::create(*resolved, options.settings, *workers_, writer_);
+    auto store = Store::create(*resolved, options.settings, *workers_, *timers_, writer_);
     if (!options.create_new)
         store->reload();
     bridge::Handle handle = handles_->add(store);
@@ -147,6 +151,9 @@ void from_json(const Json& json, AutoSave& out)
     auto milliseconds = bridge::whole_number(json);
     if (!milliseconds)
         throw bridge::ArgumentError("must be true, false or a number of milliseconds");
+    if (std::chrono::milliseconds(*milliseconds) > longest_page_auto_save_delay)
+        throw bridge::ArgumentError("must be at most " + std::to_string(longest_page_auto_save_delay.count()) +
+                                    " milliseconds, not " + std::to_string(*milliseconds));
     out.delay = std::chrono::milliseconds(*milliseconds);
 }
 

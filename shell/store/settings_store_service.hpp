@@ -21,8 +21,12 @@ struct OpenOptions {
     bool create_new = false;
 };
 
+// The longest auto-save delay the page may ask for. A change waits that long for its file, and
+// a crash within the wait loses it: beyond a minute a delay protects nothing worth that risk.
+inline constexpr std::chrono::milliseconds longest_page_auto_save_delay{60'000};
+
 // The options of "store:open" as the page gives them: {autoSave?: true (the default delay),
-// false (no auto-save) or milliseconds, createNew?: boolean}.
+// false (no auto-save) or milliseconds up to longest_page_auto_save_delay, createNew?: boolean}.
 void from_json(const Json& json, OpenOptions& options);
 
 // The settings-store service: the open stores by file path, their page operations
@@ -38,7 +42,8 @@ public:
 
     std::string_view name() const override { return "settings-store"; }
     Result<void> start(ServiceHost& host) override;
-    // Saves every open store; a failure is logged and the next store is saved all the same.
+    // Saves every open store, and a closed one whose save still waits; a failure is logged and
+    // the next store is saved all the same.
     void on_exit() override;
 
     // Any thread, after start().
@@ -67,6 +72,7 @@ private:
     DataFolder data_folder_;
     const FileWriter writer_;
     Executor* workers_ = nullptr;
+    Timers* timers_ = nullptr;
     bridge::HandleTable* handles_ = nullptr;
 
     mutable std::mutex mutex_; // the registry; taken before a store's own lock

@@ -11,8 +11,6 @@ namespace orvane::store {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 std::optional<Entries> read_file_entries(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -49,22 +47,24 @@ void log_save_failure(const std::filesystem::path& path, const Error& error)
     log::error("failed to save store {:?} with error {:?}", path.string(), error.message);
 }
 
-// A delayed save's signals: a change restarts the wait, an explicit save cancels it.
+// One wait for a delayed save. A change replaces it with a new one, which restarts the wait;
+// its timer goes with it, and a save that it handed to the workers already finds that it is no
+// longer the pending one.
 struct Store::PendingSave {
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool restart = false;
-    bool cancelled = false;
+    Timer timer;
 };
 
 std::shared_ptr<Store> Store::create(std::filesystem::path path, StoreSettings settings, Executor& workers,
-                                     FileWriter writer)
+                                     Timers& timers, FileWriter writer)
 {
-    return std::shared_ptr<Store>(new Store(std::move(path), std::move(settings), workers, std::move(writer)));
+    return std::shared_ptr<Store>(
+        new Store(std::move(path), std::move(settings), workers, timers, std::move(writer)));
 }
 
-Store::Store(std::filesystem::path path, StoreSettings settings, Executor& workers, FileWriter writer)
-    : path_(std::move(path)), settings_(std::move(settings)), workers_(workers), writer_(std::move(writer)),
+Store::Store(std::filesystem::path path, StoreSettings settings, Executor& workers, Timers& timers,
+             FileWriter writer)
+    : path_(std::move(path)), settings_(std::move(settings)), workers_(workers), timers_(timers),
+      writer_(std::move(writer)),
       entries_(settings_.defaults.value_or(Entries{}))
 {
 }
@@ -192,14 +192,7 @@ void Store::save_and_log_locked()
 void Store::cancel_pending_locked()
 {
     std::lock_guard lock(pending_mutex_);
-    if (!pending_)
-        return;
-    {
-        std::lock_guard signal(pending_->mutex);
-        pending_->cancelled = true;
-    }
-    pending_->wake.notify_one();
-    pending_.reset();
+    pending_.reset(); // its timer with it
 }
 
 void Store::changed()
@@ -210,53 +203,33 @@ void Store::changed()
         save_and_log_locked();
         return;
     }
+    auto pending = std::make_shared<PendingSave>();
+    // The timer's task only hands the save to the workers: the file is written there, and
+    // the time runs on the timers, so a wait of any length holds no worker. The task keeps
+    // the store until then: a store whose handle the page closes still saves its last change.
+    pending->timer = timers_.start(*settings_.auto_save, [store = shared_from_this(), waiting = std::weak_ptr(pending),
+                                                          &workers = workers_] {
+        workers.post([store, waiting] {
+            if (auto still_waiting = waiting.lock())
+                store->run_delayed_save(still_waiting);
+        });
+    });
     std::lock_guard lock(pending_mutex_);
-    if (pending_) {
-        {
-            std::lock_guard signal(pending_->mutex);
-            pending_->restart = true;
-        }
-        pending_->wake.notify_one();
-        return;
-    }
-    pending_ = std::make_shared<PendingSave>();
-    workers_.post([self = shared_from_this(), pending = pending_] { self->run_delayed_save(pending); });
+    pending_ = std::move(pending); // a wait that was running ends with its timer
 }
 
 void Store::run_delayed_save(const std::shared_ptr<PendingSave>& pending)
 {
-    const auto delay = *settings_.auto_save;
-    for (;;) {
-        {
-            std::unique_lock lock(pending->mutex);
-            auto deadline = Clock::now() + delay;
-            for (;;) {
-                if (pending->cancelled)
-                    return;
-                if (pending->restart) {
-                    pending->restart = false;
-                    deadline = Clock::now() + delay;
-                }
-                if (pending->wake.wait_until(lock, deadline) == std::cv_status::timeout && !pending->restart &&
-                    !pending->cancelled)
-                    break;
-            }
-        }
-        // The locks in their usual order: a change or a save that got in first has either
-        // restarted this wait or cancelled it, and one that comes later sees no pending save.
-        std::lock_guard store_lock(mutex_);
-        {
-            std::lock_guard lock(pending_mutex_);
-            if (pending_ != pending)
-                return;
-            std::lock_guard signal(pending->mutex);
-            if (pending->restart)
-                continue;
-            pending_.reset();
-        }
-        save_and_log_locked();
-        return;
+    // The locks in their usual order: a change or a save that got in first has replaced or
+    // dropped this wait, and one that comes later sees no pending save.
+    std::lock_guard store_lock(mutex_);
+    {
+        std::lock_guard lock(pending_mutex_);
+        if (pending_ != pending)
+            return;
+        pending_.reset();
     }
+    save_and_log_locked();
 }
 
 } // namespace orvane::store

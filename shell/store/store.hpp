@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -14,6 +13,7 @@
 
 #include "core/executor.hpp"
 #include "core/json.hpp"
+#include "core/timers.hpp"
 #include "core/error.hpp"
 
 namespace orvane::store {
@@ -46,10 +46,11 @@ void log_save_failure(const std::filesystem::path& path, const Error& error);
 // whole of each operation, including the file write of a save.
 class Store : public std::enable_shared_from_this<Store> {
 public:
-    // Starts from a copy of the defaults; reload() lays the file over them. Delayed saves
-    // run on `workers`, which must outlive every pending save and must not run tasks inline.
+    // Starts from a copy of the defaults; reload() lays the file over them. A delayed save
+    // waits on `timers`, without a thread, and then writes on `workers`, which must outlive
+    // the store and must not run tasks inline.
     static std::shared_ptr<Store> create(std::filesystem::path path, StoreSettings settings, Executor& workers,
-                                         FileWriter writer = atomic_file_writer());
+                                         Timers& timers, FileWriter writer = atomic_file_writer());
 
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
@@ -82,7 +83,7 @@ public:
 private:
     struct PendingSave;
 
-    Store(std::filesystem::path path, StoreSettings settings, Executor& workers, FileWriter writer);
+    Store(std::filesystem::path path, StoreSettings settings, Executor& workers, Timers& timers, FileWriter writer);
 
     // The callers hold mutex_.
     void changed();
@@ -90,12 +91,14 @@ private:
     void save_and_log_locked();
     void cancel_pending_locked();
 
-    // Runs on a worker: waits out the delay, restarting it on every change, then saves.
+    // Runs on a worker once the delay of `pending` has run out: saves, unless a later change
+    // or a save has replaced or cancelled it meanwhile.
     void run_delayed_save(const std::shared_ptr<PendingSave>& pending);
 
     const std::filesystem::path path_;
     const StoreSettings settings_;
     Executor& workers_;
+    Timers& timers_;
     const FileWriter writer_;
 
     mutable std::mutex mutex_;

@@ -1,7 +1,9 @@
 #include "system/url_opener_service.hpp"
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "bridge/arguments.hpp"
 #include "core/external_address.hpp"
@@ -22,6 +24,32 @@ void from_json(const Json& args, OpenUrlArgs& out)
     bridge::read_optional(args, "with", out.with);
 }
 
+struct RevealArgs {
+    std::string path;
+};
+
+void from_json(const Json& args, RevealArgs& out)
+{
+    bridge::read_required(args, "path", out.path);
+}
+
+// A file manager is handed only what names an existing file or folder on its own: nothing
+// relative to a folder the page cannot see, nothing that the desktop would have to guess at.
+Result<std::filesystem::path> item_to_reveal(const std::string& given)
+{
+    const std::filesystem::path path(given);
+    if (given.find('\0') != std::string::npos || !path.is_absolute())
+        return fail(ErrorKind::invalid_argument, "reveal_item_in_dir needs an absolute path, not " + Json(given).dump());
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(path, error);
+    if (error || !std::filesystem::exists(status))
+        return fail(ErrorKind::not_found,
+                    Json(given).dump() + " does not exist" + (error && error != std::errc::no_such_file_or_directory
+                                                                  ? " (" + error.message() + ")"
+                                                                  : ""));
+    return path.lexically_normal();
+}
+
 } // namespace
 
 Result<void> UrlOpenerService::start(ServiceHost& host)
@@ -39,6 +67,19 @@ Result<void> UrlOpenerService::start(ServiceHost& host)
             return reply(bridge::refuse("opening with a named program is not supported"));
         host.open_with_default_handler(*address, [reply = std::move(reply)](Result<void> opened) {
             reply(opened ? bridge::answer() : bridge::Answer(bridge::refuse(opened.error())));
+        });
+    });
+    // The path is looked at on a worker (a stat can hang on a dead network mount); the file
+    // manager is asked from the main loop.
+    host.bridge().add_async("opener:reveal_item_in_dir", [&host](const bridge::CallContext& call,
+                                                                  bridge::AnyThreadReply reply) {
+        auto item = item_to_reveal(call.args.get<RevealArgs>().path);
+        if (!item)
+            return reply(bridge::refuse(item.error()));
+        host.main_loop().post([&host, item = std::move(*item), reply = std::move(reply)] {
+            host.show_in_file_manager(item, [reply](Result<void> shown) {
+                reply(shown ? bridge::answer() : bridge::Answer(bridge::refuse(shown.error())));
+            });
         });
     });
     return {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -45,6 +46,65 @@ using GErrorPtr = GLibPtr<GError, g_error_free>;
 using GCharPtr = GLibPtr<gchar, g_free>;
 using GStrvPtr = GLibPtr<gchar*, g_strfreev>;
 using GBytesPtr = GLibPtr<GBytes, g_bytes_unref>;
+
+// A source attached to a main context, owned: when its owner lets go, the source is destroyed
+// (it never dispatches again and its callback data is freed; one that is dispatching finishes
+// first) and released. Safe from any thread, and for a source that has removed itself already.
+struct GSourceDestroy {
+    void operator()(GSource* source) const
+    {
+        if (source) {
+            g_source_destroy(source);
+            g_source_unref(source);
+        }
+    }
+};
+using AttachedSource = std::unique_ptr<GSource, GSourceDestroy>;
+
+// Attaches a new source (the caller's reference, as g_timeout_source_new and its kind return
+// it) to the default main context, with its callback.
+inline AttachedSource attach_source(GSource* source, GSourceFunc callback, gpointer data,
+                                    GDestroyNotify destroy_data = nullptr)
+{
+    g_source_set_callback(source, callback, data, destroy_data);
+    g_source_attach(source, nullptr);
+    return AttachedSource(source);
+}
+
+// Watches an object without keeping it alive: get() answers null once the object has been
+// disposed (a destroyed widget is), and `gone` runs then, once, so that what depends on the
+// object (a timer that uses it) can end with it. Main loop only; not movable, since GLib holds
+// its address until one of the two goes.
+template <typename T>
+class WeakObject {
+public:
+    explicit WeakObject(T* object, std::function<void()> gone = {}) : object_(object), gone_(std::move(gone))
+    {
+        if (object_)
+            g_object_weak_ref(G_OBJECT(object_), &WeakObject::on_disposed, this);
+    }
+    WeakObject(const WeakObject&) = delete;
+    WeakObject& operator=(const WeakObject&) = delete;
+    ~WeakObject()
+    {
+        if (object_)
+            g_object_weak_unref(G_OBJECT(object_), &WeakObject::on_disposed, this);
+    }
+
+    T* get() const { return object_; }
+
+private:
+    static void on_disposed(gpointer self, GObject*)
+    {
+        auto* watch = static_cast<WeakObject*>(self);
+        watch->object_ = nullptr;
+        if (auto gone = std::exchange(watch->gone_, {}))
+            gone();
+    }
+
+    T* object_;
+    std::function<void()> gone_;
+};
 
 // A signal connection that is disconnected when its owner goes away. It does not keep the
 // instance alive: a weak pointer learns when the instance is finalized first, and the

@@ -1,6 +1,9 @@
 #include "platform/linux/linux_shell.hpp"
 
+#include <csignal>
 #include <unistd.h>
+
+#include <glib-unix.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -116,7 +119,30 @@ int LinuxShell::run(int argc, char** argv)
 #endif
         arguments_.emplace_back(argv[i]);
     }
+    end_on_signals();
     return g_application_run(G_APPLICATION(application_.get()), argc, argv);
+}
+
+void LinuxShell::end_on_signals()
+{
+    end_signal_sources_ = {
+        attach_source(g_unix_signal_source_new(SIGTERM), &on_end_signal<SIGTERM>, this),
+        attach_source(g_unix_signal_source_new(SIGINT), &on_end_signal<SIGINT>, this),
+        attach_source(g_unix_signal_source_new(SIGHUP), &on_end_signal<SIGHUP>, this),
+    };
+}
+
+// Without a handler these signals end the process where it stands, and a change the page made
+// within the settings store's delay is lost. Handled on the main loop, the signal takes the
+// program's own way out: the exit handlers run (the stores are saved, the cookies written)
+// exactly as when the window is closed.
+template <int Signal>
+gboolean LinuxShell::on_end_signal(gpointer self)
+{
+    const char* name = Signal == SIGTERM ? "SIGTERM" : Signal == SIGINT ? "SIGINT" : "SIGHUP";
+    log::info("{} received: ending the program", name);
+    static_cast<LinuxShell*>(self)->request_exit();
+    return G_SOURCE_CONTINUE;
 }
 
 bool LinuxShell::has_window(std::string_view label) const
@@ -210,18 +236,79 @@ void on_launched(GObject*, GAsyncResult* result, gpointer data)
     launch->done({});
 }
 
+// The launch's outcome arrives on the main loop; the callbacks need nothing of the shell,
+// so a launch that finishes while the program ends touches no freed object.
+void launch_default_for_uri(std::string url, GAppLaunchContext* context, std::function<void(Result<void>)> done)
+{
+    auto* launch = new PendingLaunch{std::move(url), std::move(done)};
+    g_app_info_launch_default_for_uri_async(launch->url.c_str(), context, nullptr, on_launched, launch);
+}
+
+// How long the file manager may take to answer; one that D-Bus starts first needs a moment.
+constexpr int file_manager_timeout_ms = 10'000;
+
+struct PendingReveal {
+    std::filesystem::path item;
+    GObjectPtr<GAppLaunchContext> context;
+    std::function<void(Result<void>)> done;
+};
+
+std::string file_uri(const std::filesystem::path& path)
+{
+    auto file = adopt(g_file_new_for_path(path.c_str()));
+    GCharPtr uri(g_file_get_uri(file.get()));
+    return uri.get();
+}
+
+// Without a file manager that shows items (none on the bus, or one that fails), the folder
+// that holds the item opens with the desktop's default program for folders.
+void open_containing_folder(std::unique_ptr<PendingReveal> reveal)
+{
+    auto folder = reveal->item.has_parent_path() ? reveal->item.parent_path() : reveal->item;
+    launch_default_for_uri(file_uri(folder), reveal->context.get(), std::move(reveal->done));
+}
+
+void on_items_shown(GObject* bus, GAsyncResult* result, gpointer data)
+{
+    std::unique_ptr<PendingReveal> reveal(static_cast<PendingReveal*>(data));
+    GError* raw_error = nullptr;
+    GLibPtr<GVariant, g_variant_unref> answer(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &raw_error));
+    GErrorPtr error(raw_error);
+    if (answer)
+        return reveal->done({});
+    log::info("no file manager showed {} ({}); opening its folder instead", reveal->item.string(),
+              error ? error->message : "no answer");
+    open_containing_folder(std::move(reveal));
+}
+
 } // namespace
 
 void LinuxShell::open_with_default_handler(const std::string& url, std::function<void(Result<void>)> done)
 {
-    GObjectPtr<GAppLaunchContext> context;
-    if (main_window_ && main_window_->alive())
-        context = adopt(G_APP_LAUNCH_CONTEXT(
-            gdk_display_get_app_launch_context(gtk_widget_get_display(GTK_WIDGET(main_window_->window())))));
-    // The launch's outcome arrives on the main loop; the callback needs nothing of the shell,
-    // so a launch that finishes while the program ends touches no freed object.
-    g_app_info_launch_default_for_uri_async(url.c_str(), context.get(), nullptr, on_launched,
-                                            new PendingLaunch{url, std::move(done)});
+    launch_default_for_uri(url, launch_context().get(), std::move(done));
+}
+
+// The desktop's file manager interface: ShowItems selects the items in their folders, in a
+// window of the file manager that the desktop brings to the front.
+void LinuxShell::show_in_file_manager(const std::filesystem::path& item, std::function<void(Result<void>)> done)
+{
+    auto reveal = std::make_unique<PendingReveal>(PendingReveal{item, launch_context(), std::move(done)});
+    GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application_.get()));
+    if (!bus)
+        return open_containing_folder(std::move(reveal));
+    const std::string uri = file_uri(item);
+    const gchar* uris[] = {uri.c_str(), nullptr};
+    g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                           "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
+                           G_DBUS_CALL_FLAGS_NONE, file_manager_timeout_ms, nullptr, &on_items_shown, reveal.release());
+}
+
+GObjectPtr<GAppLaunchContext> LinuxShell::launch_context() const
+{
+    if (!main_window_ || !main_window_->alive())
+        return nullptr;
+    return adopt(G_APP_LAUNCH_CONTEXT(
+        gdk_display_get_app_launch_context(gtk_widget_get_display(GTK_WIDGET(main_window_->window())))));
 }
 
 void LinuxShell::request_restart()

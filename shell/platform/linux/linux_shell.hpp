@@ -19,6 +19,7 @@
 #include "platform/linux/gio_file_handlers.hpp"
 #include "platform/linux/gobject_ptr.hpp"
 #include "platform/linux/main_loop_executor.hpp"
+#include "platform/linux/main_loop_timers.hpp"
 #include "platform/linux/main_window.hpp"
 #include "platform/linux/navigation_policy.hpp"
 #include "platform/linux/secret_service_key_source.hpp"
@@ -73,7 +74,9 @@ public:
     bridge::EventBus& events() override { return events_; }
     Executor& main_loop() override { return main_loop_; }
     Executor& workers() override { return workers_; }
+    Timers& timers() override { return timers_; }
     void open_with_default_handler(const std::string& url, std::function<void(Result<void>)> done) override;
+    void show_in_file_manager(const std::filesystem::path& item, std::function<void(Result<void>)> done) override;
     void request_restart() override;
     void request_exit() override;
     FileHandlers& file_handlers() override { return file_handlers_; }
@@ -89,14 +92,22 @@ private:
     static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session, gpointer self);
     static WebKitWebView* on_automation_create_web_view(WebKitAutomationSession* session, gpointer self);
     static void on_active_changed(GObject* window, GParamSpec* property, gpointer self);
+    template <int Signal>
+    static gboolean on_end_signal(gpointer self);
 
+    // A session's logout, `kill`, a closed terminal and Ctrl+C end the program the usual way.
+    void end_on_signals();
     void open_main_window();
     void prepare_web_context();
     WebKitNetworkSession* automation_network_session() const;
     void add_window_operations();
+    // The launch context of the window, so that what starts appears on its display; null
+    // without a window.
+    GObjectPtr<GAppLaunchContext> launch_context() const;
 
     ShellConfig config_;
     MainLoopExecutor main_loop_;
+    MainLoopTimers timers_;
     WorkerPool workers_;
     bridge::Bridge bridge_;
     bridge::EventBus events_;
@@ -124,6 +135,8 @@ private:
     std::array<SignalConnection, 3> application_connections_; // startup, command-line, shutdown
     SignalConnection automation_connection_;
     SignalConnection session_connection_;
+    // Last, so that no signal is handled while the rest goes.
+    std::array<AttachedSource, 3> end_signal_sources_; // SIGTERM, SIGINT, SIGHUP
 };
 
 } // namespace orvane::gtk

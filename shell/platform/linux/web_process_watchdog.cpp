@@ -36,14 +36,22 @@ std::string current_uri(WebKitWebView* view)
 // ping would start a new one.
 enum class Phase { watching, restart_pending, given_up };
 
+// The timers live no longer than the view: a window that is destroyed takes its view, and a
+// tick or a restart due after that finds neither. Both belong to this state and use it as their
+// data, so neither outlives it.
 struct WebProcessWatchdog::State : std::enable_shared_from_this<WebProcessWatchdog::State> {
     State(WebKitWebView* web_view, GaveUp gave_up_handler, Timing ping_timing)
-        : view(web_view), gave_up(std::move(gave_up_handler)), timing(ping_timing), deadline(ping_timing.deadline),
-          budget(ping_timing.restarts)
+        : gave_up(std::move(gave_up_handler)), timing(ping_timing), deadline(ping_timing.deadline),
+          budget(ping_timing.restarts), view(web_view, [this] { stop_timers(); })
     {
     }
 
-    WebKitWebView* view;
+    void stop_timers()
+    {
+        tick.reset();
+        restart_timer.reset();
+    }
+
     GaveUp gave_up;
     Timing timing;
     PingDeadline deadline;
@@ -53,7 +61,10 @@ struct WebProcessWatchdog::State : std::enable_shared_from_this<WebProcessWatchd
     guint64 ping_generation = 0;
     std::string reload_uri; // set while the watchdog replaces a hung web process
     std::string restart_uri; // the address to load again once the web process has failed
-    guint restart_timer = 0;
+    AttachedSource tick;
+    AttachedSource restart_timer;
+    // Last: it stops the timers when the view goes, and is itself gone before them.
+    WeakObject<WebKitWebView> view;
 
     void forget_ping()
     {
@@ -70,57 +81,54 @@ struct WebProcessWatchdog::Ping {
 WebProcessWatchdog::WebProcessWatchdog(WebKitWebView* view, GaveUp gave_up, Timing timing)
     : state_(std::make_shared<State>(view, std::move(gave_up), timing))
 {
-    timer_ = g_timeout_add(timing.interval_ms, &WebProcessWatchdog::on_tick, state_.get());
+    state_->tick = attach_source(g_timeout_source_new(timing.interval_ms), &WebProcessWatchdog::on_tick, state_.get());
     terminated_connection_ = SignalConnection(
         view, g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_terminated), state_.get()));
 }
 
-WebProcessWatchdog::~WebProcessWatchdog()
-{
-    if (timer_)
-        g_source_remove(timer_);
-    if (state_->restart_timer)
-        g_source_remove(state_->restart_timer);
-}
+WebProcessWatchdog::~WebProcessWatchdog() = default;
 
 void WebProcessWatchdog::retry()
 {
     auto& state = *state_;
-    if (state.restart_timer) {
-        g_source_remove(state.restart_timer);
-        state.restart_timer = 0;
-    }
+    state.restart_timer.reset();
+    WebKitWebView* view = state.view.get();
+    if (!view)
+        return;
     state.budget.reset();
     state.phase = Phase::watching;
     state.forget_ping();
-    std::string uri = state.restart_uri.empty() ? current_uri(state.view) : state.restart_uri;
+    std::string uri = state.restart_uri.empty() ? current_uri(view) : state.restart_uri;
     log::info("trying the page again at the user's request: loading {}", loggable_address(uri));
     if (!uri.empty())
-        webkit_web_view_load_uri(state.view, uri.c_str());
+        webkit_web_view_load_uri(view, uri.c_str());
 }
 
 gboolean WebProcessWatchdog::on_tick(gpointer data)
 {
     auto* state = static_cast<State*>(data);
-    if (state->phase != Phase::watching || !webkit_web_view_get_uri(state->view))
+    WebKitWebView* view = state->view.get();
+    if (!view)
+        return G_SOURCE_REMOVE;
+    if (state->phase != Phase::watching || !webkit_web_view_get_uri(view))
         return G_SOURCE_CONTINUE; // no web process meant to run, or nothing loaded yet
     gint64 now = g_get_monotonic_time();
     if (state->ping_sent_at != 0) {
         auto waited = std::chrono::microseconds(now - state->ping_sent_at);
         if (waited < state->deadline.current())
             return G_SOURCE_CONTINUE;
-        state->reload_uri = current_uri(state->view);
+        state->reload_uri = current_uri(view);
         log::warn("the page has not answered for {} ms; restarting its web process and loading {} again",
                   state->deadline.current().count(), loggable_address(state->reload_uri));
         state->deadline.missed();
         state->forget_ping();
-        webkit_web_view_terminate_web_process(state->view);
+        webkit_web_view_terminate_web_process(view);
         return G_SOURCE_CONTINUE;
     }
     state->ping_sent_at = now;
     // The answer comes back with the generation it was sent in; the state may be gone by then.
     auto* generation = new Ping{state->weak_from_this(), state->ping_generation};
-    webkit_web_view_evaluate_javascript(state->view, "0", -1, nullptr, nullptr, nullptr, &on_answer, generation);
+    webkit_web_view_evaluate_javascript(view, "0", -1, nullptr, nullptr, nullptr, &on_answer, generation);
     return G_SOURCE_CONTINUE;
 }
 
@@ -141,9 +149,10 @@ void WebProcessWatchdog::on_answer(GObject* view, GAsyncResult* result, gpointer
 gboolean WebProcessWatchdog::on_restart_due(gpointer data)
 {
     auto* state = static_cast<State*>(data);
-    state->restart_timer = 0;
+    state->restart_timer.reset(); // removed as it returns; its callback runs to the end
     state->phase = Phase::watching;
-    webkit_web_view_load_uri(state->view, state->restart_uri.c_str());
+    if (WebKitWebView* view = state->view.get())
+        webkit_web_view_load_uri(view, state->restart_uri.c_str());
     return G_SOURCE_REMOVE;
 }
 
@@ -178,7 +187,8 @@ void WebProcessWatchdog::on_terminated(WebKitWebView* view, WebKitWebProcessTerm
               reason_name(reason), loggable_address(uri), decision.delay.count(), decision.restarts,
               state->timing.restarts.restarts_per_window);
     state->phase = Phase::restart_pending;
-    state->restart_timer = g_timeout_add(static_cast<guint>(decision.delay.count()), &on_restart_due, state);
+    state->restart_timer =
+        attach_source(g_timeout_source_new(static_cast<guint>(decision.delay.count())), &on_restart_due, state);
 }
 
 } // namespace orvane::gtk

@@ -61,7 +61,6 @@ private:
     static void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer state);
 
     std::shared_ptr<State> state_;
-    guint timer_ = 0;
     SignalConnection terminated_connection_;
 };
 

@@ -15,6 +15,7 @@
 #include "core/worker_pool.hpp"
 #include "host/service.hpp"
 #include "platform/xdg/xdg_user_folders.hpp"
+#include "tests/support/thread_timers.hpp"
 
 namespace orvane::testing {
 
@@ -135,11 +136,18 @@ public:
     bridge::EventBus& events() override { return events_; }
     Executor& main_loop() override { return main_loop_; }
     Executor& workers() override { return workers_; }
+    Timers& timers() override { return timers_; }
     // Launches are held until the test finishes them with finish_launches(), the way the
     // desktop reports them later from the main loop.
     void open_with_default_handler(const std::string& url, std::function<void(Result<void>)> done) override
     {
         opened.push_back(url);
+        pending_launches.push_back(std::move(done));
+    }
+    // Held like the launches, and finished with them.
+    void show_in_file_manager(const std::filesystem::path& item, std::function<void(Result<void>)> done) override
+    {
+        shown.push_back(item);
         pending_launches.push_back(std::move(done));
     }
     void finish_launches(const Result<void>& outcome)
@@ -158,6 +166,7 @@ public:
 
     ShellConfig config_;
     std::vector<std::string> opened;
+    std::vector<std::filesystem::path> shown;
     std::vector<std::function<void(Result<void>)>> pending_launches;
     int restarts = 0;
     int exits = 0;
@@ -169,6 +178,7 @@ public:
     std::vector<std::string> scripts;
     QueueExecutor main_loop_;
     WorkerPool workers_{4};
+    ThreadTimers timers_; // gone before the workers, to which its tasks post
     bridge::Bridge bridge_;
     bridge::EventBus events_;
 };

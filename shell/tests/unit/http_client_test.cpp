@@ -473,6 +473,33 @@ TEST_F(HttpClientTest, CancelStopsASendThatIsWaitingForTheServer)
     EXPECT_EQ(error_of(client.finish(sending)), "Request canceled");
 }
 
+TEST_F(HttpClientTest, CancelStopsABodyThatIsBeingRead)
+{
+    // The head promises 100 bytes, ten come, and then the server goes quiet.
+    auto rid = client.prepare(request(url("/stall-body")));
+    auto sent = client.call("http:send", {{"rid", json_of(rid)}});
+    ASSERT_TRUE(sent) << sent.error().message;
+    const Json response = json_of(sent)["rid"];
+    const bridge::CallbackId channel = 900;
+    auto reading = client.start("http:read_body", {{"rid", response}, {"streamChannel", channel}});
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (client.page().messages(channel).empty() && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(client.page().messages(channel).empty()) << "the first bytes never came";
+
+    Answer twice;
+    client.read_body(response, &twice);
+    EXPECT_EQ(error_of(twice), "the body of response " + response.dump() + " is being read already");
+
+    auto canceled = client.call("http:cancel", {{"rid", response}});
+    EXPECT_TRUE(canceled) << error_of(canceled);
+    EXPECT_EQ(error_of(client.finish(reading)), "Request canceled") << "not the stall limit's end";
+    EXPECT_NE(client.page().messages(channel).back(), Bytes{1});
+    EXPECT_EQ(error_of(client.call("http:cancel", {{"rid", response}})),
+              "resource id " + response.dump() + " is invalid")
+        << "the failed read consumed the response";
+}
+
 TEST_F(HttpClientTest, ExitEndsTheSendsThatAreStillWaiting)
 {
     // A peer that never answers the TLS handshake: libcurl alone would wait out its

@@ -92,15 +92,20 @@ class StoreTest : public ::testing::Test {
 protected:
     std::shared_ptr<Store> make_store(StoreSettings settings, std::string name = "store.json")
     {
-        return Store::create(folder / name, std::move(settings), *workers, writes.writer());
+        return Store::create(folder / name, std::move(settings), *workers, timers, writes.writer());
     }
 
     // Waits until every delayed save has ended; no store may change afterwards.
-    void drain() { workers.reset(); }
+    void drain()
+    {
+        EXPECT_TRUE(timers.wait_until_idle(10s)) << "a delayed save still waits";
+        workers.reset();
+    }
 
     TempFolder folder;
     WriteLog writes;
     std::optional<WorkerPool> workers{std::in_place, 2};
+    testing::ThreadTimers timers; // gone before the workers, to which its tasks post
 };
 
 TEST_F(StoreTest, ABurstOfChangesIsWrittenOnceADelayAfterTheLastChange)
@@ -122,6 +127,31 @@ TEST_F(StoreTest, ABurstOfChangesIsWrittenOnceADelayAfterTheLastChange)
     EXPECT_LT(all[0].at - second, 3s);
     EXPECT_EQ(all[0].bytes, "{\n  \"a\": 1,\n  \"b\": \"two\"\n}");
     EXPECT_EQ(read_text(folder / "store.json"), all[0].bytes);
+}
+
+TEST_F(StoreTest, ADelayedSaveWaitsWithoutHoldingAWorker)
+{
+    // More stores waiting for their saves than there are workers.
+    std::vector<std::shared_ptr<Store>> stores;
+    for (int i = 0; i < 5; ++i) {
+        stores.push_back(make_store({.defaults = std::nullopt, .auto_save = longest_page_auto_save_delay},
+                                    "waiting-" + std::to_string(i) + ".json"));
+        stores.back()->set("a", i);
+    }
+    std::mutex mutex;
+    std::condition_variable ran_cv;
+    bool ran = false;
+    workers->post([&] {
+        std::lock_guard lock(mutex);
+        ran = true;
+        ran_cv.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(ran_cv.wait_for(lock, 5s, [&] { return ran; })) << "the workers are all waiting for saves";
+    lock.unlock();
+    for (const auto& store : stores)
+        EXPECT_TRUE(store->has_pending_save());
+    EXPECT_TRUE(writes.all().empty());
 }
 
 TEST_F(StoreTest, AnExplicitSaveWritesAtOnceAndCancelsThePendingSave)
@@ -248,7 +278,7 @@ TEST_F(StoreTest, AFailedDelayedSaveIsLoggedWithThePathAndTheError)
 {
     CapturedLog log;
     auto store = Store::create(folder / "store.json", {.defaults = std::nullopt, .auto_save = 10ms}, *workers,
-                               writes.writer([](const fs::path&, std::string_view) -> Result<void> {
+                               timers, writes.writer([](const fs::path&, std::string_view) -> Result<void> {
                                    return fail(ErrorKind::io, "disk \"full\"");
                                }));
     store->set("a", 1);
@@ -374,6 +404,17 @@ TEST_F(SettingsStoreServiceTest, ExitSavesEveryStoreAndGoesOnAfterAFailure)
               "failed to save store \"" + (folder / "a.json").string() + "\" with error \"read-only\"\n");
 }
 
+TEST_F(SettingsStoreServiceTest, ExitSavesAStoreThatThePageClosedWhileItsSaveWaited)
+{
+    Json handle = ok("store:open", {{"path", "closed.json"}, {"options", {{"autoSave", 60000}}}});
+    ok("store:set", {{"rid", handle}, {"key", "last"}, {"value", "change"}});
+    ASSERT_TRUE(host.bridge().app_handles().close(handle.get<bridge::Handle>()));
+    EXPECT_TRUE(writes.all().empty());
+
+    service.on_exit();
+    EXPECT_EQ(read_text(folder / "closed.json"), "{\n  \"last\": \"change\"\n}");
+}
+
 TEST_F(SettingsStoreServiceTest, PageOperations)
 {
     Json open_args = {{"path", "store.json"}, {"options", {{"autoSave", false}}}};
@@ -410,6 +451,23 @@ TEST_F(SettingsStoreServiceTest, PageOperations)
     auto unknown = call("store:get", {{"rid", 999999}, {"key", "k"}});
     ASSERT_TRUE(unknown && !*unknown);
     EXPECT_EQ(unknown->error().message, "store resource id 999999 not found");
+}
+
+TEST_F(SettingsStoreServiceTest, StoresWaitingForTheirSavesLeaveTheWorkersToThePage)
+{
+    // The test host has four workers; each of these stores waits the longest delay the page
+    // may ask for.
+    std::vector<Json> handles;
+    for (int i = 0; i < 6; ++i) {
+        Json handle = ok("store:open", {{"path", "slow-" + std::to_string(i) + ".json"},
+                                        {"options", {{"autoSave", longest_page_auto_save_delay.count()}}}});
+        ok("store:set", {{"rid", handle}, {"key", "a"}, {"value", i}});
+        handles.push_back(handle);
+    }
+    auto started = Clock::now();
+    EXPECT_EQ(ok("store:get", {{"rid", handles.front()}, {"key", "a"}}), Json::parse("[0, true]"));
+    EXPECT_LT(Clock::now() - started, 5s);
+    EXPECT_TRUE(writes.all().empty()) << "every save still waits for its time";
 }
 
 TEST_F(SettingsStoreServiceTest, AnExplicitSaveReportsItsErrorToThePage)

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "support/fakes.hpp"
+#include "support/temp_folder.hpp"
 #include "system/os_info_service.hpp"
 #include "system/process_service.hpp"
 #include "system/url_opener_service.hpp"
@@ -109,6 +112,74 @@ TEST(UrlOpener, AnswersWithTheOutcomeOfTheLaunch)
         else
             EXPECT_TRUE(**answer) << what;
     }
+}
+
+// Calls an operation that answers from the workers: runs the main loop until it has answered,
+// for at most 5 s, finishing the desktop's launches with `launch` as they come.
+std::optional<bridge::Answer> call_from_workers(testing::TestHost& host, std::string command, Json args,
+                                                const Result<void>& launch = {})
+{
+    auto result = std::make_shared<std::optional<bridge::Answer>>();
+    host.bridge().call({std::move(command), std::move(args), "tarnwell://localhost/"},
+                       std::make_shared<testing::FakePage>(), [result](bridge::Answer answer) { *result = std::move(answer); });
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         !*result && std::chrono::steady_clock::now() < deadline;) {
+        host.main_loop_.run_all();
+        host.finish_launches(launch);
+        if (!*result)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return *result;
+}
+
+TEST(UrlOpener, RevealsOnlyAnExistingItemNamedByAnAbsolutePath)
+{
+    testing::TempFolder folder;
+    testing::write_text(folder / "Bericht über den Einsatz.txt", "Einsatz");
+    std::filesystem::create_directory(folder / "sub");
+    const std::string missing = (folder / "gibt es nicht.txt").string();
+    struct Case {
+        std::string path;
+        std::optional<std::string> refusal; // none: shown
+        std::filesystem::path shown = {};
+    };
+    const Case cases[] = {
+        {(folder / "Bericht über den Einsatz.txt").string(), std::nullopt, folder / "Bericht über den Einsatz.txt"},
+        {folder.path().string(), std::nullopt, folder.path()},
+        {(folder / "sub/../Bericht über den Einsatz.txt").string(), std::nullopt, folder / "Bericht über den Einsatz.txt"},
+        {"Downloads/bericht.txt", "reveal_item_in_dir needs an absolute path, not \"Downloads/bericht.txt\""},
+        {"", "reveal_item_in_dir needs an absolute path, not \"\""},
+        {missing, Json(missing).dump() + " does not exist"},
+        {std::string("/etc/passwd\0.txt", 16), "reveal_item_in_dir needs an absolute path, not \"/etc/passwd\\u0000.txt\""},
+    };
+    for (const auto& [path, refusal, shown] : cases) {
+        SCOPED_TRACE(path);
+        testing::TestHost host;
+        UrlOpenerService service;
+        ASSERT_TRUE(service.start(host));
+        auto answer = call_from_workers(host, "opener:reveal_item_in_dir", {{"path", path}});
+        ASSERT_TRUE(answer);
+        if (refusal) {
+            ASSERT_FALSE(*answer);
+            EXPECT_EQ(answer->error().message, *refusal);
+            EXPECT_TRUE(host.shown.empty()) << "nothing reached the desktop";
+        } else {
+            EXPECT_TRUE(*answer) << answer->error().message;
+            EXPECT_EQ(host.shown, std::vector<std::filesystem::path>{shown});
+        }
+    }
+}
+
+TEST(UrlOpener, PassesOnWhyTheDesktopCouldNotRevealAnItem)
+{
+    testing::TempFolder folder;
+    testing::TestHost host;
+    UrlOpenerService service;
+    ASSERT_TRUE(service.start(host));
+    auto answer = call_from_workers(host, "opener:reveal_item_in_dir", {{"path", folder.path().string()}},
+                                    fail(ErrorKind::platform, "no program handles this address"));
+    ASSERT_TRUE(answer && !*answer);
+    EXPECT_EQ(answer->error().message, "no program handles this address");
 }
 
 TEST(OsInfo, PutsReadOnlyValuesOnThePageAndAnswersTheQueries)

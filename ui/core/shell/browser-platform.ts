@@ -25,6 +25,10 @@ export class BrowserPlatform implements Platform {
     return nothingToEnd;
   }
 
+  async onWindowBlur(): Promise<Unsubscribe> {
+    return nothingToEnd;
+  }
+
   async onDeepLink(): Promise<Unsubscribe> {
     return nothingToEnd;
   }

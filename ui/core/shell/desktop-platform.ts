@@ -9,8 +9,9 @@ import { openUrl } from './url-opener';
 
 /** The shell event that carries links of the program's URL scheme: a list of URL strings. */
 const deepLinkEvent = 'deep-link://new-url';
-/** The shell event that reports the program's window gaining focus. */
+/** The shell events that report the program's window gaining and losing the focus. */
 const windowFocusEvent = 'window://focus';
+const windowBlurEvent = 'window://blur';
 
 /** The user interface inside the desktop program, over the program's bridge. */
 export class DesktopPlatform implements Platform {
@@ -44,6 +45,10 @@ export class DesktopPlatform implements Platform {
 
   onWindowFocus(handler: () => void): Promise<Unsubscribe> {
     return listen(windowFocusEvent, () => handler(), 'main');
+  }
+
+  onWindowBlur(handler: () => void): Promise<Unsubscribe> {
+    return listen(windowBlurEvent, () => handler(), 'main');
   }
 
   onDeepLink(handler: (link: string) => void): Promise<Unsubscribe> {

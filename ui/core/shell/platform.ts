@@ -102,6 +102,12 @@ export interface Platform {
    * hears of it once for all queries (`provideQueryWindowFocus`).
    */
   onWindowFocus(handler: () => void): Promise<Unsubscribe>;
+  /**
+   * Calls `handler` whenever the program's window loses the keyboard focus: the user works in
+   * another window, and the query cache counts the page as in the background. A browser
+   * reports nothing here, as the cache by itself only follows the page's visibility there.
+   */
+  onWindowBlur(handler: () => void): Promise<Unsubscribe>;
   /** Calls `handler` with every link of the program's scheme handed to the program; never in a browser. */
   onDeepLink(handler: (link: string) => void): Promise<Unsubscribe>;
 }

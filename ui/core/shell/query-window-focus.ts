@@ -4,7 +4,7 @@ import { focusManager } from '@tanstack/angular-query-experimental';
 import { PLATFORM, Platform, Unsubscribe } from './platform';
 
 /** The part of the query cache's focus manager that decides where focus news come from. */
-export type FocusSource = Pick<typeof focusManager, 'setEventListener'>;
+export type FocusSource = Pick<typeof focusManager, 'setEventListener' | 'setFocused'>;
 
 /**
  * Lets every query of the cache re-read when the window regains focus, in the program as in a
@@ -13,6 +13,8 @@ export type FocusSource = Pick<typeof focusManager, 'setEventListener'>;
  * that through the platform instead. So the cache hears the window's focus from all three:
  * the program's window event, the page window's "focus" and "visibilitychange". Where two of
  * them come together, the cache does not start a second read while the first is running.
+ * While the program's window has lost the focus, the cache counts the page as in the
+ * background, until one of the three reports the focus back.
  */
 export function provideQueryWindowFocus(): EnvironmentProviders {
   return provideEnvironmentInitializer(() => {
@@ -29,13 +31,30 @@ export function provideQueryWindowFocus(): EnvironmentProviders {
  */
 export function feedWindowFocus(manager: FocusSource, platform: Platform, page: Window): void {
   manager.setEventListener((focused) => {
-    // Without an argument the manager itself decides: focused unless the page is hidden.
-    const regained = () => focused();
+    let inBackground = false;
+    const regained = () => {
+      if (!inBackground) {
+        // Without an argument the manager itself decides: focused unless the page is hidden.
+        focused();
+        return;
+      }
+      // Back to the manager's own judgement, which tells every query of the change.
+      inBackground = false;
+      manager.setFocused(undefined);
+    };
+    const lost = () => {
+      inBackground = true;
+      focused(false);
+    };
     const stopPage = listenToPage(page, regained);
-    const stopProgram = followProgramWindow(platform, regained);
+    const stopGained = followProgramWindow((handler) => platform.onWindowFocus(handler), regained, 'focus');
+    const stopLost = followProgramWindow((handler) => platform.onWindowBlur(handler), lost, 'blur');
     return () => {
       stopPage();
-      stopProgram();
+      stopGained();
+      stopLost();
+      // The next listener starts from the page's own state, not from a loss this one heard.
+      if (inBackground) manager.setFocused(undefined);
     };
   });
 }
@@ -51,20 +70,24 @@ function listenToPage(page: Window, handler: () => void): () => void {
 }
 
 /**
- * The program's window focus. The subscription is made asynchronously; when it is ended before
- * it has been made, it is ended as soon as it has.
+ * One of the program's window focus events. The subscription is made asynchronously; when it is
+ * ended before it has been made, it is ended as soon as it has.
  */
-function followProgramWindow(platform: Platform, handler: () => void): () => void {
+function followProgramWindow(
+  subscribe: (handler: () => void) => Promise<Unsubscribe>,
+  handler: () => void,
+  event: 'focus' | 'blur',
+): () => void {
   let ended = false;
   let stop: Unsubscribe | undefined;
   const end = (unsubscribe: Unsubscribe) =>
-    unsubscribe().catch((error: unknown) => console.error('Failed to end the window focus subscription:', error));
-  platform.onWindowFocus(handler).then(
+    unsubscribe().catch((error: unknown) => console.error(`Failed to end the window ${event} subscription:`, error));
+  subscribe(handler).then(
     (unsubscribe) => {
       if (ended) void end(unsubscribe);
       else stop = unsubscribe;
     },
-    (error: unknown) => console.error('Failed to follow the window focus:', error),
+    (error: unknown) => console.error(`Failed to follow the window ${event}:`, error),
   );
   return () => {
     ended = true;

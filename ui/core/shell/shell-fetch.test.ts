@@ -137,22 +137,50 @@ describe('shellFetch cancellation', () => {
     expect(shell.argsOf('http:cancel')).toEqual({ rid: 7 });
   });
 
-  it('fails the body stream when the signal aborts after the answer arrived', async () => {
-    const controller = new AbortController();
-    const shell = new FakeBridge({
+  /** A shell whose response body sends one chunk and then nothing more. */
+  function shellStallingTheBody(): FakeBridge {
+    const shell: FakeBridge = new FakeBridge({
       'http:prepare': () => 7,
       'http:send': () => sent(200),
       'http:read_body': (args) => {
         shell.sendOnChannel(args, 65, 0);
         return new Promise(() => undefined); // the rest of the body never comes
       },
+      'http:cancel': () => null,
     });
+    return shell;
+  }
+
+  it('fails the body stream and stops the transfer when the signal aborts while the body is read', async () => {
+    const controller = new AbortController();
+    const shell = shellStallingTheBody();
 
     const response = await shellFetch('https://app.example.org/', { signal: controller.signal });
     const reader = response.body!.getReader();
     expect(await reader.read()).toEqual({ done: false, value: new Uint8Array([65]) });
     controller.abort();
     await expect(reader.read()).rejects.toThrowError(new Error('Request cancelled'));
+    expect(shell.argsOf('http:cancel')).toEqual({ rid: 21 });
+  });
+
+  it('stops the transfer when the reader cancels the body', async () => {
+    const shell = shellStallingTheBody();
+
+    const response = await shellFetch('https://app.example.org/');
+    const reader = response.body!.getReader();
+    expect(await reader.read()).toEqual({ done: false, value: new Uint8Array([65]) });
+    await reader.cancel();
+    expect(shell.argsOf('http:cancel')).toEqual({ rid: 21 });
+  });
+
+  it('leaves a body that has ended alone when the signal aborts afterwards', async () => {
+    const controller = new AbortController();
+    const shell = shellAnswering(200, [[65, 0], [1]]);
+
+    const response = await shellFetch('https://app.example.org/', { signal: controller.signal });
+    expect(await response.text()).toBe('A');
+    controller.abort();
+    expect(shell.commands()).not.toContain('http:cancel');
   });
 });
 

@@ -97,10 +97,13 @@ function headerList(headers: HeadersInit | undefined): HeaderPair[] {
 
 /**
  * The response body as the shell sends it over a channel once the stream starts. An abort
- * fails the stream at once, so a reader never waits for a message that may never come.
+ * fails the stream at once, so a reader never waits for a message that may never come, and
+ * stops the shell's transfer, which would otherwise go on to its end for nobody. A reader that
+ * cancels the stream stops it as well.
  */
 function bodyStream(responseId: number, signal: AbortSignal | undefined): ReadableStream<Uint8Array> {
   let stopReading: () => void = () => undefined;
+  const stopTransfer = () => void call('http:cancel', { rid: responseId }).catch(() => undefined);
   return new ReadableStream<Uint8Array>({
     start(controller) {
       const channel = new ShellChannel<Uint8Array>();
@@ -115,8 +118,16 @@ function bodyStream(responseId: number, signal: AbortSignal | undefined): Readab
         finish();
         controller.error(error);
       };
-      const abort = () => fail(cancelled());
-      stopReading = finish;
+      const abort = () => {
+        if (finished) return;
+        stopTransfer();
+        fail(cancelled());
+      };
+      stopReading = () => {
+        if (finished) return;
+        stopTransfer();
+        finish();
+      };
 
       channel.onmessage = (message) => {
         if (finished) return;

@@ -49,6 +49,7 @@ export class FakePlatform implements Platform {
 
   private readonly answer: (request: FakeRequest) => Response | Promise<Response>;
   private readonly focusHandlers = new Set<() => void>();
+  private readonly blurHandlers = new Set<() => void>();
   private readonly linkHandlers = new Set<(link: string) => void>();
 
   constructor(options: FakePlatformOptions = {}) {
@@ -77,6 +78,10 @@ export class FakePlatform implements Platform {
     return this.subscribe(this.focusHandlers, handler);
   }
 
+  onWindowBlur(handler: () => void): Promise<Unsubscribe> {
+    return this.subscribe(this.blurHandlers, handler);
+  }
+
   onDeepLink(handler: (link: string) => void): Promise<Unsubscribe> {
     return this.subscribe(this.linkHandlers, handler);
   }
@@ -86,14 +91,19 @@ export class FakePlatform implements Platform {
     for (const handler of this.focusHandlers) handler();
   }
 
+  /** The program's window loses the focus to another window. */
+  blurWindow(): void {
+    for (const handler of this.blurHandlers) handler();
+  }
+
   /** The program receives a link of its scheme. */
   handOverLink(link: string): void {
     for (const handler of this.linkHandlers) handler(link);
   }
 
-  /** How many window-focus and deep-link subscriptions are active. */
-  get subscriptions(): { focus: number; deepLinks: number } {
-    return { focus: this.focusHandlers.size, deepLinks: this.linkHandlers.size };
+  /** How many window-focus, window-blur and deep-link subscriptions are active. */
+  get subscriptions(): { focus: number; blur: number; deepLinks: number } {
+    return { focus: this.focusHandlers.size, blur: this.blurHandlers.size, deepLinks: this.linkHandlers.size };
   }
 
   private async subscribe<T>(handlers: Set<T>, handler: T): Promise<Unsubscribe> {
