@@ -1,6 +1,7 @@
 import { ChangeDetectionStrategy, Component, computed, DestroyRef, inject, signal } from '@angular/core';
 import { TestbedHarnessEnvironment } from '@angular/cdk/testing/testbed';
 import { TestBed } from '@angular/core/testing';
+import { MatMenuHarness } from '@angular/material/menu/testing';
 import { MatSelectHarness } from '@angular/material/select/testing';
 import { provideNoopAnimations } from '@angular/platform-browser/animations';
 import { provideRouter, Router } from '@angular/router';
@@ -32,6 +33,10 @@ class ScreenComponent {
     inject(RefreshService).onRefresh(inject(DestroyRef), () => ScreenComponent.refreshAction());
   }
 }
+
+/** A screen without a refresh action. */
+@Component({ changeDetection: ChangeDetectionStrategy.OnPush, template: '<p class="screen">Ohne Aktualisierung</p>' })
+class PlainScreenComponent {}
 
 interface Setup {
   organizations?: () => Promise<Organization[]>;
@@ -75,6 +80,7 @@ async function open(address: string, setup: Setup = {}) {
           children: [
             { path: 'dashboard', component: ScreenComponent },
             { path: 'journal', component: ScreenComponent },
+            { path: 'plain', component: PlainScreenComponent },
             // A screen that keeps the user, as one with unsent input does when the user stays.
             { path: 'form', component: ScreenComponent, canDeactivate: [() => false] },
           ],
@@ -88,6 +94,7 @@ async function open(address: string, setup: Setup = {}) {
       { provide: RbacService, useValue: { rolesUnavailable: signal(setup.rolesUnavailable ?? false) } },
     ],
   });
+  const auth = TestBed.inject(AuthService);
   const harness = await RouterTestingHarness.create();
   const frame = await harness.navigateByUrl(address, AuthenticatedComponent);
   const router = TestBed.inject(Router);
@@ -98,7 +105,7 @@ async function open(address: string, setup: Setup = {}) {
     await harness.fixture.whenStable();
   };
   await settle();
-  return { frame, router, element, harness, getOrganizations, userService, settle };
+  return { frame, router, element, harness, getOrganizations, userService, settle, auth };
 }
 
 const text = (element: HTMLElement) => element.textContent?.replace(/\s+/g, ' ') ?? '';
@@ -269,5 +276,36 @@ describe('AuthenticatedComponent toolbar and drawer', () => {
     expect(signalled).not.toHaveBeenCalled();
     finish();
     await vi.waitFor(() => expect(signalled).toHaveBeenCalledTimes(1));
+  });
+
+  it('the reload control runs the refresh of the screen shown, and offers nothing on a screen without one', async () => {
+    const refreshAction = vi.fn(() => Promise.resolve());
+    ScreenComponent.refreshAction = refreshAction;
+    const { router, element, settle } = await open('/7/dashboard');
+    const reload = () => element.querySelector<HTMLButtonElement>('button[aria-label="Aktualisieren"]')!;
+    expect(reload().getAttribute('aria-disabled')).not.toBe('true');
+    reload().click();
+    await vi.waitFor(() => expect(refreshAction).toHaveBeenCalledOnce());
+
+    await router.navigateByUrl('/7/plain');
+    await settle();
+    expect(reload().getAttribute('aria-disabled')).toBe('true');
+    reload().click();
+    await settle();
+    expect(refreshAction).toHaveBeenCalledOnce();
+  });
+});
+
+describe('AuthenticatedComponent user menu', () => {
+  it('opens from a real button and signs out with "Ausloggen"', async () => {
+    const { harness, auth } = await open('/7/dashboard');
+    const trigger = await TestbedHarnessEnvironment.loader(harness.fixture).getHarness(MatMenuHarness.with({ selector: '[aria-label="Benutzermenü"]' }));
+    // A button of its own: Enter and Space open the menu, which the keyboard can then walk.
+    expect(await (await trigger.host()).getProperty<string>('tagName')).toBe('BUTTON');
+    await trigger.open();
+    const items = await trigger.getItems();
+    expect(await Promise.all(items.map((item) => item.getText()))).toEqual(['faceLena Lorenz', 'logoutAusloggen']);
+    await items[1].click();
+    expect(auth.logout).toHaveBeenCalledOnce();
   });
 });

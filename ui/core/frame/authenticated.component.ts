@@ -8,6 +8,7 @@ import { MatDivider, MatListItemIcon, MatListItemTitle, MatNavList, MatListItem 
 import { MatMenu, MatMenuItem, MatMenuTrigger } from '@angular/material/menu';
 import { MatSelect } from '@angular/material/select';
 import { MatSidenav, MatSidenavContainer, MatSidenavContent } from '@angular/material/sidenav';
+import { MatTooltip } from '@angular/material/tooltip';
 import { ActivatedRoute, RouterLink, RouterLinkActive, RouterOutlet } from '@angular/router';
 import { injectQuery } from '@tanstack/angular-query-experimental';
 import { NgxPullToRefreshComponent } from 'ngx-pull-to-refresh';
@@ -34,8 +35,8 @@ type StartState = 'choosing' | 'ready' | 'no-organization' | 'user-unavailable' 
 
 /**
  * The frame around every screen of an organisation: navigation drawer, toolbar with the
- * organisation switcher and the user menu, and a pull-to-refresh container around the
- * screen. It chooses the organisation when the address names none and hands its screens the
+ * organisation switcher, the reload control and the user menu, and a pull-to-refresh
+ * container around the screen. It chooses the organisation when the address names none and hands its screens the
  * current organisation as outlet data and its own `RefreshService`.
  */
 @Component({
@@ -62,6 +63,7 @@ type StartState = 'choosing' | 'ready' | 'no-organization' | 'user-unavailable' 
     MatMenuItem,
     MatMenuTrigger,
     MatDivider,
+    MatTooltip,
     NgxPullToRefreshComponent,
     AvatarComponent,
     QueryPendingComponent,
@@ -99,6 +101,32 @@ type StartState = 'choosing' | 'ready' | 'no-organization' | 'user-unavailable' 
     }
     .switcher {
       width: 100%;
+    }
+    /* The avatar is the whole button; only the focus ring shows that it is one. */
+    .user-menu-button {
+      display: flex;
+      padding: 0;
+      border: 0;
+      border-radius: 50%;
+      background: none;
+      cursor: pointer;
+    }
+    .user-menu-button:focus-visible {
+      outline: 3px solid var(--mat-sys-primary);
+      outline-offset: 2px;
+    }
+    .turning {
+      animation: turning 1s linear infinite;
+    }
+    @keyframes turning {
+      to {
+        transform: rotate(360deg);
+      }
+    }
+    @media (prefers-reduced-motion: reduce) {
+      .turning {
+        animation: none;
+      }
     }
     @media (min-width: 40rem) {
       .switcher {
@@ -157,16 +185,26 @@ type StartState = 'choosing' | 'ready' | 'no-organization' | 'user-unavailable' 
             }
           </div>
           <span class="flex-1"></span>
-          <avatar
-            class="mr-2"
-            role="button"
-            tabindex="0"
-            [attr.aria-label]="userSlug() + ' – Benutzermenü'"
-            [userSlug]="userSlug()"
-            [userAvatarURL]="avatarUrl()"
-            [showStatus]="false"
+          <button
+            mat-icon-button
+            type="button"
+            aria-label="Aktualisieren"
+            matTooltip="Aktualisieren"
+            [disabled]="!canRefresh()"
+            disabledInteractive
+            [attr.aria-busy]="refreshing()"
+            (click)="reload()"
+          >
+            <mat-icon [class.turning]="refreshing()">refresh</mat-icon>
+          </button>
+          <button
+            type="button"
+            class="user-menu-button mr-2"
+            aria-label="Benutzermenü"
             [matMenuTriggerFor]="userMenu"
-          />
+          >
+            <avatar [userSlug]="userSlug()" [userAvatarURL]="avatarUrl()" [showStatus]="false" />
+          </button>
           <mat-menu #userMenu="matMenu" xPosition="before">
             <button mat-menu-item type="button">
               <mat-icon>face</mat-icon>
@@ -230,6 +268,8 @@ export class AuthenticatedComponent {
   readonly avatarUrl = computed(() => this.userService.loggedInUser()?.avatarURL ?? '');
   readonly outletData = computed<FrameOutletData>(() => ({ currentOrgaId: this.currentOrgaId() }));
   readonly refreshEnabled = this.refreshService.enabled;
+  protected readonly canRefresh = this.refreshService.hasRefreshAction;
+  protected readonly refreshing = this.refreshService.refreshing;
   protected readonly rolesUnavailable = inject(RbacService).rolesUnavailable;
 
   protected readonly startState = signal<StartState>('ready');
@@ -283,6 +323,11 @@ export class AuthenticatedComponent {
   /** The container's pull has ended: the screen refreshes, then the spinner stops. */
   refresh(done: Subject<unknown>): void {
     void this.refreshService._onRefresh(() => done.next(undefined));
+  }
+
+  /** The reload control, pull-to-refresh for the keyboard and the mouse. */
+  reload(): void {
+    void this.refreshService.refreshNow();
   }
 
   loadMore(): void {
