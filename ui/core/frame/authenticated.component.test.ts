@@ -299,7 +299,7 @@ describe('AuthenticatedComponent toolbar and drawer', () => {
 describe('AuthenticatedComponent user menu', () => {
   it('opens from a real button and signs out with "Ausloggen"', async () => {
     const { harness, auth } = await open('/7/dashboard');
-    const trigger = await TestbedHarnessEnvironment.loader(harness.fixture).getHarness(MatMenuHarness.with({ selector: '[aria-label="Benutzermenü"]' }));
+    const trigger = await TestbedHarnessEnvironment.loader(harness.fixture).getHarness(MatMenuHarness.with({ selector: '[aria-label$="Benutzermenü"]' }));
     // A button of its own: Enter and Space open the menu, which the keyboard can then walk.
     expect(await (await trigger.host()).getProperty<string>('tagName')).toBe('BUTTON');
     await trigger.open();

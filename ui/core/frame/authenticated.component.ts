@@ -200,7 +200,7 @@ type StartState = 'choosing' | 'ready' | 'no-organization' | 'user-unavailable' 
           <button
             type="button"
             class="user-menu-button mr-2"
-            aria-label="Benutzermenü"
+            [attr.aria-label]="userSlug() + ' – Benutzermenü'"
             [matMenuTriggerFor]="userMenu"
           >
             <avatar [userSlug]="userSlug()" [userAvatarURL]="avatarUrl()" [showStatus]="false" />
