@@ -3,6 +3,8 @@ import { TestbedHarnessEnvironment } from '@angular/cdk/testing/testbed';
 import { TestBed } from '@angular/core/testing';
 import { MatMenuHarness } from '@angular/material/menu/testing';
 import { MatSelectHarness } from '@angular/material/select/testing';
+import { MatSidenav } from '@angular/material/sidenav';
+import { By } from '@angular/platform-browser';
 import { provideNoopAnimations } from '@angular/platform-browser/animations';
 import { provideRouter, Router } from '@angular/router';
 import { RouterTestingHarness } from '@angular/router/testing';
@@ -254,6 +256,26 @@ describe('AuthenticatedComponent toolbar and drawer', () => {
       ['Einsatztagebuch', '/7/journal'],
     ]);
     expect(element.querySelector('a.drawer-entry[href="/7/dashboard"]')?.classList).toContain('active-entry');
+  });
+
+  it('gives the focus to the menu button when the drawer closes with the focus nowhere or left inside', async () => {
+    const { harness, element, settle } = await open('/7/dashboard', {
+      navigation: [{ path: 'dashboard', name: 'Übersicht', icon: 'home', isAllowed: true, options: { exact: false } }],
+    });
+    document.body.appendChild(harness.fixture.nativeElement);
+    const drawer = harness.fixture.debugElement.query(By.directive(MatSidenav)).injector.get(MatSidenav);
+    const menuButton = element.querySelector<HTMLElement>('button[aria-label="Menü"]')!;
+    const entry = element.querySelector<HTMLElement>('a.drawer-entry')!;
+    for (const focusBeforeClose of [() => (document.activeElement as HTMLElement | null)?.blur(), () => entry.focus()]) {
+      await drawer.open();
+      await settle();
+      focusBeforeClose();
+      await drawer.close();
+      await settle();
+      expect(document.activeElement).toBe(menuButton);
+      menuButton.blur();
+    }
+    harness.fixture.nativeElement.remove();
   });
 
   it('says in the drawer when the permissions could not be loaded', async () => {

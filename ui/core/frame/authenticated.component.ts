@@ -1,4 +1,15 @@
-import { ChangeDetectionStrategy, Component, computed, effect, inject, signal, untracked, viewChild } from '@angular/core';
+import { DOCUMENT } from '@angular/common';
+import {
+  ChangeDetectionStrategy,
+  Component,
+  computed,
+  effect,
+  ElementRef,
+  inject,
+  signal,
+  untracked,
+  viewChild,
+} from '@angular/core';
 import { takeUntilDestroyed } from '@angular/core/rxjs-interop';
 import { MatIconButton } from '@angular/material/button';
 import { MatOption } from '@angular/material/core';
@@ -136,7 +147,7 @@ type StartState = 'choosing' | 'ready' | 'no-organization' | 'user-unavailable' 
   `,
   template: `
     <mat-sidenav-container class="h-full" [hasBackdrop]="true">
-      <mat-sidenav #drawer class="drawer" mode="over">
+      <mat-sidenav #drawer class="drawer" mode="over" (closed)="drawerClosed()">
         <div class="flex h-16 items-center">
           <img class="h-10" src="assets/logo_long.svg" alt="Logo" />
         </div>
@@ -162,7 +173,7 @@ type StartState = 'choosing' | 'ready' | 'no-organization' | 'user-unavailable' 
 
       <mat-sidenav-content class="frame-content">
         <header class="toolbar flex items-center gap-2 bg-surface-container px-2 py-1">
-          <button mat-icon-button type="button" aria-label="Menü" (click)="drawer.toggle()">
+          <button #menuButton mat-icon-button type="button" aria-label="Menü" (click)="drawer.toggle()">
             <mat-icon>menu</mat-icon>
           </button>
           <div class="switcher flex-1">
@@ -278,6 +289,9 @@ export class AuthenticatedComponent {
   protected readonly displayName = computed(() => this.userService.formatDisplayName(this.userService.user()));
 
   private readonly switcher = viewChild(MatSelect);
+  private readonly document = inject(DOCUMENT);
+  private readonly menuButton = viewChild.required('menuButton', { read: ElementRef<HTMLElement> });
+  private readonly drawerElement = viewChild.required(MatSidenav, { read: ElementRef<HTMLElement> });
   /** Counts the addresses the frame has started from; a start overtaken by a newer address gives up. */
   private startCount = 0;
 
@@ -323,6 +337,18 @@ export class AuthenticatedComponent {
   /** The container's pull has ended: the screen refreshes, then the spinner stops. */
   refresh(done: Subject<unknown>): void {
     void this.refreshService._onRefresh(() => done.next(undefined));
+  }
+
+  /**
+   * The drawer has closed. It gives the focus back to the menu button itself, except when it
+   * was opened again while still closing: then it remembers its own entry as where the focus
+   * came from, and on the next close the focus falls out of the hidden drawer onto nothing.
+   */
+  drawerClosed(): void {
+    const focused = this.document.activeElement;
+    if (!focused || focused === this.document.body || this.drawerElement().nativeElement.contains(focused)) {
+      this.menuButton().nativeElement.focus();
+    }
   }
 
   /** The reload control, pull-to-refresh for the keyboard and the mouse. */
