@@ -74,13 +74,16 @@ const shown = (driver, selector) => driver.executeScript('return Boolean(documen
 const waitForShown = (app, selector, what, expected = true) =>
   waitFor(async () => (await shown(app.driver, selector)) === expected, { timeoutMs: 20000, what });
 
-// Running transitions (the drawer sliding, a panel opening) have ended.
-const settled = (driver) => driver.executeScript("return document.getAnimations().every((a) => a.playState !== 'running')", []);
-const waitForOpenDrawer = (app) =>
+// The drawer has ended its slide (the class comes at once, the slide after it).
+const drawerAt = (app, open) =>
   waitFor(
-    async () =>
-      (await shown(app.driver, 'mat-sidenav.mat-drawer-opened')) && (await settled(app.driver)),
-    { what: 'the drawer open' },
+    () =>
+      app.driver.executeScript(
+        `const drawer = document.querySelector('mat-sidenav');
+         return drawer?.classList.contains('mat-drawer-opened') === arguments[0] && !drawer.classList.contains('mat-drawer-animating');`,
+        [open],
+      ),
+    { what: `the drawer ${open ? 'open' : 'closed'}` },
   );
 
 const eventReads = async (sandbox) =>
@@ -107,15 +110,22 @@ describe('the signed-in frame with the keyboard alone', () => {
     await waitForPath(app, '/1/dashboard');
     await waitForShown(app, 'app-dashboard a', 'the overview cards');
 
-    // The drawer: Enter opens it with the focus inside, Enter on an entry goes there and closes it.
+    // The drawer: Enter opens it with the focus inside, Escape closes it and gives the focus
+    // back, Enter on an entry goes there and closes it.
     await tabTo(app, 'Menü');
     await pressKeys(app, Key.Enter);
-    await waitForOpenDrawer(app);
+    await drawerAt(app, true);
     assert.deepEqual(await seriousViolations(app.driver), [], 'accessibility with the drawer open');
+    await waitForFocus(app, 'Übersicht');
+    await pressKeys(app, Key.Escape);
+    await drawerAt(app, false);
+    await waitForFocus(app, 'Menü');
+    await pressKeys(app, Key.Enter);
+    await drawerAt(app, true);
     await tabTo(app, 'Einsatztagebuch');
     await pressKeys(app, Key.Enter);
     await waitForPath(app, '/1/journal');
-    await waitForShown(app, 'mat-sidenav.mat-drawer-opened', 'the drawer to close', false);
+    await drawerAt(app, false);
     await waitForFocus(app, 'Menü');
 
     // The reload control runs the journal list's refresh: its events are read again.
@@ -193,7 +203,7 @@ describe('the signed-in frame with the keyboard alone', () => {
     await waitForShown(app, 'app-dashboard a', 'the overview cards');
     await tabTo(app, 'Menü');
     await pressKeys(app, Key.Enter);
-    await waitForOpenDrawer(app);
+    await drawerAt(app, true);
     await tabTo(app, 'Einheiten alarmieren');
     await pressKeys(app, Key.Enter);
     await waitForPath(app, '/1/alarm');
@@ -203,7 +213,7 @@ describe('the signed-in frame with the keyboard alone', () => {
     const leaveByDrawer = async () => {
       await tabTo(app, 'Menü', { back: true, limit: 60 });
       await pressKeys(app, Key.Enter);
-      await waitForOpenDrawer(app);
+      await drawerAt(app, true);
       await tabTo(app, 'Übersicht');
       await pressKeys(app, Key.Enter);
       const question = await waitFor(
