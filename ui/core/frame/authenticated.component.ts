@@ -47,8 +47,8 @@ type StartState = 'choosing' | 'ready' | 'no-organization' | 'user-unavailable' 
 /**
  * The frame around every screen of an organisation: navigation drawer, toolbar with the
  * organisation switcher, the reload control and the user menu, and a pull-to-refresh
- * container around the screen. It chooses the organisation when the address names none and hands its screens the
- * current organisation as outlet data and its own `RefreshService`.
+ * container around the screen. It chooses the organisation when the address names none and
+ * hands its screens the current organisation as outlet data and its own `RefreshService`.
  */
 @Component({
   selector: 'app-authenticated',
