@@ -1,7 +1,10 @@
 import { ChangeDetectionStrategy, Component, computed, DestroyRef, inject, signal } from '@angular/core';
 import { TestbedHarnessEnvironment } from '@angular/cdk/testing/testbed';
 import { TestBed } from '@angular/core/testing';
+import { MatMenuHarness } from '@angular/material/menu/testing';
 import { MatSelectHarness } from '@angular/material/select/testing';
+import { MatSidenav } from '@angular/material/sidenav';
+import { By } from '@angular/platform-browser';
 import { provideNoopAnimations } from '@angular/platform-browser/animations';
 import { provideRouter, Router } from '@angular/router';
 import { RouterTestingHarness } from '@angular/router/testing';
@@ -32,6 +35,10 @@ class ScreenComponent {
     inject(RefreshService).onRefresh(inject(DestroyRef), () => ScreenComponent.refreshAction());
   }
 }
+
+/** A screen without a refresh action. */
+@Component({ changeDetection: ChangeDetectionStrategy.OnPush, template: '<p class="screen">Ohne Aktualisierung</p>' })
+class PlainScreenComponent {}
 
 interface Setup {
   organizations?: () => Promise<Organization[]>;
@@ -75,6 +82,7 @@ async function open(address: string, setup: Setup = {}) {
           children: [
             { path: 'dashboard', component: ScreenComponent },
             { path: 'journal', component: ScreenComponent },
+            { path: 'plain', component: PlainScreenComponent },
             // A screen that keeps the user, as one with unsent input does when the user stays.
             { path: 'form', component: ScreenComponent, canDeactivate: [() => false] },
           ],
@@ -88,6 +96,7 @@ async function open(address: string, setup: Setup = {}) {
       { provide: RbacService, useValue: { rolesUnavailable: signal(setup.rolesUnavailable ?? false) } },
     ],
   });
+  const auth = TestBed.inject(AuthService);
   const harness = await RouterTestingHarness.create();
   const frame = await harness.navigateByUrl(address, AuthenticatedComponent);
   const router = TestBed.inject(Router);
@@ -98,7 +107,7 @@ async function open(address: string, setup: Setup = {}) {
     await harness.fixture.whenStable();
   };
   await settle();
-  return { frame, router, element, harness, getOrganizations, userService, settle };
+  return { frame, router, element, harness, getOrganizations, userService, settle, auth };
 }
 
 const text = (element: HTMLElement) => element.textContent?.replace(/\s+/g, ' ') ?? '';
@@ -249,6 +258,26 @@ describe('AuthenticatedComponent toolbar and drawer', () => {
     expect(element.querySelector('a.drawer-entry[href="/7/dashboard"]')?.classList).toContain('active-entry');
   });
 
+  it('gives the focus to the menu button when the drawer closes with the focus nowhere or left inside', async () => {
+    const { harness, element, settle } = await open('/7/dashboard', {
+      navigation: [{ path: 'dashboard', name: 'Übersicht', icon: 'home', isAllowed: true, options: { exact: false } }],
+    });
+    document.body.appendChild(harness.fixture.nativeElement);
+    const drawer = harness.fixture.debugElement.query(By.directive(MatSidenav)).injector.get(MatSidenav);
+    const menuButton = element.querySelector<HTMLElement>('button[aria-label="Menü"]')!;
+    const entry = element.querySelector<HTMLElement>('a.drawer-entry')!;
+    for (const focusBeforeClose of [() => (document.activeElement as HTMLElement | null)?.blur(), () => entry.focus()]) {
+      await drawer.open();
+      await settle();
+      focusBeforeClose();
+      await drawer.close();
+      await settle();
+      expect(document.activeElement).toBe(menuButton);
+      menuButton.blur();
+    }
+    harness.fixture.nativeElement.remove();
+  });
+
   it('says in the drawer when the permissions could not be loaded', async () => {
     const { element } = await open('/7/dashboard', { rolesUnavailable: true });
     const notice = text(element.querySelector('.drawer app-roles-unavailable')!);
@@ -269,5 +298,36 @@ describe('AuthenticatedComponent toolbar and drawer', () => {
     expect(signalled).not.toHaveBeenCalled();
     finish();
     await vi.waitFor(() => expect(signalled).toHaveBeenCalledTimes(1));
+  });
+
+  it('the reload control runs the refresh of the screen shown, and offers nothing on a screen without one', async () => {
+    const refreshAction = vi.fn(() => Promise.resolve());
+    ScreenComponent.refreshAction = refreshAction;
+    const { router, element, settle } = await open('/7/dashboard');
+    const reload = () => element.querySelector<HTMLButtonElement>('button[aria-label="Aktualisieren"]')!;
+    expect(reload().getAttribute('aria-disabled')).not.toBe('true');
+    reload().click();
+    await vi.waitFor(() => expect(refreshAction).toHaveBeenCalledOnce());
+
+    await router.navigateByUrl('/7/plain');
+    await settle();
+    expect(reload().getAttribute('aria-disabled')).toBe('true');
+    reload().click();
+    await settle();
+    expect(refreshAction).toHaveBeenCalledOnce();
+  });
+});
+
+describe('AuthenticatedComponent user menu', () => {
+  it('opens from a real button and signs out with "Ausloggen"', async () => {
+    const { harness, auth } = await open('/7/dashboard');
+    const trigger = await TestbedHarnessEnvironment.loader(harness.fixture).getHarness(MatMenuHarness.with({ selector: '[aria-label$="Benutzermenü"]' }));
+    // A button of its own: Enter and Space open the menu, which the keyboard can then walk.
+    expect(await (await trigger.host()).getProperty<string>('tagName')).toBe('BUTTON');
+    await trigger.open();
+    const items = await trigger.getItems();
+    expect(await Promise.all(items.map((item) => item.getText()))).toEqual(['faceLena Lorenz', 'logoutAusloggen']);
+    await items[1].click();
+    expect(auth.logout).toHaveBeenCalledOnce();
   });
 });

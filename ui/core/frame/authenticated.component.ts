@@ -1,4 +1,15 @@
-import { ChangeDetectionStrategy, Component, computed, effect, inject, signal, untracked, viewChild } from '@angular/core';
+import { DOCUMENT } from '@angular/common';
+import {
+  ChangeDetectionStrategy,
+  Component,
+  computed,
+  effect,
+  ElementRef,
+  inject,
+  signal,
+  untracked,
+  viewChild,
+} from '@angular/core';
 import { takeUntilDestroyed } from '@angular/core/rxjs-interop';
 import { MatIconButton } from '@angular/material/button';
 import { MatOption } from '@angular/material/core';
@@ -8,6 +19,7 @@ import { MatDivider, MatListItemIcon, MatListItemTitle, MatNavList, MatListItem 
 import { MatMenu, MatMenuItem, MatMenuTrigger } from '@angular/material/menu';
 import { MatSelect } from '@angular/material/select';
 import { MatSidenav, MatSidenavContainer, MatSidenavContent } from '@angular/material/sidenav';
+import { MatTooltip } from '@angular/material/tooltip';
 import { ActivatedRoute, RouterLink, RouterLinkActive, RouterOutlet } from '@angular/router';
 import { injectQuery } from '@tanstack/angular-query-experimental';
 import { NgxPullToRefreshComponent } from 'ngx-pull-to-refresh';
@@ -34,9 +46,9 @@ type StartState = 'choosing' | 'ready' | 'no-organization' | 'user-unavailable' 
 
 /**
  * The frame around every screen of an organisation: navigation drawer, toolbar with the
- * organisation switcher and the user menu, and a pull-to-refresh container around the
- * screen. It chooses the organisation when the address names none and hands its screens the
- * current organisation as outlet data and its own `RefreshService`.
+ * organisation switcher, the reload control and the user menu, and a pull-to-refresh
+ * container around the screen. It chooses the organisation when the address names none and
+ * hands its screens the current organisation as outlet data and its own `RefreshService`.
  */
 @Component({
   selector: 'app-authenticated',
@@ -62,6 +74,7 @@ type StartState = 'choosing' | 'ready' | 'no-organization' | 'user-unavailable' 
     MatMenuItem,
     MatMenuTrigger,
     MatDivider,
+    MatTooltip,
     NgxPullToRefreshComponent,
     AvatarComponent,
     QueryPendingComponent,
@@ -100,6 +113,32 @@ type StartState = 'choosing' | 'ready' | 'no-organization' | 'user-unavailable' 
     .switcher {
       width: 100%;
     }
+    /* The avatar is the whole button; only the focus ring shows that it is one. */
+    .user-menu-button {
+      display: flex;
+      padding: 0;
+      border: 0;
+      border-radius: 50%;
+      background: none;
+      cursor: pointer;
+    }
+    .user-menu-button:focus-visible {
+      outline: 3px solid var(--mat-sys-primary);
+      outline-offset: 2px;
+    }
+    .turning {
+      animation: turning 1s linear infinite;
+    }
+    @keyframes turning {
+      to {
+        transform: rotate(360deg);
+      }
+    }
+    @media (prefers-reduced-motion: reduce) {
+      .turning {
+        animation: none;
+      }
+    }
     @media (min-width: 40rem) {
       .switcher {
         max-width: 16rem;
@@ -108,7 +147,7 @@ type StartState = 'choosing' | 'ready' | 'no-organization' | 'user-unavailable' 
   `,
   template: `
     <mat-sidenav-container class="h-full" [hasBackdrop]="true">
-      <mat-sidenav #drawer class="drawer" mode="over">
+      <mat-sidenav #drawer class="drawer" mode="over" (closed)="drawerClosed()">
         <div class="flex h-16 items-center">
           <img class="h-10" src="assets/logo_long.svg" alt="Logo" />
         </div>
@@ -134,7 +173,7 @@ type StartState = 'choosing' | 'ready' | 'no-organization' | 'user-unavailable' 
 
       <mat-sidenav-content class="frame-content">
         <header class="toolbar flex items-center gap-2 bg-surface-container px-2 py-1">
-          <button mat-icon-button type="button" aria-label="Menü" (click)="drawer.toggle()">
+          <button #menuButton mat-icon-button type="button" aria-label="Menü" (click)="drawer.toggle()">
             <mat-icon>menu</mat-icon>
           </button>
           <div class="switcher flex-1">
@@ -157,16 +196,26 @@ type StartState = 'choosing' | 'ready' | 'no-organization' | 'user-unavailable' 
             }
           </div>
           <span class="flex-1"></span>
-          <avatar
-            class="mr-2"
-            role="button"
-            tabindex="0"
+          <button
+            mat-icon-button
+            type="button"
+            aria-label="Aktualisieren"
+            matTooltip="Aktualisieren"
+            [disabled]="!canRefresh()"
+            disabledInteractive
+            [attr.aria-busy]="refreshing()"
+            (click)="reload()"
+          >
+            <mat-icon [class.turning]="refreshing()">refresh</mat-icon>
+          </button>
+          <button
+            type="button"
+            class="user-menu-button mr-2"
             [attr.aria-label]="userSlug() + ' – Benutzermenü'"
-            [userSlug]="userSlug()"
-            [userAvatarURL]="avatarUrl()"
-            [showStatus]="false"
             [matMenuTriggerFor]="userMenu"
-          />
+          >
+            <avatar [userSlug]="userSlug()" [userAvatarURL]="avatarUrl()" [showStatus]="false" />
+          </button>
           <mat-menu #userMenu="matMenu" xPosition="before">
             <button mat-menu-item type="button">
               <mat-icon>face</mat-icon>
@@ -230,6 +279,8 @@ export class AuthenticatedComponent {
   readonly avatarUrl = computed(() => this.userService.loggedInUser()?.avatarURL ?? '');
   readonly outletData = computed<FrameOutletData>(() => ({ currentOrgaId: this.currentOrgaId() }));
   readonly refreshEnabled = this.refreshService.enabled;
+  protected readonly canRefresh = this.refreshService.hasRefreshAction;
+  protected readonly refreshing = this.refreshService.refreshing;
   protected readonly rolesUnavailable = inject(RbacService).rolesUnavailable;
 
   protected readonly startState = signal<StartState>('ready');
@@ -238,6 +289,9 @@ export class AuthenticatedComponent {
   protected readonly displayName = computed(() => this.userService.formatDisplayName(this.userService.user()));
 
   private readonly switcher = viewChild(MatSelect);
+  private readonly document = inject(DOCUMENT);
+  private readonly menuButton = viewChild.required('menuButton', { read: ElementRef<HTMLElement> });
+  private readonly drawerElement = viewChild.required(MatSidenav, { read: ElementRef<HTMLElement> });
   /** Counts the addresses the frame has started from; a start overtaken by a newer address gives up. */
   private startCount = 0;
 
@@ -283,6 +337,23 @@ export class AuthenticatedComponent {
   /** The container's pull has ended: the screen refreshes, then the spinner stops. */
   refresh(done: Subject<unknown>): void {
     void this.refreshService._onRefresh(() => done.next(undefined));
+  }
+
+  /**
+   * The drawer has closed. It gives the focus back to the menu button itself, except when it
+   * was opened again while still closing: then it remembers its own entry as where the focus
+   * came from, and on the next close the focus falls out of the hidden drawer onto nothing.
+   */
+  drawerClosed(): void {
+    const focused = this.document.activeElement;
+    if (!focused || focused === this.document.body || this.drawerElement().nativeElement.contains(focused)) {
+      this.menuButton().nativeElement.focus();
+    }
+  }
+
+  /** The reload control, pull-to-refresh for the keyboard and the mouse. */
+  reload(): void {
+    void this.refreshService.refreshNow();
   }
 
   loadMore(): void {

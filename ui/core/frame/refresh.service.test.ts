@@ -87,6 +87,32 @@ describe('RefreshService', () => {
     expect(done).toHaveBeenCalledOnce();
   });
 
+  it('offers the reload control while a screen has an action, wherever its list is scrolled', () => {
+    const { refresh, fixture, scrollTo } = setUp();
+    scrollTo(300);
+    expect(refresh.enabled()).toBe(false);
+    expect(refresh.hasRefreshAction()).toBe(true);
+    fixture.destroy();
+    expect(refresh.hasRefreshAction()).toBe(false);
+  });
+
+  it('runs the action once per press of the reload control, not again while it runs, also after a failure', async () => {
+    let settle!: (ok: boolean) => void;
+    const action = vi.fn(() => new Promise<void>((resolve, reject) => (settle = (ok) => (ok ? resolve() : reject(new Error('offline'))))));
+    const { refresh } = setUp(action);
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+
+    for (const ok of [false, true]) {
+      const press = refresh.refreshNow();
+      expect(refresh.refreshing()).toBe(true);
+      await refresh.refreshNow();
+      settle(ok);
+      await press;
+      expect(refresh.refreshing()).toBe(false);
+    }
+    expect(action).toHaveBeenCalledTimes(2);
+  });
+
   it('runs the load-more action only while its screen lives', () => {
     const { refresh, fixture } = setUp();
     const loadMore = vi.fn();

@@ -17,6 +17,13 @@ export type LoadMoreAction = () => unknown;
 export class RefreshService {
   /** Whether a pull may start a refresh now; the screen's top guard switches it as the list scrolls. */
   readonly enabled = signal(false);
+  /**
+   * Whether the screen shown has a refresh action, whatever its scroll position: the frame's
+   * reload control, the keyboard's way to refresh, works from anywhere in the screen.
+   */
+  readonly hasRefreshAction = signal(false);
+  /** Whether a refresh started by the reload control is running. */
+  readonly refreshing = signal(false);
 
   private refreshAction: RefreshAction | undefined;
   private loadMoreAction: LoadMoreAction | undefined;
@@ -37,10 +44,12 @@ export class RefreshService {
   onRefresh(lifetime: DestroyRef, action: RefreshAction): void {
     this.refreshAction = action;
     this.enabled.set(true);
+    this.hasRefreshAction.set(true);
     lifetime.onDestroy(() => {
       if (this.refreshAction === action) {
         this.refreshAction = undefined;
         this.enabled.set(false);
+        this.hasRefreshAction.set(false);
       }
     });
   }
@@ -70,6 +79,16 @@ export class RefreshService {
     } finally {
       done();
     }
+  }
+
+  /**
+   * The reload control was pressed: runs the refresh action like a pull. A press while an
+   * earlier one still runs starts nothing, so that holding Enter does not pile up reads.
+   */
+  async refreshNow(): Promise<void> {
+    if (this.refreshing()) return;
+    this.refreshing.set(true);
+    await this._onRefresh(() => this.refreshing.set(false));
   }
 
   /** The user has scrolled near the end of the content: runs the load-more action, if any. */

@@ -1,6 +1,17 @@
 import { CdkCopyToClipboard } from '@angular/cdk/clipboard';
 import { NgOptimizedImage } from '@angular/common';
-import { ChangeDetectionStrategy, Component, effect, inject, signal, untracked } from '@angular/core';
+import {
+  afterNextRender,
+  ChangeDetectionStrategy,
+  Component,
+  effect,
+  ElementRef,
+  inject,
+  Injector,
+  signal,
+  untracked,
+  viewChild,
+} from '@angular/core';
 import { FormControl, FormGroup, ReactiveFormsModule } from '@angular/forms';
 import { MatButton } from '@angular/material/button';
 import { MatCard, MatCardActions, MatCardContent } from '@angular/material/card';
@@ -89,7 +100,7 @@ import { serviceAddressValidator } from '../service-address';
           <form [formGroup]="customURLFormGroup" (ngSubmit)="saveCustomUrl()">
             <mat-form-field class="w-full">
               <mat-label>URL</mat-label>
-              <input matInput type="url" formControlName="url" />
+              <input #urlField matInput type="url" formControlName="url" />
               <mat-hint align="end">Format: {{ defaultAddress }}</mat-hint>
             </mat-form-field>
           </form>
@@ -110,7 +121,7 @@ import { serviceAddressValidator } from '../service-address';
     </mat-card>
 
     @if (requiresCustomURLInput && !showCustomURLInput()) {
-      <button mat-button (click)="setCustomURLInput(true)">Eigenen Server verwenden</button>
+      <button #customServerButton mat-button (click)="setCustomURLInput(true)">Eigenen Server verwenden</button>
     }
   `,
 })
@@ -132,6 +143,10 @@ export class LoginComponent {
     url: new FormControl('', { nonNullable: true, validators: serviceAddressValidator() }),
   });
 
+  private readonly injector = inject(Injector);
+  private readonly urlField = viewChild<ElementRef<HTMLElement>>('urlField');
+  private readonly customServerButton = viewChild('customServerButton', { read: ElementRef<HTMLElement> });
+
   constructor() {
     // A sign-in kept through a network failure comes back by itself once a retried refresh
     // works: the user need not sign in again.
@@ -148,7 +163,13 @@ export class LoginComponent {
   }
 
   setCustomURLInput(open: boolean): void {
+    if (open === this.showCustomURLInput()) return;
     this.showCustomURLInput.set(open);
+    // The button that was pressed goes away with the switch; the focus moves on to what
+    // replaces it rather than falling back to the start of the page.
+    afterNextRender(() => (open ? this.urlField() : this.customServerButton())?.nativeElement.focus(), {
+      injector: this.injector,
+    });
   }
 
   oidcLogin(): void {

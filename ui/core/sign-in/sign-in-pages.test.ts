@@ -76,6 +76,24 @@ describe('LoginComponent', () => {
     expect(text(fixture.nativeElement).includes('Eigenen Server verwenden')).toBe(userChoosesService);
   });
 
+  it('moves the focus into the opened custom-server form and back to its button when it closes', async () => {
+    platform = new FakePlatform();
+    const fixture = TestBed.createComponent(LoginComponent);
+    document.body.appendChild(fixture.nativeElement);
+    await fixture.whenStable();
+    const element: HTMLElement = fixture.nativeElement;
+    const button = (name: string) => [...element.querySelectorAll('button')].find((b) => b.textContent?.includes(name))!;
+
+    button('Eigenen Server verwenden').click();
+    await fixture.whenStable();
+    expect(document.activeElement).toBe(element.querySelector('input[type="url"]'));
+
+    button('Zurück').click();
+    await fixture.whenStable();
+    expect(document.activeElement).toBe(button('Eigenen Server verwenden'));
+    fixture.nativeElement.remove();
+  });
+
   it('moves on once a retried refresh has brought a kept sign-in back', async () => {
     const navigate = vi.spyOn(TestBed.inject(Router), 'navigate').mockResolvedValue(true);
     const fixture = TestBed.createComponent(LoginComponent);
