@@ -22,7 +22,7 @@ struct WebViewOptions {
     std::string origin;                    // "tarnwell://localhost"
 };
 
-// The window `main` with its web view. Main loop only. The GtkWindow owns itself
+// The window `main`: its title bar above the web view (or the failure page). Main loop only. The GtkWindow owns itself
 // (GTK keeps toplevels alive); this object must outlive it or be told it is gone.
 class MainWindow {
 public:
@@ -52,6 +52,7 @@ public:
 
 private:
     void build_web_view(const WindowConfig& config, const WebViewOptions& options);
+    GtkWidget* title_bar();
     void install_file_drop(const WindowConfig& config);
     static void on_destroy(GtkWidget* widget, gpointer self);
     static void on_close_request(WebKitWebView* view, gpointer self);
