@@ -100,7 +100,7 @@ void MainWindow::build_web_view(const WindowConfig& config, const WebViewOptions
     gtk_widget_set_vexpand(GTK_WIDGET(pages_), TRUE);
     gtk_stack_add_named(pages_, GTK_WIDGET(web_view_), "web-view");
     gtk_stack_add_named(pages_, failure_page_.widget(), "failure");
-    gtk_stack_set_visible_child_name(pages_, "web-view");
+    show_page(GTK_WIDGET(web_view_));
 
     // The header bar sits above the stack, so the failure page keeps the same title bar.
     GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -157,7 +157,7 @@ void MainWindow::show_failure(WebKitWebProcessTerminationReason reason, std::siz
         show_web_view();
         retry();
     });
-    gtk_stack_set_visible_child_name(pages_, "failure");
+    show_page(failure_page_.widget());
     failure_page_.focus_retry();
 }
 
@@ -165,8 +165,17 @@ void MainWindow::show_web_view()
 {
     if (!window_)
         return;
-    gtk_stack_set_visible_child_name(pages_, "web-view");
+    show_page(GTK_WIDGET(web_view_));
     gtk_widget_grab_focus(GTK_WIDGET(web_view_));
+}
+
+// GTK 4.8 tells assistive technology that the page a stack hides is still visible, so a
+// screen reader would find the web view beside the failure page; the hidden one says so.
+void MainWindow::show_page(GtkWidget* page)
+{
+    gtk_stack_set_visible_child(pages_, page);
+    for (GtkWidget* each : {GTK_WIDGET(web_view_), failure_page_.widget()})
+        gtk_accessible_update_state(GTK_ACCESSIBLE(each), GTK_ACCESSIBLE_STATE_HIDDEN, each != page, -1);
 }
 
 void MainWindow::present()

@@ -53,6 +53,7 @@ public:
 private:
     void build_web_view(const WindowConfig& config, const WebViewOptions& options);
     GtkWidget* title_bar();
+    void show_page(GtkWidget* page);
     void install_file_drop(const WindowConfig& config);
     static void on_destroy(GtkWidget* widget, gpointer self);
     static void on_close_request(WebKitWebView* view, gpointer self);
