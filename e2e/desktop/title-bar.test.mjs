@@ -1,6 +1,8 @@
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
 import fs from 'node:fs/promises';
 import path from 'node:path';
+import { promisify } from 'node:util';
 import { after, before, describe, test } from 'node:test';
 import {
   accessibilityBusAddress,
@@ -10,8 +12,18 @@ import {
   waitForTree,
 } from '../lib/accessibility.mjs';
 import { bridgeCall } from '../lib/bridge.mjs';
-import { childProcesses, launchDesktop, processHasEnded, startSessionBus } from '../lib/desktop.mjs';
+import {
+  childProcesses,
+  launchDesktop,
+  makeUserHome,
+  processHasEnded,
+  repositoryRoot,
+  startSessionBus,
+} from '../lib/desktop.mjs';
 import { waitFor } from '../lib/processes.mjs';
+import { findProgramWindow } from '../lib/window-focus.mjs';
+
+const run = promisify(execFile);
 
 const title = 'Tarnwell Orvane';
 // libadwaita's ordinary header bar is 47 px high; the program's is the compact one.
@@ -88,5 +100,32 @@ describe('the title bar of the window, as a screen reader sees it', () => {
       const entries = JSON.parse(await fs.readFile(written, 'utf8'));
       assert.equal(entries.probe, 'vor dem Schließen', `${path.basename(written)}: ${JSON.stringify(entries)}`);
     }
+  });
+});
+
+describe("the window's icon", () => {
+  let app;
+  let dirs;
+  before(async () => {
+    // What `make install` puts in place, under a prefix of the test's own; the icon theme finds
+    // it through XDG_DATA_DIRS as it finds the system's.
+    dirs = await makeUserHome();
+    const prefix = path.join(dirs.home, 'prefix');
+    await run('cmake', ['--install', path.join(repositoryRoot, 'build/shell'), '--prefix', prefix], { timeout: 60000 });
+    const systemData = process.env.XDG_DATA_DIRS || '/usr/local/share:/usr/share';
+    app = await launchDesktop({ dirs, env: { XDG_DATA_DIRS: `${path.join(prefix, 'share')}:${systemData}` } });
+  });
+  after(async () => {
+    await app?.stop();
+    if (dirs) await fs.rm(dirs.home, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+  });
+
+  test('is the program\'s installed icon, named by the application id', async () => {
+    const window = await findProgramWindow(app);
+    const { stdout: icon } = await run('xprop', ['-id', window, '_NET_WM_ICON'], { timeout: 10000 });
+    assert.match(icon, /^_NET_WM_ICON\(CARDINAL\) = \s*Icon \(\d+ x \d+\)/, icon.slice(0, 200));
+    // The desktop finds the window's desktop entry, and the icon it names, by the same id.
+    const { stdout: id } = await run('xprop', ['-id', window, '_GTK_APPLICATION_ID'], { timeout: 10000 });
+    assert.match(id, /= "com\.tarnwell\.quickactions"$/m);
   });
 });
