@@ -128,7 +128,8 @@ int LinuxShell::run(int argc, char** argv)
     const bool registered = g_application_register(G_APPLICATION(application_.get()), nullptr, &raw_error);
     GErrorPtr error(raw_error);
     if (!registered)
-        fatal("error while running tarnwell orvane application: " + std::string(error ? error->message : "the registration failed"));
+        fatal("error while running tarnwell orvane application: " +
+              std::string(error ? error->message : "the registration failed"));
     return g_application_run(G_APPLICATION(application_.get()), argc, argv);
 }
 

@@ -22,8 +22,9 @@ struct WebViewOptions {
     std::string origin;                    // "tarnwell://localhost"
 };
 
-// The window `main`: its title bar above the web view (or the failure page). Main loop only. The GtkWindow owns itself
-// (GTK keeps toplevels alive); this object must outlive it or be told it is gone.
+// The window `main`: its title bar above the web view (or the failure page). Main loop only.
+// The GtkWindow owns itself (GTK keeps toplevels alive); this object must outlive it or be told
+// it is gone.
 class MainWindow {
 public:
     MainWindow(GtkApplication* application, const WindowConfig& config, const WebViewOptions& options);
