@@ -19,6 +19,9 @@ debian_packages=(
   minisign
   # certutil: the sandbox's tests trust its CA in an NSS database of their own, as Chromium does
   libnss3-tools
+  # the accessibility bus and its reader: the desktop tests see the window as a screen reader does;
+  # xprop reads what the window tells the desktop (its icon)
+  at-spi2-core python3-pyatspi x11-utils
   # the Debian package: build flags and library dependencies, the lint, the registration of
   # the desktop entry (gio shows it)
   dpkg-dev file lintian desktop-file-utils libglib2.0-bin

@@ -110,6 +110,16 @@ registered_for_links() {
 }
 check "the desktop entry is registered for $link_type" registered_for_links
 
+# The window asks the icon theme for the icon named by the application id, as the desktop
+# entry does.
+icon_under_application_id() {
+  local id=${desktop_entry%.desktop} icon
+  grep -qx "Icon=$id" "/usr/share/applications/$desktop_entry" || return 1
+  icon=$(dpkg-query -L "$package" | grep -E "^/usr/share/icons/hicolor/[0-9]+x[0-9]+/apps/$id\.png$" | head -n 1)
+  [[ -n "$icon" && -f "$icon" ]]
+}
+check "the icon is in the icon theme under the application id" icon_under_application_id
+
 # Warnings too: lintian tells, for one, a desktop entry that takes links but does not pass them.
 lint() {
   lintian --fail-on error,warning "$deb"

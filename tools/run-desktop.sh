@@ -60,8 +60,15 @@ write_link_handler() {
   printf '[Default Applications]\nx-scheme-handler/tarnwell-orvane=com.tarnwell.quickactions.desktop\n' \
     >"$applications/mimeapps.list"
 }
+# The window's icon, found by the application id as the installed one is (make install).
+write_icon() {
+  local apps=$1/icons/hicolor/512x512/apps
+  mkdir -p "$apps"
+  cp ui/assets/favicon.png "$apps/com.tarnwell.quickactions.png"
+}
 desktop_data=$PWD/build/desktop-data
 write_link_handler "$desktop_data"
+write_icon "$desktop_data"
 export XDG_DATA_DIRS="$desktop_data:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
 
 launch=()

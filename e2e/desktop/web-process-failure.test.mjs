@@ -3,12 +3,19 @@ import fs from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
+  accessibilityBusAddress,
+  accessibleProgramEnvironment,
+  findNodes,
+  waitForTree,
+} from '../lib/accessibility.mjs';
+import {
   childProcesses,
   launchDesktop,
   makeUserHome,
   processHasEnded,
   repositoryRoot,
   shellOrigin,
+  startSessionBus,
   waitForAppReady,
 } from '../lib/desktop.mjs';
 import { waitFor } from '../lib/processes.mjs';
@@ -34,6 +41,20 @@ async function descendants(pid) {
   return found;
 }
 
+const shown = (role, name) => (node) => node.shown && node.role === role && node.name === name;
+
+// The failure page as a screen reader sees it, under the window's title bar; false until then.
+function failurePageUnderTitleBar(tree) {
+  const [frame] = findNodes(tree, shown('frame', 'Tarnwell Orvane'));
+  if (!frame) return false;
+  const [titleLabel] = findNodes(frame, shown('label', 'Tarnwell Orvane'));
+  const [close] = findNodes(frame, shown('push button', 'Close'));
+  const [reason] = findNodes(frame, shown('label', 'Tarnwell Orvane kann die Anzeige nicht starten'));
+  const [retry] = findNodes(frame, shown('push button', 'Erneut versuchen'));
+  const webView = findNodes(frame, (node) => node.shown && node.name === 'WebKitWebView');
+  return titleLabel && close && reason && retry ? { close, reason, retry, webView } : false;
+}
+
 async function webProcesses(app) {
   const named = (await descendants(app.driverPid())).filter((process) => process.name === 'WebKitWebProces');
   const ended = await Promise.all(named.map(({ pid }) => processHasEnded(pid)));
@@ -42,19 +63,28 @@ async function webProcesses(app) {
 
 describe('a web process that keeps failing', () => {
   let app;
+  let bus;
+  let accessibilityBus;
   let dirs;
   let faultFolder;
   before(async () => {
+    bus = await startSessionBus();
+    accessibilityBus = await accessibilityBusAddress(bus);
     dirs = await makeUserHome();
     faultFolder = path.join(dirs.home, 'fault');
     await fs.mkdir(faultFolder);
     const preload = path.join(faultFolder, path.basename(faultLibrary));
     await fs.copyFile(faultLibrary, preload);
     const libraryPath = [faultFolder, process.env.LD_LIBRARY_PATH].filter(Boolean).join(':');
-    app = await launchDesktop({ dirs, env: { LD_LIBRARY_PATH: libraryPath, LD_PRELOAD: preload } });
+    app = await launchDesktop({
+      bus,
+      dirs,
+      env: { LD_LIBRARY_PATH: libraryPath, LD_PRELOAD: preload, ...accessibleProgramEnvironment(accessibilityBus) },
+    });
   });
   after(async () => {
     await app?.stop();
+    await bus?.stop();
     if (dirs) await fs.rm(dirs.home, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
   });
 
@@ -84,6 +114,14 @@ describe('a web process that keeps failing', () => {
     await waitFor(async () => (await webProcesses(app)).length === 0, {
       what: 'the last web process to end',
     });
+
+    // The page takes the web view's place under the same title bar, with the window's controls.
+    const page = await waitForTree(accessibilityBus, failurePageUnderTitleBar, {
+      what: 'the failure page under the title bar',
+    });
+    assert.deepEqual(page.webView, [], 'the web view is still shown');
+    const titleBarBottom = page.close.extents.y + page.close.extents.height;
+    assert.ok(page.reason.extents.y >= titleBarBottom, `the page overlaps the title bar: ${JSON.stringify(page.reason)}`);
 
     // The failure page holds the keyboard focus on its button: Enter, as a user presses it.
     await fs.rm(marker);

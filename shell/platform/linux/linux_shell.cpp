@@ -120,6 +120,20 @@ int LinuxShell::run(int argc, char** argv)
         arguments_.emplace_back(argv[i]);
     }
     end_on_signals();
+    // g_application_run would register by itself, but a failed registration there only prints
+    // GLib's own line and returns 1. Registered here, it ends like every other failure at start.
+    // The name is what g_application_run would give the program (GTK and the accessibility tree
+    // know it by it), and it must be set before the registration starts GTK.
+    if (!g_get_prgname() && argc > 0) {
+        GCharPtr name(g_path_get_basename(argv[0]));
+        g_set_prgname(name.get());
+    }
+    GError* raw_error = nullptr;
+    const bool registered = g_application_register(G_APPLICATION(application_.get()), nullptr, &raw_error);
+    GErrorPtr error(raw_error);
+    if (!registered)
+        fatal("error while running tarnwell orvane application: " +
+              std::string(error ? error->message : "the registration failed"));
     return g_application_run(G_APPLICATION(application_.get()), argc, argv);
 }
 

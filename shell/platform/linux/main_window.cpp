@@ -59,6 +59,9 @@ MainWindow::MainWindow(GtkApplication* application, const WindowConfig& config, 
 {
     window_ = GTK_WINDOW(adw_application_window_new(application));
     gtk_window_set_title(window_, config.title.c_str());
+    // The icon installed under the application's id (as the desktop entry names it).
+    if (const char* id = g_application_get_application_id(G_APPLICATION(application)))
+        gtk_window_set_icon_name(window_, id);
     gtk_window_set_default_size(window_, config.width, config.height);
     gtk_window_set_resizable(window_, config.resizable);
     gtk_window_set_decorated(window_, config.decorations);
@@ -94,12 +97,34 @@ void MainWindow::build_web_view(const WindowConfig& config, const WebViewOptions
                                              "is-controlled-by-automation", options.controlled_by_automation,
                                              nullptr));
     pages_ = GTK_STACK(gtk_stack_new());
+    gtk_widget_set_vexpand(GTK_WIDGET(pages_), TRUE);
     gtk_stack_add_named(pages_, GTK_WIDGET(web_view_), "web-view");
     gtk_stack_add_named(pages_, failure_page_.widget(), "failure");
-    gtk_stack_set_visible_child_name(pages_, "web-view");
-    adw_application_window_set_content(ADW_APPLICATION_WINDOW(window_), GTK_WIDGET(pages_));
+    show_page(GTK_WIDGET(web_view_));
+
+    // The header bar sits above the stack, so the failure page keeps the same title bar.
+    GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    if (config.decorations)
+        gtk_box_append(GTK_BOX(content), title_bar());
+    gtk_box_append(GTK_BOX(content), GTK_WIDGET(pages_));
+    adw_application_window_set_content(ADW_APPLICATION_WINDOW(window_), content);
     // Closing the page (window.close(), or the end of an automation session) closes the window.
     close_connection_ = SignalConnection(web_view_, g_signal_connect(web_view_, "close", G_CALLBACK(on_close_request), this));
+}
+
+// An AdwApplicationWindow draws no title bar of its own: without this one a desktop that leaves
+// the decorations to GTK (GNOME) shows no title, no window controls and nothing to drag. The page
+// has its own top bar, so this one stays slim and quiet: flat (it takes the window's colour, light
+// or dark) and as compact as the title bar GTK draws for its own default decorations. The window
+// controls follow the desktop's button layout, and the bar leaves while the page is full screen.
+GtkWidget* MainWindow::title_bar()
+{
+    GtkWidget* header = adw_header_bar_new();
+    gtk_widget_add_css_class(header, "flat");
+    gtk_widget_add_css_class(header, "default-decoration");
+    g_object_bind_property(window_, "fullscreened", header, "visible",
+                           static_cast<GBindingFlags>(G_BINDING_SYNC_CREATE | G_BINDING_INVERT_BOOLEAN));
+    return header;
 }
 
 void MainWindow::install_file_drop(const WindowConfig& config)
@@ -132,7 +157,7 @@ void MainWindow::show_failure(WebKitWebProcessTerminationReason reason, std::siz
         show_web_view();
         retry();
     });
-    gtk_stack_set_visible_child_name(pages_, "failure");
+    show_page(failure_page_.widget());
     failure_page_.focus_retry();
 }
 
@@ -140,8 +165,17 @@ void MainWindow::show_web_view()
 {
     if (!window_)
         return;
-    gtk_stack_set_visible_child_name(pages_, "web-view");
+    show_page(GTK_WIDGET(web_view_));
     gtk_widget_grab_focus(GTK_WIDGET(web_view_));
+}
+
+// GTK 4.8 tells assistive technology that the page a stack hides is still visible, so a
+// screen reader would find the web view beside the failure page; the hidden one says so.
+void MainWindow::show_page(GtkWidget* page)
+{
+    gtk_stack_set_visible_child(pages_, page);
+    for (GtkWidget* each : {GTK_WIDGET(web_view_), failure_page_.widget()})
+        gtk_accessible_update_state(GTK_ACCESSIBLE(each), GTK_ACCESSIBLE_STATE_HIDDEN, each != page, -1);
 }
 
 void MainWindow::present()

@@ -22,8 +22,9 @@ struct WebViewOptions {
     std::string origin;                    // "tarnwell://localhost"
 };
 
-// The window `main` with its web view. Main loop only. The GtkWindow owns itself
-// (GTK keeps toplevels alive); this object must outlive it or be told it is gone.
+// The window `main`: its title bar above the web view (or the failure page). Main loop only.
+// The GtkWindow owns itself (GTK keeps toplevels alive); this object must outlive it or be told
+// it is gone.
 class MainWindow {
 public:
     MainWindow(GtkApplication* application, const WindowConfig& config, const WebViewOptions& options);
@@ -52,6 +53,8 @@ public:
 
 private:
     void build_web_view(const WindowConfig& config, const WebViewOptions& options);
+    GtkWidget* title_bar();
+    void show_page(GtkWidget* page);
     void install_file_drop(const WindowConfig& config);
     static void on_destroy(GtkWidget* widget, gpointer self);
     static void on_close_request(WebKitWebView* view, gpointer self);

@@ -39,6 +39,10 @@ WebProcessFailurePage::WebProcessFailurePage()
     adw_status_page_set_title(ADW_STATUS_PAGE(page_), "Tarnwell Orvane kann die Anzeige nicht starten");
 
     retry_button_ = gtk_button_new_with_mnemonic("_Erneut versuchen");
+    // GTK 4.8 names a mnemonic button by its raw label and its text together, and a screen
+    // reader would say "_Erneut versuchen Erneut versuchen"; without the raw label the name is
+    // the text the button shows.
+    gtk_accessible_reset_property(GTK_ACCESSIBLE(retry_button_), GTK_ACCESSIBLE_PROPERTY_LABEL);
     gtk_widget_set_halign(retry_button_, GTK_ALIGN_CENTER);
     gtk_widget_add_css_class(retry_button_, "suggested-action");
     gtk_widget_add_css_class(retry_button_, "pill");
