@@ -54,6 +54,19 @@ export interface FailureRule {
   times?: number;
 }
 
+/** A bare answer to requests that the sandbox carries out: the write is done, only its answer changes. */
+export interface AnswerRule {
+  path: string;
+  method?: string;
+  /** 200 to 299. */
+  status: number;
+  /** Raw text, sent as it is; default empty (and a 204 has none). */
+  body?: string;
+  /** Default "application/json"; null sends no content type. */
+  contentType?: string | null;
+  times?: number;
+}
+
 export interface Recorded {
   alarms: { id: number; receivedAt: string; userId: number; form: 'template' | 'resources'; organizationID: number; eventId: number | null; openedEvent: boolean; body: any }[];
   tagTriggers: { at: string; tagId: number; userId: number }[];
@@ -153,11 +166,14 @@ export interface Sandbox {
    */
   control(method: string, controlPath: string, json?: unknown): Promise<any>;
   stderr(): string;
-  /** Loads the start fixture or the given one; also clears failures, recordings and a published release. */
+  /** Loads the start fixture or the given one; also clears failure and answer rules, recordings and a published release. */
   reset(fixture?: string | object): Promise<void>;
   recorded(): Promise<Recorded>;
   failNext(rule: FailureRule): Promise<FailureRule & { id: number; hits: number }>;
   clearFailures(): Promise<void>;
+  /** The next matching requests that succeed get the bare answer of the rule; a reset clears it too. */
+  answerNext(rule: AnswerRule): Promise<AnswerRule & { id: number; hits: number }>;
+  clearAnswers(): Promise<void>;
   /** The map's tile service (everything under /assets and /tiles) answers `status` (default 503) until restored. */
   failTileService(options?: { status?: number }): Promise<void>;
   /** Removes the rules of failTileService(); other failure rules stay. */

@@ -324,7 +324,7 @@ export async function startSandbox(options = {}) {
     control: (method, controlPath, json) => control(method, controlPath, json),
     /** The log the sandbox wrote so far. */
     stderr: () => stderr,
-    /** Restores the start fixture, or loads the given one (file path or object). Also clears failures. */
+    /** Restores the start fixture, or loads the given one (file path or object). Also clears failure and answer rules. */
     reset: (nextFixture) => control('POST', '/reset', nextFixture === undefined ? {} : { fixture: readFixture(nextFixture) }),
     /** What the API recorded since the last reset: alarms, tag triggers, entries, lock changes, settings writes, requests. */
     recorded: () => control('GET', '/recorded'),
@@ -336,6 +336,13 @@ export async function startSandbox(options = {}) {
     /** Revokes the tokens of one user (by id), or of everybody: refreshes fail, access tokens get 401. */
     revokeTokens: (userId) => control('POST', '/revoke-tokens', userId === undefined ? {} : { userId }),
     clearFailures: () => control('DELETE', '/failures'),
+    /**
+     * Answers the next matching requests that the sandbox carries out (and records) with a
+     * success status by a bare answer: { path, method?, status, body?, contentType?, times? },
+     * `body` raw text (default empty), `contentType` default "application/json" (null: none).
+     */
+    answerNext: (rule) => control('POST', '/answers', rule),
+    clearAnswers: () => control('DELETE', '/answers'),
     /**
      * Makes the map's tile service (styles, glyphs, sprites under /assets, tiles under /tiles)
      * answer `status` (default 503) until restoreTileService(); the API goes on answering.

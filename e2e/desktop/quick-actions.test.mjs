@@ -63,13 +63,15 @@ describe('quick actions in the desktop program', () => {
     const dialogText = await program.app.driver.executeScript('return document.querySelector("mat-dialog-container")?.textContent ?? ""', []);
     assert.match(dialogText, /Betreuungszug DRK\s*Wollen Sie diesen Alarm sicher auslösen\?\s*Abbrechen\s*Bestätigen/);
     assert.deepEqual(await seriousViolations(program.app.driver), [], 'accessibility of the dialog');
-    // The service takes its time: the card shows its progress bar meanwhile.
+    // The service takes its time: the card shows its progress bar meanwhile, and the
+    // confirmation stays until the answer is in.
     await program.sandbox.failNext({ path: '/api/v1/alarm', delayMs: 3000 });
     await pressKeys(program.app, Key.Tab, Key.Enter);
-    await dialogClosed();
     await waitFor(() => cardHasProgressBar(program.app.driver, sharedQuickAction.name), { what: 'the progress bar on the card' });
+    assert.equal(await dialogIsOpen(program.app.driver), true);
 
     await waitFor(async () => (await snackbarText(program.app.driver)).includes('Betreuungszug DRK wird alarmiert.'), { what: 'the message' });
+    await dialogClosed();
     assert.deepEqual(await templateAlarms(program.sandbox), [sharedQuickAction.alarm]);
     await waitFor(async () => !(await cardHasProgressBar(program.app.driver, sharedQuickAction.name)), { what: 'the progress bar to go' });
   });

@@ -12,7 +12,8 @@ import { releaseRequestSchema, RELEASE_BODY_LIMIT } from './update/release-reque
 
 /*
  * Test controls under /__sandbox: reset the data to a fixture, read what the API recorded,
- * make chosen requests fail, and publish a release on the update endpoint. They exist only when
+ * make chosen requests fail, answer chosen writes with a bare body, and publish a release on
+ * the update endpoint. They exist only when
  * the sandbox was started with --test-controls, and answer only what passes `controlGate`
  * (control-token.ts): loopback callers that are no web page and carry this start's token. No
  * control reads a file: fixtures and releases come in the request's body.
@@ -43,21 +44,51 @@ const eventChangeSchema = z
   .object({ userId: z.number().int().min(0).default(0), name: z.string().optional() })
   .strict();
 
-export type FailureRule = z.infer<typeof failureSchema> & { id: number; hits: number };
+/*
+ * The service may answer a write it has carried out with a success status and a body that
+ * says nothing: none at all under "application/json", or text that is no JSON. An answer
+ * rule gives the next such answers that shape, after the API has done (and recorded) the write.
+ */
+const answerSchema = z
+  .object({
+    /** HTTP method to match, any when absent. */
+    method: z.string().toUpperCase().optional(),
+    /** Exact request path, or a prefix when it ends with "*". The query string is not compared. */
+    path: z.string().startsWith('/'),
+    /** A success status only: a refused write is a failure rule's business. */
+    status: z.number().int().min(200).max(299),
+    /** The body as raw text, sent as it is. */
+    body: z.string().default(''),
+    /** The announced content type; null sends none. */
+    contentType: z.string().nullable().default('application/json'),
+    /** How many requests the rule applies to; 0 for every request until the rules are cleared. */
+    times: z.number().int().min(0).default(1),
+  })
+  .strict()
+  .refine((r) => !(r.status === 204 && r.body !== ''), 'a 204 answer has no body');
 
-export class FailureRules {
-  private rules: FailureRule[] = [];
+/** A rule as the controls keep it: with the id that removes it and how often it applied. */
+type Counted<Rule> = Rule & { id: number; hits: number };
+
+export type FailureRule = Counted<z.infer<typeof failureSchema>>;
+export type AnswerRule = Counted<z.infer<typeof answerSchema>>;
+
+/** Rules that apply to the next requests of a method and path, each for its number of times. */
+class RequestRules<Rule extends { method?: string; path: string; times: number }> {
+  private rules: Counted<Rule>[] = [];
   private nextId = 1;
 
-  add(input: unknown): FailureRule {
-    const result = failureSchema.safeParse(input);
+  constructor(private readonly schema: z.ZodType<Rule>) {}
+
+  add(input: unknown): Counted<Rule> {
+    const result = this.schema.safeParse(input);
     if (!result.success) throw badRequest(result.error.issues.map((i) => `${i.path.join('.') || 'rule'}: ${i.message}`).join('; '));
     const rule = { ...result.data, id: this.nextId++, hits: 0 };
     this.rules.push(rule);
     return rule;
   }
 
-  list(): FailureRule[] {
+  list(): Counted<Rule>[] {
     return this.rules.map((r) => ({ ...r }));
   }
 
@@ -73,7 +104,7 @@ export class FailureRules {
   }
 
   /** The rule for this request, counted as used. */
-  take(method: string, path: string): FailureRule | undefined {
+  take(method: string, path: string): Counted<Rule> | undefined {
     const rule = this.rules.find(
       (r) => (r.method === undefined || r.method === method) && (r.path.endsWith('*') ? path.startsWith(r.path.slice(0, -1)) : r.path === path),
     );
@@ -81,6 +112,18 @@ export class FailureRules {
     rule.hits += 1;
     if (rule.times !== 0 && rule.hits >= rule.times) this.rules = this.rules.filter((r) => r !== rule);
     return rule;
+  }
+}
+
+export class FailureRules extends RequestRules<z.infer<typeof failureSchema>> {
+  constructor() {
+    super(failureSchema);
+  }
+}
+
+export class AnswerRules extends RequestRules<z.infer<typeof answerSchema>> {
+  constructor() {
+    super(answerSchema);
   }
 }
 
@@ -102,14 +145,37 @@ export function failureInjection(rules: FailureRules): Koa.Middleware {
   };
 }
 
+/**
+ * Applies the answer rules to the requests that the sandbox carried out with a success status
+ * (a refused one keeps its answer, and its rule stays for the next). The answer is written as
+ * the rule says, past Koa, which would drop the content type of a 204 and choose its own.
+ */
+export function answerRewriting(rules: AnswerRules): Koa.Middleware {
+  return async (ctx, next) => {
+    await next();
+    if (ctx.path.startsWith(CONTROL_PREFIX) || ctx.status < 200 || ctx.status > 299) return;
+    const rule = rules.take(ctx.method, ctx.path);
+    if (!rule) return;
+    ctx.status = rule.status;
+    ctx.respond = false;
+    for (const header of ['content-type', 'content-length', 'transfer-encoding']) ctx.res.removeHeader(header);
+    const headers: Record<string, string | number> = {};
+    if (rule.contentType !== null) headers['content-type'] = rule.contentType;
+    if (rule.status !== 204) headers['content-length'] = Buffer.byteLength(rule.body);
+    ctx.res.writeHead(rule.status, headers);
+    ctx.res.end(rule.status === 204 ? undefined : rule.body);
+  };
+}
+
 export function createControlRouter(options: {
   store: Store;
   rules: FailureRules;
+  answers: AnswerRules;
   issued: IssuedTokens;
   releases: ReleasePublisher;
   startupFixture: () => Fixture;
 }): Router {
-  const { store, rules, issued, releases } = options;
+  const { store, rules, answers, issued, releases } = options;
   const router = new Router({ prefix: CONTROL_PREFIX });
 
   const fixtureBody = bodyParser({ enableTypes: ['json'], jsonLimit: '10mb' });
@@ -131,6 +197,7 @@ export function createControlRouter(options: {
     }
     store.load(fixture);
     rules.clear();
+    answers.clear();
     releases.withdraw();
     ctx.status = 204;
   });
@@ -204,6 +271,16 @@ export function createControlRouter(options: {
 
   router.delete('/failures/:id', (ctx) => {
     if (!rules.remove(Number(ctx.params['id']))) throw new ApiError(404, 'not_found', 'no failure rule with this id');
+    ctx.status = 204;
+  });
+
+  router.post('/answers', (ctx) => {
+    ctx.status = 201;
+    ctx.body = answers.add(body(ctx));
+  });
+
+  router.delete('/answers', (ctx) => {
+    answers.clear();
     ctx.status = 204;
   });
 

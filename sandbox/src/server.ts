@@ -7,7 +7,7 @@ import { ApiError } from './errors.ts';
 import { createApiRouter } from './api.ts';
 import { createTokenVerifier, type TokenCheck } from './access.ts';
 import { CLIENT_ID, createInteractionRouter, createProvider, IssuedTokens, offlineAccessForOwnClient, type IdentityOptions } from './identity.ts';
-import { createControlRouter, failureInjection, FailureRules, CONTROL_PREFIX } from './controls.ts';
+import { AnswerRules, answerRewriting, createControlRouter, failureInjection, FailureRules, CONTROL_PREFIX } from './controls.ts';
 import { controlGate, createControlToken, type ControlToken } from './control-token.ts';
 import { Store } from './store.ts';
 import type { Fixture } from './fixture.ts';
@@ -157,10 +157,12 @@ export function createApp(options: {
 
   if (controlToken !== undefined) {
     const rules = new FailureRules();
+    const answers = new AnswerRules();
     app.use(failureInjection(rules));
+    app.use(answerRewriting(answers));
     const gate = controlGate(controlToken);
     app.use((ctx, next) => (ctx.path.startsWith(CONTROL_PREFIX) ? gate(ctx, next) : next()));
-    const controls = createControlRouter({ store, rules, issued, releases, startupFixture: () => options.fixture });
+    const controls = createControlRouter({ store, rules, answers, issued, releases, startupFixture: () => options.fixture });
     app.use(controls.routes());
     app.use(controls.allowedMethods());
   }

@@ -128,6 +128,68 @@ describe('test controls', async () => {
   });
 });
 
+describe('bare answers to writes', async () => {
+  const sandbox = await sandboxForThisFile();
+  const { ella } = await tokensFor(sandbox, 'ella');
+  const journalId = (await sandbox.request('GET', '/api/v1/journal/journals?event_id=1', { token: ella })).json().id as number;
+  const lockPath = `/api/v1/journal/journals/${journalId}/lock`;
+  const entriesPath = `/api/v1/journal/journals/${journalId}/entries`;
+  const alarm = () => sandbox.request('POST', '/api/v1/alarm', { token: ella, json: { alarmResourceTemplateID: 10, organizationID: 1 } });
+  const lock = () => sandbox.request('PUT', lockPath, { token: ella, json: {} });
+  const entry = () =>
+    sandbox.request('POST', entriesPath, {
+      token: ella,
+      json: { journalId, categoryId: 1, text: 'Lage', location: '', attachment: '', customTime: '2025-03-01T10:15:00.000Z' },
+    });
+
+  it('does the write, records it, and answers as the rule says', async () => {
+    const cases = [
+      { name: 'a 201 without a body', send: alarm, path: '/api/v1/alarm', rule: { status: 201 }, body: '', type: 'application/json', record: 'alarms' },
+      { name: 'a 204 announced as JSON', send: lock, path: lockPath, rule: { status: 204 }, body: '', type: 'application/json', record: 'lockChanges' },
+      { name: 'text that is no JSON', send: entry, path: entriesPath, rule: { status: 200, body: 'OK' }, body: 'OK', type: 'application/json', record: 'entries' },
+      { name: 'no content type', send: alarm, path: '/api/v1/alarm', rule: { status: 202, body: 'angenommen', contentType: null }, body: 'angenommen', type: undefined, record: 'alarms' },
+    ] as const;
+    for (const { name, send, path, rule, body, type, record } of cases) {
+      await sandbox.reset();
+      // Only the holder of the lock writes entries.
+      if (record === 'entries') assert.equal((await lock()).status, 200);
+      await sandbox.answerNext({ path, method: path === lockPath ? 'PUT' : 'POST', ...rule });
+      const answer = await send();
+      assert.deepEqual(
+        { status: answer.status, body: answer.text, type: answer.headers['content-type'], length: answer.headers['content-length'] },
+        { status: rule.status, body, type, length: rule.status === 204 ? undefined : String(Buffer.byteLength(body)) },
+        name,
+      );
+      const recorded = await sandbox.recorded();
+      assert.equal(recorded[record].length, 1, `${name}: the write was done`);
+      assert.equal(recorded.requests.at(-1)!.status, rule.status, `${name}: recorded with the status sent`);
+      assert.notEqual((await send()).text, body, `${name}: the rule applies once by default`);
+    }
+  });
+
+  it('leaves a refused write its answer and keeps the rule for the next write that succeeds', async () => {
+    await sandbox.reset();
+    await sandbox.answerNext({ path: '/api/v1/alarm', status: 201 });
+    const refused = await sandbox.request('POST', '/api/v1/alarm', { token: ella, json: { organizationID: 1 } });
+    assert.equal(refused.status, 400);
+    assert.equal(refused.json().status, 400);
+    assert.equal((await alarm()).text, '');
+
+    await sandbox.answerNext({ path: '/api/v1/alarm', status: 201, times: 0 });
+    await sandbox.reset();
+    assert.notEqual((await alarm()).text, '', 'a reset clears the rules');
+    await sandbox.answerNext({ path: '/api/v1/alarm', status: 201, times: 0 });
+    await sandbox.clearAnswers();
+    assert.notEqual((await alarm()).text, '', 'and so does clearAnswers');
+  });
+
+  it('refuses a rule it cannot send', async () => {
+    for (const rule of [{ path: '/api/v1/alarm', status: 409 }, { path: '/api/v1/alarm', status: 204, body: '{}' }, { path: 'api', status: 201 }]) {
+      await assert.rejects(sandbox.answerNext(rule), /failed: 400/, JSON.stringify(rule));
+    }
+  });
+});
+
 describe('revoking tokens', async () => {
   const sandbox = await sandboxForThisFile();
 

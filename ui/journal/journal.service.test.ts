@@ -3,6 +3,7 @@ import { HttpTestingController, provideHttpClientTesting } from '@angular/common
 import { TestBed } from '@angular/core/testing';
 
 import { itChecksEveryAnswer } from '../core/api/testing/checked-reads';
+import { itTakesEverySuccessAsDone } from '../core/api/testing/outcome-writes';
 import { Journal, JournalEntry, NewJournalEntry } from './journal-records';
 import { JournalService } from './journal.service';
 
@@ -113,4 +114,10 @@ describe('journal writes', () => {
     http.expectOne(url).flush({ error: 'gesperrt' }, { status: 409, statusText: 'Conflict' });
     await expect(outcome).rejects.toMatchObject({ status: 409 });
   });
+
+  itTakesEverySuccessAsDone([
+    { name: 'lock', write: (get) => get(JournalService).lock(9), done: undefined },
+    { name: 'unlock', write: (get) => get(JournalService).unlock(9), done: undefined },
+    { name: 'createEntry', write: (get) => get(JournalService).createEntry(newEntry), done: undefined },
+  ]);
 });

@@ -7,6 +7,11 @@ import { getChecked } from '../core/api/checked-answer';
 import { Journal, JournalCategoryList, journalCategoryListSchema, journalSchema, NewJournalEntry } from './journal-records';
 
 const jsonHeaders = { 'Content-Type': 'application/json' };
+/**
+ * The writes' answers are not read: any success status means the service did it, whatever its
+ * body. A failed entry invites the user to send it again, and entries cannot be taken back.
+ */
+const outcomeOnly = { responseType: 'text' } as const;
 
 /**
  * The event journal's requests: the journal of an event, the organisation's categories, the
@@ -28,17 +33,17 @@ export class JournalService {
 
   /** Takes the write lock, from whoever holds it. */
   async lock(journalId: number): Promise<void> {
-    await firstValueFrom(this.http.put(lockPath(journalId), {}, { headers: jsonHeaders }));
+    await firstValueFrom(this.http.put(lockPath(journalId), {}, { ...outcomeOnly, headers: jsonHeaders }));
   }
 
   /** Gives the write lock back. */
   async unlock(journalId: number): Promise<void> {
-    await firstValueFrom(this.http.delete(lockPath(journalId)));
+    await firstValueFrom(this.http.delete(lockPath(journalId), outcomeOnly));
   }
 
   async createEntry(entry: NewJournalEntry): Promise<void> {
     const path = `/api/v1/journal/journals/${apiId(entry.journalId)}/entries`;
-    await firstValueFrom(this.http.post(path, entry, { headers: jsonHeaders }));
+    await firstValueFrom(this.http.post(path, entry, { ...outcomeOnly, headers: jsonHeaders }));
   }
 }
 

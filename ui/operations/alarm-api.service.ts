@@ -16,6 +16,8 @@ import {
 } from './resources';
 
 const jsonHeaders = { 'Content-Type': 'application/json' };
+/** A write whose answer is not read: any success status counts, whatever its body. */
+const outcomeOnly = { headers: jsonHeaders, responseType: 'text' } as const;
 
 /**
  * What the alarm screens read (units, unit categories, severities) and the two writes that
@@ -44,12 +46,12 @@ export class AlarmApiService {
 
   /** True when the service accepted the alarm; false on any failure, never an error. */
   createAlarm(alarm: Alarm): Promise<boolean> {
-    return accepted(() => this.http.post('/api/v1/alarm', alarm, { headers: jsonHeaders }));
+    return accepted(() => this.http.post('/api/v1/alarm', alarm, outcomeOnly));
   }
 
   /** True when the service accepted the trigger; false on any failure, never an error. */
   triggerTag(tagId: number): Promise<boolean> {
-    return accepted(() => this.http.post(`/api/v1/tags/${apiId(tagId)}/trigger`, {}, { headers: jsonHeaders }));
+    return accepted(() => this.http.post(`/api/v1/tags/${apiId(tagId)}/trigger`, {}, outcomeOnly));
   }
 }
 

@@ -3,6 +3,7 @@ import { HttpTestingController, provideHttpClientTesting } from '@angular/common
 import { TestBed } from '@angular/core/testing';
 
 import { CheckedRead, itChecksEveryAnswer } from '../core/api/testing/checked-reads';
+import { itTakesEverySuccessAsDone } from '../core/api/testing/outcome-writes';
 import { AlarmApiService } from './alarm-api.service';
 import { EventService } from './event.service';
 import { LabelService } from './label.service';
@@ -188,6 +189,12 @@ describe('alarm writes', () => {
     fail(http.expectOne('/api/v1/tags/8/trigger'));
     expect([await alarm, await tag]).toEqual([false, false]);
   });
+
+  itTakesEverySuccessAsDone([
+    { name: 'createAlarm (template form)', write: (get) => get(AlarmApiService).createAlarm(templateAlarm), done: true },
+    { name: 'createAlarm (resources form)', write: (get) => get(AlarmApiService).createAlarm(unitAlarm), done: true },
+    { name: 'triggerTag', write: (get) => get(AlarmApiService).triggerTag(8), done: true },
+  ]);
 
   it('triggerTag completes with false for a tag id that is not a number, without a request', async () => {
     expect(await services.alarms.triggerTag(Number.POSITIVE_INFINITY)).toBe(false);

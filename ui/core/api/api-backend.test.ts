@@ -139,6 +139,30 @@ describe('ApiBackend in a browser on localhost', () => {
   });
 });
 
+describe('ApiBackend and a success whose body is no JSON record', () => {
+  const announcedJson = (body: string | null, status: number) =>
+    new Response(body, { status, headers: { 'content-type': 'application/json' } });
+
+  it.each([
+    { answer: '201 without a body', respond: () => announcedJson('', 201), text: '' },
+    { answer: '204 without a body', respond: () => announcedJson(null, 204), text: '' },
+    { answer: '200 with text', respond: () => announcedJson('OK', 200), text: 'OK' },
+  ])('on a $answer, a caller that reads no record gets the text, and a read fails', async ({ respond, text }) => {
+    stubFetch(respond);
+    const client = http();
+
+    expect(await firstValueFrom(client.post('/api/v1/alarm', {}, { responseType: 'text' }))).toBe(text);
+    expect(await firstValueFrom(client.get('/api/v1/user')).catch((e) => e)).toBeInstanceOf(SyntaxError);
+  });
+
+  it('still fails a text request on an error status, with the JSON error body as a record', async () => {
+    stubFetch(() => json({ status: 409, error: 'conflict' }, 409));
+    const error = await firstValueFrom(http().put('/api/v1/journal/journals/4/lock', {}, { responseType: 'text' })).catch((e) => e);
+    expect(error).toBeInstanceOf(HttpErrorResponse);
+    expect(error).toMatchObject({ status: 409, error: { status: 409, error: 'conflict' } });
+  });
+});
+
 describe('ApiBackend in the desktop program', () => {
   it('sends through the platform to the address stored at the moment of each request', async () => {
     const platform = new FakePlatform({ answer: () => new Response('ok', { headers: { 'content-type': 'text/plain' } }) });

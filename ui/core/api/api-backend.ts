@@ -65,9 +65,10 @@ export class ApiBackend implements HttpBackend {
       body: requestBody(request),
     };
     const answer = await this.platform.fetch(url, init);
-    const body = await decodeBody(answer);
+    const succeeded = answer.status >= 200 && answer.status <= 299;
+    const body = await decodeBody(answer, succeeded && request.responseType === 'text');
 
-    if (answer.status >= 200 && answer.status <= 299) {
+    if (succeeded) {
       return new HttpResponse({
         body,
         status: answer.status,
@@ -123,9 +124,14 @@ function requestBody(request: HttpRequest<unknown>): BodyInit | undefined {
   return String(body);
 }
 
-/** JSON when the answer says so (an unparsable body fails the request), text otherwise. */
-async function decodeBody(answer: Response): Promise<unknown> {
+/**
+ * JSON when the answer says so (an unparsable body fails the request), text otherwise. A
+ * caller that asked for text takes the body of a success as it came: the writes that need only
+ * the outcome ask so, because the service may accept one with an empty or odd body, and that
+ * must not make the user send it twice.
+ */
+async function decodeBody(answer: Response, asText: boolean): Promise<unknown> {
   const text = await answer.text();
-  if (answer.headers.get('content-type')?.includes(jsonContentType)) return JSON.parse(text);
+  if (!asText && answer.headers.get('content-type')?.includes(jsonContentType)) return JSON.parse(text);
   return text;
 }

@@ -16,6 +16,7 @@ import { injectQuery } from '@tanstack/angular-query-experimental';
 import { map } from 'rxjs';
 
 import { injectFrameOutletData } from '../../core/frame/outlet-data';
+import { SendingIndicatorComponent } from '../../core/in-flight/sending-indicator.component';
 import { QueryErrorComponent } from '../../core/query-state/query-error.component';
 import { NewJournalEntry, systemCategoryId } from '../journal-records';
 import { journalQueryKeys } from '../journal-query-keys';
@@ -61,6 +62,7 @@ const hintDurationMs = 3000;
     MatIcon,
     MatProgressBar,
     QueryErrorComponent,
+    SendingIndicatorComponent,
   ],
   host: { class: 'block' },
   template: `
@@ -120,12 +122,18 @@ const hintDurationMs = 3000;
               </mat-form-field>
             </div>
             <div class="flex flex-wrap justify-end gap-2">
-              <button mat-button type="button" class="cancel" (click)="onCancel()">
+              <!-- While the entry is on its way there is nothing to cancel: it runs to its end. -->
+              <button mat-button type="button" class="cancel" [disabled]="saving()" (click)="onCancel()">
                 <mat-icon>cancel</mat-icon>
                 ABBRECHEN
               </button>
-              <button mat-flat-button type="submit" [disabled]="entryForm.invalid">
-                <mat-icon>edit</mat-icon>
+              <!-- Keeps the focus while saving (disabledInteractive), so that a second Enter lands here. -->
+              <button mat-flat-button type="submit" [disabled]="entryForm.invalid || saving()" [disabledInteractive]="saving()">
+                @if (saving()) {
+                  <app-sending-indicator matButtonIcon />
+                } @else {
+                  <mat-icon>edit</mat-icon>
+                }
                 SPEICHERN
               </button>
             </div>
@@ -148,6 +156,8 @@ export class JournalEntryFormComponent {
 
   readonly journalID = input.required<number>();
   readonly eventName = input.required<string>();
+  /** True while the parent sends the entry: saving again waits for its answer. */
+  readonly saving = input(false);
   // The two ways out of the form, as the journal view names them; the form's own native submit
   // event stops at the form (see the template), so the parent hears only this one.
   // eslint-disable-next-line @angular-eslint/no-output-native
@@ -187,6 +197,8 @@ export class JournalEntryFormComponent {
   protected readonly categories = computed(() => this.categoriesQuery.data()?.categories ?? []);
 
   onSubmit(): void {
+    // Enter in a field submits the form too, also while the entry is on its way.
+    if (this.saving()) return;
     const { category, date, time, text, location, attachment } = this.entryForm.getRawValue();
     if (this.entryForm.invalid || category === null || date === null || time === null) {
       this.snackBar.open('Bitte füllen Sie alle benötigten Felder aus', 'SCHLIESSEN', { duration: hintDurationMs });

@@ -145,6 +145,64 @@ describe('writing an entry', () => {
   });
 });
 
+describe('saving an entry on its way', () => {
+  beforeEach(() => void vi.spyOn(console, 'error').mockImplementation(() => undefined));
+  afterEach(() => vi.restoreAllMocks());
+
+  it.each([
+    { answer: 'accepted', fails: false, formOpenAfter: false },
+    { answer: 'refused', fails: true, formOpenAfter: true },
+  ])('sends one entry for any number of saves until the answer is in ($answer)', async ({ fails, formOpenAfter }) => {
+    const { fixture, component, service } = screen({ holder: me });
+    let answer: () => void = () => undefined;
+    service.createEntry.mockImplementation(
+      () => new Promise<void>((resolve, reject) => (answer = () => (fails ? reject(new Error('503')) : resolve()))),
+    );
+    const element = fixture.nativeElement as HTMLElement;
+    const settled = async () => {
+      await fixture.whenStable();
+      fixture.detectChanges();
+    };
+    const button = (text: string) => [...element.querySelectorAll('journal-entry-form button')].find((b) => b.textContent?.includes(text)) as HTMLButtonElement;
+    await vi.waitFor(async () => {
+      await settled();
+      expect(component.journalsQuery.isSuccess() && component.eventsQuery.isSuccess()).toBe(true);
+    });
+    component.showForm.set(true);
+    await vi.waitFor(async () => {
+      await settled();
+      expect(element.querySelector('journal-entry-form form')).not.toBeNull();
+    });
+    const form: JournalEntryFormComponent = fixture.debugElement.query(By.directive(JournalEntryFormComponent)).componentInstance;
+    form.entryForm.patchValue({ category: 1, text: 'Lage' });
+    await settled();
+
+    // A double click, then Enter in a field (the form's own submit) while the first is on its way.
+    button('SPEICHERN').click();
+    button('SPEICHERN').click();
+    await vi.waitFor(() => expect(service.createEntry).toHaveBeenCalledOnce());
+    await settled();
+    element.querySelector('journal-entry-form form')!.dispatchEvent(new Event('submit', { bubbles: true, cancelable: true }));
+    button('SPEICHERN').click();
+    await settled();
+    expect({
+      sent: service.createEntry.mock.calls.length,
+      ariaDisabled: button('SPEICHERN').getAttribute('aria-disabled'),
+      focusable: !button('SPEICHERN').disabled,
+      progress: button('SPEICHERN').querySelector('app-sending-indicator mat-progress-spinner') !== null,
+      cancelDisabled: button('ABBRECHEN').disabled,
+    }).toEqual({ sent: 1, ariaDisabled: 'true', focusable: true, progress: true, cancelDisabled: true });
+
+    answer();
+    await vi.waitFor(() => expect(component.saving.running()).toBe(false));
+    await settled();
+    expect(component.showForm()).toBe(formOpenAfter);
+    if (formOpenAfter) {
+      expect([button('SPEICHERN').disabled, button('SPEICHERN').getAttribute('aria-disabled'), button('ABBRECHEN').disabled]).toEqual([false, null, false]);
+    }
+  });
+});
+
 describe('unsent input', () => {
   afterEach(() => vi.restoreAllMocks());
 

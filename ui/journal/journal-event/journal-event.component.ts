@@ -13,6 +13,7 @@ import { firstValueFrom } from 'rxjs';
 import { injectFrameOutletData } from '../../core/frame/outlet-data';
 import { RefreshService } from '../../core/frame/refresh.service';
 import { TopGuardDirective } from '../../core/frame/top-guard.directive';
+import { OneAtATime } from '../../core/in-flight/one-at-a-time';
 import { HoldsUnsentInput } from '../../core/unsent-input/unsent-input';
 import { UserService } from '../../core/user/user.service';
 import { EventService } from '../../operations/event.service';
@@ -124,6 +125,7 @@ const isReadableEventId = (eventId: number): boolean => Number.isFinite(eventId)
             class="min-h-0 overflow-y-auto"
             [journalID]="journal.id"
             [eventName]="eventName()"
+            [saving]="saving.running()"
             (submit)="saveForm($event)"
             (cancel)="closeForm()"
           />
@@ -240,6 +242,9 @@ export class JournalEventComponent implements HoldsUnsentInput {
   readonly showForm = signal(false);
   /** The id of the one entry whose text is shown in full; 0 for none. */
   readonly journalEntryTextCollapsed = signal(0);
+
+  /** The entry on its way, from the press of "SPEICHERN" until the service has answered. */
+  readonly saving = new OneAtATime();
 
   private readonly entryForm = viewChild(JournalEntryFormComponent);
   /** An open entry form that the user has changed; saving it closes it. */
@@ -391,16 +396,19 @@ export class JournalEventComponent implements HoldsUnsentInput {
 
   /**
    * The form's save: sends the entry only while the user holds the lock or has just been
-   * granted it. Otherwise the form stays open with what was typed.
+   * granted it. Otherwise the form stays open with what was typed. A save while one is on its
+   * way does nothing: an entry cannot be taken back, so a double click must not write it twice.
    */
-  async saveForm(entry: NewJournalEntry): Promise<void> {
-    const journal = await this.freshJournal();
-    if (!journal) return;
-    if (this.isNotLockedByAnyoneOrLockedByMe(journal)) {
-      await this.addEntry(entry);
-    } else if ((await this.presentDialog(journal)) === true && (await this.lock(entry.journalId))) {
-      await this.addEntry(entry);
-    }
+  saveForm(entry: NewJournalEntry): Promise<void> {
+    return this.saving.run(async () => {
+      const journal = await this.freshJournal();
+      if (!journal) return;
+      if (this.isNotLockedByAnyoneOrLockedByMe(journal)) {
+        await this.addEntry(entry);
+      } else if ((await this.presentDialog(journal)) === true && (await this.lock(entry.journalId))) {
+        await this.addEntry(entry);
+      }
+    });
   }
 
   /** Sends the entry; on success the form closes and the journal is read again. */

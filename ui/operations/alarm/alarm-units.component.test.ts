@@ -311,6 +311,45 @@ describe('AlarmUnitsComponent', { timeout: 20_000 }, () => {
     expect(sendButton(element).disabled).toBe(true);
   });
 
+  it.each([
+    { answer: 'accepted', accepted: true, enabledAfter: false },
+    { answer: 'refused', accepted: false, enabledAfter: true },
+  ])('sends one alarm for any number of presses while it is on its way ($answer)', async ({ accepted, enabledAfter }) => {
+    const rendered = render();
+    await formShown(rendered);
+    const { fixture, element, alarmApi, snackBar } = rendered;
+    let answer: (accepted: boolean) => void = () => undefined;
+    alarmApi.createAlarm.mockImplementation(() => new Promise<boolean>((resolve) => (answer = resolve)));
+    unitButton(element, 'LF 20 Nord').click();
+    type(eventField(element), 'Brand');
+    type(textField(element), 'Feuer');
+    await settled(fixture);
+
+    // Two presses in one turn (a double click), then one after the screen has shown the first.
+    sendButton(element).click();
+    sendButton(element).click();
+    await settled(fixture);
+    const inFlight = {
+      ariaDisabled: sendButton(element).getAttribute('aria-disabled'),
+      focusable: !sendButton(element).disabled,
+      progress: sendButton(element).querySelector('app-sending-indicator mat-progress-spinner') !== null,
+    };
+    sendButton(element).click();
+    await settled(fixture);
+    expect(inFlight).toEqual({ ariaDisabled: 'true', focusable: true, progress: true });
+    expect(alarmApi.createAlarm).toHaveBeenCalledOnce();
+
+    answer(accepted);
+    await vi.waitFor(() => expect(snackBar).toHaveBeenCalledOnce());
+    await settled(fixture);
+    expect(sendButton(element).querySelector('app-sending-indicator')).toBeNull();
+    expect([sendButton(element).disabled, sendButton(element).getAttribute('aria-disabled')]).toEqual([!enabledAfter, null]);
+    if (enabledAfter) {
+      sendButton(element).click();
+      expect(alarmApi.createAlarm).toHaveBeenCalledTimes(2);
+    }
+  });
+
   it('keeps everything typed and chosen when the alarm fails', async () => {
     const rendered = render({ createAlarm: false });
     await formShown(rendered);

@@ -14,6 +14,8 @@ import { injectFrameOutletData } from '../../core/frame/outlet-data';
 import { RefreshService } from '../../core/frame/refresh.service';
 import { TopGuardDirective } from '../../core/frame/top-guard.directive';
 import { QueryErrorComponent } from '../../core/query-state/query-error.component';
+import { OneAtATime } from '../../core/in-flight/one-at-a-time';
+import { SendingIndicatorComponent } from '../../core/in-flight/sending-indicator.component';
 import { QueryPendingComponent } from '../../core/query-state/query-pending.component';
 import { HoldsUnsentInput } from '../../core/unsent-input/unsent-input';
 import { RbacService } from '../../core/user/rbac.service';
@@ -68,6 +70,7 @@ function eventNamedOrChosen(form: AbstractControl): ValidationErrors | null {
     MatOption,
     QueryPendingComponent,
     QueryErrorComponent,
+    SendingIndicatorComponent,
     TopGuardDirective,
     AutoResizeDirective,
     EventSeverityDropdownComponent,
@@ -140,7 +143,20 @@ function eventNamedOrChosen(form: AbstractControl): ValidationErrors | null {
               </mat-form-field>
             </mat-card-content>
             <mat-card-actions align="end">
-              <button mat-flat-button type="button" [disabled]="!formValid()" (click)="triggerAlarm()">ALARM AUSLÖSEN</button>
+              <!-- While the alarm is on its way the button keeps the focus (disabledInteractive), so that a
+                   second Enter lands on it and is refused, and Enter sends again after a failure. -->
+              <button
+                mat-flat-button
+                type="button"
+                [disabled]="!formValid() || sending.running()"
+                [disabledInteractive]="sending.running()"
+                (click)="triggerAlarm()"
+              >
+                @if (sending.running()) {
+                  <app-sending-indicator matButtonIcon />
+                }
+                ALARM AUSLÖSEN
+              </button>
             </mat-card-actions>
           </div>
         </mat-card>
@@ -225,6 +241,9 @@ export class AlarmUnitsComponent implements HoldsUnsentInput {
     return wanted === '' ? events : events.filter((event) => event.name.toLowerCase().includes(wanted));
   });
 
+  /** The alarm on its way: a second press sends nothing until its answer is in. */
+  readonly sending = new OneAtATime();
+
   /** Whatever the form holds is unsent: a sent alarm and a change of organisation empty it. */
   readonly hasUnsentInput = computed(() => holdsInput(this.formValue()));
 
@@ -281,14 +300,19 @@ export class AlarmUnitsComponent implements HoldsUnsentInput {
     return buildAlarm(this.alarmForm.getRawValue(), this.currentOrgaId());
   }
 
-  /** Sends the alarm and says how it went; only a sent alarm empties the form. */
-  async triggerAlarm(): Promise<void> {
-    const alarm = this.buildAlarm();
-    if (!alarm) return;
-    const accepted = await this.alarmApi.createAlarm(alarm);
-    const message = accepted ? 'Alarm erfolgreich ausgelöst!' : 'Fehler beim Auslösen des Alarms.';
-    this.snackBar.open(message, snackBarAction, { duration: snackBarDurationMs });
-    if (accepted) this.alarmForm.reset();
+  /**
+   * Sends the alarm and says how it went; only a sent alarm empties the form. A press while an
+   * alarm is on its way sends nothing: a second alarm would reach the people a second time.
+   */
+  triggerAlarm(): Promise<void> {
+    return this.sending.run(async () => {
+      const alarm = this.buildAlarm();
+      if (!alarm) return;
+      const accepted = await this.alarmApi.createAlarm(alarm);
+      const message = accepted ? 'Alarm erfolgreich ausgelöst!' : 'Fehler beim Auslösen des Alarms.';
+      this.snackBar.open(message, snackBarAction, { duration: snackBarDurationMs });
+      if (accepted) this.alarmForm.reset();
+    });
   }
 
   /** Pull-to-refresh: the lists one after the other; each read settles, also when it fails. */

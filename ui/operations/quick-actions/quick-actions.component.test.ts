@@ -1,12 +1,15 @@
 import { signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
+import { MatDialog } from '@angular/material/dialog';
 import { MatSnackBar } from '@angular/material/snack-bar';
 import { ROUTER_OUTLET_DATA } from '@angular/router';
 import { provideTanStackQuery, QueryClient } from '@tanstack/angular-query-experimental';
+import { Subject } from 'rxjs';
 
 import { QuickAction } from '../../core/organization/organization';
 import { OrganizationService } from '../../core/organization/organization.service';
 import { AlarmApiService } from '../alarm-api.service';
+import { ConfirmDialogData } from '../confirm-dialog/confirm-dialog.component';
 import { QuickActionsComponent } from './quick-actions.component';
 
 const probealarm: QuickAction = {
@@ -26,6 +29,8 @@ function screen(serviceAccepts: boolean) {
   let finish: (accepted: boolean) => void = () => undefined;
   const createAlarm = vi.fn(() => new Promise<boolean>((resolve) => (finish = resolve)));
   const open = vi.fn();
+  const closed = new Subject<boolean | undefined>();
+  const openDialog = vi.fn<(component: unknown, config: { data: ConfirmDialogData }) => unknown>(() => ({ afterClosed: () => closed }));
   TestBed.configureTestingModule({
     providers: [
       provideTanStackQuery(new QueryClient({ defaultOptions: { queries: { retry: false } } })),
@@ -33,10 +38,11 @@ function screen(serviceAccepts: boolean) {
       { provide: OrganizationService, useValue: { getQuickActions: async () => [probealarm] } },
       { provide: AlarmApiService, useValue: { createAlarm } },
       { provide: MatSnackBar, useValue: { open } },
+      { provide: MatDialog, useValue: { open: openDialog } },
     ],
   });
   const component = TestBed.createComponent(QuickActionsComponent).componentInstance;
-  return { component, createAlarm, open, answer: () => finish(serviceAccepts) };
+  return { component, createAlarm, open, openDialog, closed, answer: () => finish(serviceAccepts) };
 }
 
 describe('setting a quick action off', () => {
@@ -64,6 +70,26 @@ describe('setting a quick action off', () => {
         panelClass: 'mat-snackbar-error',
       });
     }
+  });
+
+  it('asks first, and the confirmation sets the quick action off, the dialog open until the answer is in', async () => {
+    const { component, createAlarm, openDialog, closed, answer } = screen(true);
+    let done = false;
+    const asking = component.openConfirmDialogForQuickAction(probealarm).then(() => (done = true));
+    const { data } = openDialog.mock.calls[0][1];
+    expect(data.title).toBe('Probealarm');
+    expect(createAlarm).not.toHaveBeenCalled();
+
+    const confirming = data.confirmed();
+    expect(createAlarm).toHaveBeenCalledOnce();
+    answer();
+    expect(await confirming).toBe(true);
+    await Promise.resolve();
+    expect(done).toBe(false);
+    closed.next(true);
+    closed.complete();
+    await asking;
+    expect(createAlarm).toHaveBeenCalledOnce();
   });
 
   it.each(['tag', 'scenario'])('%s sends nothing and counts as not alarmed', async (resource) => {

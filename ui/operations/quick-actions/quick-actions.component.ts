@@ -33,8 +33,8 @@ const messageDurationMs = 3000;
 
 /**
  * The organisation's prepared quick actions as coloured cards, grouped by category in
- * collapsible panels. A card asks for confirmation and then sets its alarm off; each card shows
- * a progress bar while its alarm is on its way, and several may be on their way at once.
+ * collapsible panels. A card asks for confirmation and then sets its alarm off; the card shows
+ * a progress bar, and the confirmation a spinner, while its alarm is on its way.
  */
 @Component({
   selector: 'app-quick-actions',
@@ -162,12 +162,15 @@ export class QuickActionsComponent {
     inject(RefreshService).onRefresh(inject(DestroyRef), () => this.quickActionsQuery.refetch());
   }
 
-  /** Asks for confirmation; only "Bestätigen" sets the quick action off. */
+  /**
+   * Asks for confirmation; only "Bestätigen" sets the quick action off, and the dialog stays
+   * until the answer is in, so that the one confirmation sends one alarm.
+   */
   async openConfirmDialogForQuickAction(quickAction: QuickAction): Promise<void> {
     const dialog = this.dialog.open<ConfirmDialogComponent, ConfirmDialogData, boolean>(ConfirmDialogComponent, {
-      data: { title: quickAction.name },
+      data: { title: quickAction.name, confirmed: () => this.triggerQuickAction(quickAction) },
     });
-    if ((await firstValueFrom(dialog.afterClosed())) === true) await this.triggerQuickAction(quickAction);
+    await firstValueFrom(dialog.afterClosed(), { defaultValue: undefined });
   }
 
   /**
