@@ -26,6 +26,8 @@ async function expectTexts(driver, selector, expected, what) {
 }
 
 const labelInput = 'app-users input.mat-mdc-chip-input';
+const black = 'rgb(0, 0, 0)';
+const white = 'rgb(255, 255, 255)';
 const panelNames = 'app-users mat-panel-title > span';
 const chosenLabels = 'app-users mat-chip-row tw-label .name';
 
@@ -72,5 +74,23 @@ describe('the participants in the desktop program', () => {
     await expectTexts(driver, 'app-users mat-card mat-list-item', ['Keine Teilnehmer vorhanden'], 'nobody absent with both labels');
     // The counts stay those of all participants.
     assert.deepEqual(await texts(driver, 'app-users mat-button-toggle'), badges);
+
+    // The labels not chosen, as suggestions, each in the text that reads on its colour.
+    await sendKeys(program.app, labelInput, Key.ArrowDown);
+    const suggestions = () =>
+      driver.executeScript(
+        `return [...document.querySelectorAll('mat-option tw-label .label')].map((label) => [label.textContent.trim(), getComputedStyle(label).color]);`,
+        [],
+      );
+    await waitFor(async () => (await suggestions()).length === 5, { what: 'the five labels not chosen' });
+    assert.deepEqual(await suggestions(), [
+      ['Gruppenführer', black],
+      ['Zugführer', white],
+      // White reached only 3.30:1 on its green.
+      ['toggle_onSanitäter', black],
+      ['toggle_onDrohne', white],
+      ['Zug', white],
+    ]);
+    assert.deepEqual(await seriousViolations(driver, '.cdk-overlay-container'), [], 'accessibility of the suggestions');
   });
 });

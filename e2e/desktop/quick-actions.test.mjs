@@ -12,6 +12,8 @@ import { findProgramWindow, refocusWindow } from '../lib/window-focus.mjs';
 // template the DRK shares with 1: its alarm goes out in organisation 2.
 const sharedQuickAction = { panel: 'Überörtliche Hilfe', name: 'Betreuungszug DRK', alarm: { alarmResourceTemplateID: 8, organizationID: 2 } };
 const quickActionsPath = '/api/v1/organization/1/quick-actions';
+const black = 'rgb(0, 0, 0)';
+const white = 'rgb(255, 255, 255)';
 
 // The first element under `selector` whose text contains `text`, or null.
 const dialogIsOpen = (driver) => driver.executeScript('return document.querySelector("mat-dialog-container") !== null', []);
@@ -101,6 +103,62 @@ describe('quick actions in the desktop program', () => {
     assert.deepEqual(await templateAlarms(program.sandbox), [probealarm]);
     const posts = (await program.sandbox.recorded()).requests.filter((r) => r.method === 'POST' && r.path === '/api/v1/alarm');
     assert.deepEqual(posts.map((r) => r.status), [503, 201]);
+  });
+
+  test('every card of both organisations reads on its colour', async () => {
+    await openQuickActions();
+    const { driver } = program.app;
+    const cardLooks = () =>
+      driver.executeScript(
+        `return [...document.querySelectorAll('app-quick-actions button.quick-action')].map((card) =>
+           [card.querySelector('span').textContent.trim(), getComputedStyle(card).color]);`,
+        [],
+      );
+    // The cards of each organisation, with the text that reads better on each colour.
+    const expected = {
+      1: [
+        ['Vollalarm Löschzug Mitte', white],
+        ['Probealarm', black],
+        ['Gefahrgutzug', black],
+        ['Höhenrettung', white],
+        ['Atemschutz-Tag', white],
+        ['Betreuungszug DRK', white],
+      ],
+      // White reached only 4.23:1 on the red of "SEG Behandlung".
+      2: [['Probealarm DRK', black], ['SEG Behandlung', black], ['Rettungsdienst-Verstärkung', black], ['Betreuungszug DRK', white]],
+    };
+    for (const organisation of [1, 2]) {
+      if (organisation !== 1) {
+        await driver.executeScript(
+          `history.pushState(null, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'));`,
+          [`/${organisation}/quick-actions`],
+        );
+      }
+      await waitFor(async () => (await pagePath(driver)) === `/${organisation}/quick-actions`, { what: `the quick actions of ${organisation}` });
+      await waitForElement(driver, 'app-quick-actions mat-expansion-panel-header', '', `the panels of ${organisation}`);
+      // Every closed panel opened by keyboard, one after the other.
+      for (;;) {
+        const closed = await driver.executeScript(
+          `return document.querySelector('app-quick-actions mat-expansion-panel-header[aria-expanded="false"]:not([aria-disabled="true"])');`,
+          [],
+        );
+        if (!closed) break;
+        await sendKeys(program.app, closed, Key.Enter);
+        await waitFor(() => driver.executeScript('return arguments[0].getAttribute("aria-expanded") === "true"', [closed]), { what: 'the panel to open' });
+      }
+      await waitFor(async () => (await cardLooks()).length === expected[organisation].length, { what: `the cards of ${organisation}` }).catch(
+        async (error) => {
+          error.message += `: ${JSON.stringify(await cardLooks())}`;
+          throw error;
+        },
+      );
+      assert.deepEqual(
+        (await cardLooks()).sort(([a], [b]) => a.localeCompare(b)),
+        expected[organisation].sort(([a], [b]) => a.localeCompare(b)),
+        `the text colours of ${organisation}`,
+      );
+      assert.deepEqual(await seriousViolations(driver, 'app-quick-actions'), [], `accessibility of the cards of ${organisation}`);
+    }
   });
 
   test('the window regaining focus reads the quick actions again', async () => {

@@ -94,16 +94,30 @@ describe('alarming units in the desktop program', () => {
 
   test('an alarm for a new event and one joining an open event go out as built, and empty the form', async () => {
     assert.deepEqual(await seriousViolations(app.driver, 'app-alarm'), [], 'accessibility of the empty screen');
+    // The category headings carry the title type scale (medium weight), not the plain text's.
+    assert.deepEqual(
+      await app.driver.executeScript(
+        `return [...document.querySelectorAll('app-unit-grid h2')].map((h) => [h.textContent.trim(), getComputedStyle(h).fontWeight, getComputedStyle(h).fontSize]);`,
+        [],
+      ),
+      ['Löschzug Mitte', 'Löschzug Nord', 'Sonderfahrzeuge', 'Reserve'].map((name) => [name, '500', '16px']),
+    );
 
     // Units C, A, B, then A unchosen again.
     await chooseUnits(['Wechsellader', 'HLF 20 Mitte', 'LF 20 Nord', 'HLF 20 Mitte']);
     await typeInto(app, 'input[formcontrolname="newEventName"]', '  Unwetter Südpark  ');
     await pressKeys(app, Key.Escape);
     await typeInto(app, 'textarea', 'Sturm, Bäume auf Fahrbahn ');
-    // Scanned before the severity is chosen: the demo's "Information" badge is white on
-    // #2196f3, as the badge's colour rule gives it, which is below the contrast axe asks for.
-    assert.deepEqual(await seriousViolations(app.driver, 'app-alarm'), [], 'accessibility of the filled screen');
+    // Every severity's badge in the open list, then the chosen one in the box.
+    await clickOn(app, 'event-severity-dropdown mat-select');
+    await markElement(app.driver, 'mat-option', 'Großschadenslage');
+    assert.deepEqual(await seriousViolations(app.driver, '.cdk-overlay-container'), [], 'accessibility of the severities');
+    await pressKeys(app, Key.Escape);
+    await waitFor(() => app.driver.executeScript(`return !document.querySelector('.cdk-overlay-backdrop')`, []), {
+      what: 'the severity list to close',
+    });
     await chooseSeverity('Information');
+    assert.deepEqual(await seriousViolations(app.driver, 'app-alarm'), [], 'accessibility of the filled screen');
     await waitForForm(
       {
         units: unitsOfFeuerwehr,
@@ -239,6 +253,22 @@ describe('alarming units in the desktop program', () => {
       eventSeverityLevel: 3,
     });
     await waitForForm(emptyForm(unitsOfFeuerwehr), 'the form emptied after the second press');
+  });
+
+  test('the alarm text grows with its lines and is back to its size once the alarm has gone out', async () => {
+    const height = () => app.driver.executeScript(`return document.querySelector('app-alarm textarea').getBoundingClientRect().height`, []);
+    const fourRows = await height();
+    await chooseUnits(['MTF Nord']);
+    await sendKeys(app, 'input[formcontrolname="newEventName"]', 'Übung');
+    await pressKeys(app, Key.Escape);
+    await sendKeys(app, 'textarea', 'eins', Key.Enter, 'zwei', Key.Enter, 'drei', Key.Enter, 'vier', Key.Enter, 'fünf', Key.Enter, 'sechs');
+    await waitFor(async () => (await height()) > fourRows, { what: 'the text area to grow' });
+
+    await clickOn(app, 'app-alarm button', 'ALARM AUSLÖSEN');
+    const [alarm] = await waitForAlarms(1);
+    assert.equal(alarm.body.message, 'eins\nzwei\ndrei\nvier\nfünf\nsechs');
+    await waitForForm(emptyForm(unitsOfFeuerwehr), 'the form emptied after the alarm');
+    await waitFor(async () => (await height()) === fourRows, { what: `the text area back at ${fourRows}px` });
   });
 
   test('switching the organisation empties the form, once the user agrees to discard it', async () => {

@@ -54,7 +54,7 @@ describe('AppComponent', () => {
     const icon = firstValueFrom(TestBed.inject(MatIconRegistry).getNamedSvgIcon('tw'));
 
     TestBed.inject(HttpTestingController)
-      .expectOne('assets/logo.svg')
+      .expectOne('assets/mark.svg')
       .flush('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1 1"><rect id="mark"/></svg>');
 
     expect((await icon).querySelector('#mark')).not.toBeNull();

@@ -7,9 +7,10 @@ import { DomSanitizer } from '@angular/platform-browser';
 
 /**
  * How the controls of every page look: outlined cards and form fields, button toggles without
- * a check mark, the variable symbol font for icons and the brand mark as the icon "tw". Given
- * to the routes whose pages show controls rather than to the whole program, so that the
- * controls load with the first page that shows them.
+ * a check mark, the variable symbol font for icons and the brand mark as the icon "tw", drawn
+ * in the text colour around it like the font's icons, so that it reads on a button of either
+ * colour scheme. Given to the routes whose pages show controls rather than to the whole
+ * program, so that the controls load with the first page that shows them.
  */
 export function provideControlDefaults(): EnvironmentProviders {
   return makeEnvironmentProviders([
@@ -21,7 +22,7 @@ export function provideControlDefaults(): EnvironmentProviders {
     },
     { provide: MAT_ICON_DEFAULT_OPTIONS, useValue: { fontSet: 'material-symbols-outlined-variable' } },
     provideEnvironmentInitializer(() =>
-      inject(MatIconRegistry).addSvgIcon('tw', inject(DomSanitizer).bypassSecurityTrustResourceUrl('assets/logo.svg')),
+      inject(MatIconRegistry).addSvgIcon('tw', inject(DomSanitizer).bypassSecurityTrustResourceUrl('assets/mark.svg')),
     ),
   ]);
 }

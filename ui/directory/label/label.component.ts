@@ -1,9 +1,12 @@
 import { ChangeDetectionStrategy, Component, computed, input } from '@angular/core';
 import { MatIcon } from '@angular/material/icon';
 
-import { calculateColor } from './label-text-color';
+import { colouredLook, sectionTint, whiteText } from '../../core/colour/text-colour';
 
-/** A label as a small coloured chip; a pausable label begins with a switch mark. */
+/**
+ * A label as a small coloured chip, in black or white text, whichever reads better on its
+ * colour (white when the colour cannot be read); a pausable label begins with a switch mark.
+ */
 @Component({
   selector: 'tw-label',
   changeDetection: ChangeDetectionStrategy.OnPush,
@@ -26,7 +29,6 @@ import { calculateColor } from './label-text-color';
       padding: 0.2em 0.5em;
     }
     .indicator {
-      background: #0003;
       border-radius: 0.15em 0 0 0.15em;
     }
     .indicator mat-icon {
@@ -42,9 +44,9 @@ import { calculateColor } from './label-text-color';
     }
   `,
   template: `
-    <div class="label" [style.background-color]="color()" [style.color]="textColor()" [style.font-size]="fontSize()">
+    <div class="label" [style.background-color]="look().background" [style.color]="look().text" [style.font-size]="fontSize()">
       @if (pauseable()) {
-        <span class="indicator"><mat-icon>toggle_on</mat-icon></span>
+        <span class="indicator" [style.background-color]="indicatorTint()"><mat-icon>toggle_on</mat-icon></span>
       }
       <span class="name">{{ name() }}</span>
     </div>
@@ -57,5 +59,6 @@ export class LabelComponent {
   readonly fontSize = input('100%');
   readonly pauseable = input(false);
 
-  protected readonly textColor = computed(() => calculateColor(this.color()));
+  protected readonly look = computed(() => colouredLook(this.color(), whiteText));
+  protected readonly indicatorTint = computed(() => sectionTint(this.look()));
 }

@@ -1,6 +1,6 @@
 import { ChangeDetectionStrategy, Component, computed, input } from '@angular/core';
 
-import { calculateColor } from './unit-status';
+import { statusChipLook } from './unit-status';
 
 /**
  * A unit's status on the map: the status code on the status colour, in black or white, whichever
@@ -28,7 +28,7 @@ import { calculateColor } from './unit-status';
   `,
   template: `
     @if (hasChip()) {
-      <span class="chip" [style.background-color]="color()" [style.color]="textColor()">{{ status() }}</span>
+      <span class="chip" [style.background-color]="look().background" [style.color]="look().text">{{ status() }}</span>
     } @else {
       <span> – </span>
     }
@@ -41,5 +41,5 @@ export class StatusChipComponent {
   readonly color = input.required<string>();
 
   protected readonly hasChip = computed(() => this.status() !== '-1' && this.color() !== '');
-  protected readonly textColor = computed(() => calculateColor(this.color()));
+  protected readonly look = computed(() => statusChipLook(this.color()));
 }

@@ -1,4 +1,4 @@
-import { calculateColor, formatUnitStatus } from './unit-status';
+import { formatUnitStatus, statusChipLook } from './unit-status';
 
 const black = 'rgba(0,0,0,1)';
 const white = 'rgba(255,255,255,1)';
@@ -18,19 +18,19 @@ describe('the status code of a unit', () => {
   });
 });
 
-describe('the text colour on a status chip', () => {
+describe('the look of a status chip', () => {
   it.each([
-    ['#FFFF00', black],
-    ['#000080', white],
-    // Not six digits after the "#": black, whatever the short form would mean.
-    ['#FFF', black],
-    [' #ffffff ', black],
-    ['', black],
-    // Six characters that are not hexadecimal: parseInt reads "zz" as NaN, and a brightness of
-    // NaN is never 128 or more, which would give white; such a colour cannot be read, and like
-    // any other unreadable colour it gets black.
-    ['zzzzzz', black],
-  ])('%j gets %s', (color, text) => {
-    expect(calculateColor(color)).toBe(text);
+    ['#FFFF00', '#ffff00', black],
+    ['#000080', '#000080', white],
+    // The short form is the colour it stands for.
+    ['#FFF', '#ffffff', black],
+    [' #ffffff ', '#ffffff', black],
+    // White reached only 4.23:1 on this red.
+    ['#e53935', '#e53935', black],
+    // No colour, or one that cannot be read: black, on whatever CSS makes of the colour.
+    ['', '', black],
+    ['zzzzzz', 'zzzzzz', black],
+  ])('%j is drawn on %j in %s', (color, background, text) => {
+    expect(statusChipLook(color)).toMatchObject({ background, text });
   });
 });

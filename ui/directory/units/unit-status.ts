@@ -1,8 +1,12 @@
+import { blackText, ColouredLook, colouredLook } from '../../core/colour/text-colour';
+
 /**
- * The status chips of the units take the text colour of the quick-action cards: one rule for
- * both, so that a colour reads the same on either screen.
+ * A status chip's colour with black or white text, whichever reads better on it; black where
+ * the colour cannot be read (the chip then has no background of its own).
  */
-export { calculateColor } from '../../operations/quick-actions/card-text-color';
+export function statusChipLook(colour: string): ColouredLook {
+  return colouredLook(colour, blackText);
+}
 
 /** The status ids that a unit reports as a letter: 10 is A, 35 is Z. */
 const FIRST_LETTER_ID = 10;

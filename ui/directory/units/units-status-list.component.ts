@@ -12,7 +12,7 @@ import { MatList, MatListItem, MatListItemLine, MatListItemTitle } from '@angula
 import { map } from 'rxjs';
 
 import { Unit } from '../../operations/resources';
-import { calculateColor, formatUnitStatus } from './unit-status';
+import { formatUnitStatus, statusChipLook } from './unit-status';
 
 /** From this width on, a unit's status chip carries the status name as well as its code. */
 const WIDE_WINDOW = '(min-width: 40rem)';
@@ -59,7 +59,8 @@ const WIDE_WINDOW = '(min-width: 40rem)';
             <mat-panel-title class="panel-title">
               <span>{{ unit.name }}</span>
               @if (unit.status; as status) {
-                <span class="status-chip" [style.background-color]="status.color" [style.color]="textColor(status.color)">
+                @let look = chipLook(status.color);
+                <span class="status-chip" [style.background-color]="look.background" [style.color]="look.text">
                   {{ statusText(status.id, status.name) }}
                 </span>
               } @else {
@@ -105,7 +106,7 @@ export class UnitsStatusListComponent {
       .pipe(map((state) => state.matches)),
     { initialValue: false },
   );
-  protected readonly textColor = calculateColor;
+  protected readonly chipLook = statusChipLook;
 
   /** The status code on narrow windows; code and name where there is room. */
   protected statusText(id: number, name: string): string {

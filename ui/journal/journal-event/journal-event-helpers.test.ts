@@ -1,4 +1,5 @@
 import { noCustomTime } from '../journal-records';
+import { authorLine } from './author-line';
 import { getUserDisplayName } from './author-name';
 import { entryTime } from './entry-time';
 import { isNotLockedByAnyoneOrLockedByMe } from './lock-rule';
@@ -30,6 +31,20 @@ describe('the time an entry shows', () => {
     { case: 'no time at all', timeCustom: noCustomTime, time: undefined, shown: '' },
   ])('$case', ({ timeCustom, time, shown }) => {
     expect(entryTime({ created: { user: null, userId: 1, time, timeCustom } })).toBe(shown);
+  });
+});
+
+describe('the author line of an entry', () => {
+  const lena = { name: 'Lena', surname: 'Lorenz', email: 'l@b.de' };
+  const time = local(2025, 11, 15, 18, 4, 9);
+  it.each([
+    { case: 'an author and a time', user: lena, time, line: 'Lena Lorenz, 15.12.2025 18:04:09' },
+    { case: 'an author without a time keeps the ", "', user: lena, time: undefined, line: 'Lena Lorenz, ' },
+    { case: 'a deleted author and a time', user: { name: '', surname: '', email: '' }, time, line: 'Gelöschter Teilnehmer, 15.12.2025 18:04:09' },
+    { case: 'no author record and a time', user: null, time, line: 'Unbekannt, 15.12.2025 18:04:09' },
+    { case: 'no author record and no time', user: null, time: undefined, line: 'Unbekannt' },
+  ])('$case', ({ user, time, line }) => {
+    expect(authorLine({ created: { user, userId: 1, time, timeCustom: noCustomTime } })).toBe(line);
   });
 });
 

@@ -22,6 +22,7 @@ import { JournalEntryFormComponent } from '../journal-entry-form/journal-entry-f
 import { journalQueryKeys } from '../journal-query-keys';
 import { Journal, JournalAuthor, JournalEntry, lockHolderId, NewJournalEntry, systemCategoryId } from '../journal-records';
 import { JournalService } from '../journal.service';
+import { authorLine } from './author-line';
 import { getUserDisplayName } from './author-name';
 import { entryTime } from './entry-time';
 import { isNotLockedByAnyoneOrLockedByMe } from './lock-rule';
@@ -233,6 +234,7 @@ export class JournalEventComponent implements HoldsUnsentInput {
   protected readonly systemCategoryId = systemCategoryId;
   protected readonly systemEntryLine = systemEntryLine;
   protected readonly entryTime = entryTime;
+  protected readonly authorLine = authorLine;
 
   /** The route's `:eventID`. */
   readonly eventID = input(NaN, { transform: toEventId });
@@ -431,12 +433,6 @@ export class JournalEventComponent implements HoldsUnsentInput {
     if (this.shownEntryCount() < total && list.scrollTop + 3 * list.clientHeight >= list.scrollHeight) {
       this.shownEntryCount.update((count) => count + entriesPerStep);
     }
-  }
-
-  protected authorLine(entry: JournalEntry): string {
-    const author = entry.created.user ? getUserDisplayName(entry.created.user) : 'Unbekannt';
-    const time = entryTime(entry);
-    return time ? `${author}, ${time}` : author;
   }
 
   /**

@@ -1,8 +1,11 @@
-import { afterNextRender, Directive, ElementRef, inject } from '@angular/core';
+import { afterNextRender, DestroyRef, Directive, ElementRef, inject } from '@angular/core';
+import { NgControl } from '@angular/forms';
 
 /**
  * Lets a text area grow with its content instead of scrolling inside itself: once it is
- * shown and after each input its height follows the content's height.
+ * shown, after each input and after each change of its form control's value (a reset
+ * writes the value without any input, and the field must shrink back with it), its height
+ * follows the content's height.
  */
 @Directive({
   // A plain attribute on the text area, without a prefix, like the frame's topGuard.
@@ -15,6 +18,13 @@ export class AutoResizeDirective {
 
   constructor() {
     afterNextRender(() => this.resize());
+    const control = inject(NgControl, { self: true, optional: true });
+    const destroyRef = inject(DestroyRef);
+    // The control exists only once its directive has set it up, after this constructor.
+    afterNextRender(() => {
+      const changes = control?.valueChanges?.subscribe(() => this.resize());
+      destroyRef.onDestroy(() => changes?.unsubscribe());
+    });
   }
 
   resize(): void {

@@ -5,7 +5,12 @@ import { BadgeComponent } from './badge.component';
 
 @Component({
   imports: [BadgeComponent],
-  template: `<tw-badge icon="M1" name="MANV 1" color="#fdd835" /><tw-badge icon="4" name="Großschadenslage" color="#b71c1c" />`,
+  template: `
+    <tw-badge icon="M1" name="MANV 1" color="#fdd835" />
+    <tw-badge icon="4" name="Großschadenslage" color="#b71c1c" />
+    <tw-badge icon="i" name="Information" color="#2196F3" />
+    <tw-badge icon="?" name="Unlesbar" color="#21g6f3" />
+  `,
 })
 class HostComponent {}
 
@@ -16,11 +21,21 @@ describe('BadgeComponent', () => {
     const badges = [...(fixture.nativeElement as HTMLElement).querySelectorAll('.tw-badge')].map((badge) => {
       const symbol = badge.querySelector<HTMLElement>('.tw-badge-symbol')!;
       const text = badge.querySelector<HTMLElement>('.tw-badge-text')!;
-      return [(badge as HTMLElement).style.backgroundColor, symbol.textContent, symbol.style.color, text.textContent, text.style.color];
+      return [
+        (badge as HTMLElement).style.backgroundColor,
+        symbol.textContent,
+        symbol.style.color,
+        symbol.style.backgroundColor,
+        text.textContent,
+        text.style.color,
+      ];
     });
+    // The symbol's section is set off lighter under black text and darker under white text.
     expect(badges).toEqual([
-      ['rgb(253, 216, 53)', 'M1', 'rgba(0, 0, 0, 0.7)', 'MANV 1', 'rgba(0, 0, 0, 0.7)'],
-      ['rgb(183, 28, 28)', '4', 'rgb(255, 255, 255)', 'Großschadenslage', 'rgb(255, 255, 255)'],
+      ['rgb(253, 216, 53)', 'M1', 'rgb(0, 0, 0)', 'rgba(255, 255, 255, 0.2)', 'MANV 1', 'rgb(0, 0, 0)'],
+      ['rgb(183, 28, 28)', '4', 'rgb(255, 255, 255)', 'rgba(0, 0, 0, 0.2)', 'Großschadenslage', 'rgb(255, 255, 255)'],
+      ['rgb(33, 150, 243)', 'i', 'rgb(0, 0, 0)', 'rgba(255, 255, 255, 0.2)', 'Information', 'rgb(0, 0, 0)'],
+      ['', '?', 'rgb(255, 255, 255)', 'rgba(0, 0, 0, 0.2)', 'Unlesbar', 'rgb(255, 255, 255)'],
     ]);
   });
 });

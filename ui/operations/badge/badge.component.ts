@@ -1,10 +1,10 @@
 import { ChangeDetectionStrategy, Component, computed, input } from '@angular/core';
 
-import { calculateColor } from './badge-text-color';
+import { colouredLook, sectionTint, whiteText } from '../../core/colour/text-colour';
 
 /**
- * A small coloured chip of a symbol and a name, as a severity is shown. The text colour
- * follows the background so that both stay readable.
+ * A small coloured chip of a symbol and a name, as a severity is shown: black or white text,
+ * whichever reads better on the colour. A colour that cannot be read gets white text.
  */
 @Component({
   selector: 'tw-badge',
@@ -28,17 +28,14 @@ import { calculateColor } from './badge-text-color';
       align-items: center;
       padding: 0 0.5rem;
     }
-    .tw-badge-symbol {
-      background-color: #0003;
-    }
     .tw-badge-text {
       font-weight: 500;
     }
   `,
   template: `
-    <span class="tw-badge" [style.background-color]="color()">
-      <span class="tw-badge-symbol" [style.color]="textColor()">{{ icon() }}</span>
-      <span class="tw-badge-text" [style.color]="textColor()">{{ name() }}</span>
+    <span class="tw-badge" [style.background-color]="look().background">
+      <span class="tw-badge-symbol" [style.color]="look().text" [style.background-color]="symbolTint()">{{ icon() }}</span>
+      <span class="tw-badge-text" [style.color]="look().text">{{ name() }}</span>
     </span>
   `,
 })
@@ -47,5 +44,6 @@ export class BadgeComponent {
   readonly name = input.required<string>();
   readonly color = input.required<string>();
 
-  protected readonly textColor = computed(() => calculateColor(this.color()));
+  protected readonly look = computed(() => colouredLook(this.color(), whiteText));
+  protected readonly symbolTint = computed(() => sectionTint(this.look()));
 }

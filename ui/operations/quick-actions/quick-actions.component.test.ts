@@ -100,3 +100,36 @@ describe('setting a quick action off', () => {
     expect(component.triggerQueue().size).toBe(0);
   });
 });
+
+describe('the cards of the quick actions', () => {
+  it('draw each colour with the text that reads better on it, and black where the colour cannot be read', async () => {
+    const colours = ['#e53935', '#00695C', 'fff59d', '#fff', '', '#zzzzzz'];
+    TestBed.configureTestingModule({
+      providers: [
+        provideTanStackQuery(new QueryClient({ defaultOptions: { queries: { retry: false } } })),
+        { provide: ROUTER_OUTLET_DATA, useValue: signal({ currentOrgaId: 3 }) },
+        {
+          provide: OrganizationService,
+          useValue: { getQuickActions: async () => colours.map((color, n) => ({ ...probealarm, id: n + 1, name: `Karte ${n + 1}`, color })) },
+        },
+        { provide: AlarmApiService, useValue: { createAlarm: vi.fn() } },
+      ],
+    });
+    const fixture = TestBed.createComponent(QuickActionsComponent);
+    const cards = () => [...(fixture.nativeElement as HTMLElement).querySelectorAll<HTMLElement>('button.quick-action')];
+    await vi.waitFor(async () => {
+      await fixture.whenStable();
+      expect(cards()).toHaveLength(colours.length);
+    });
+    expect(cards().map((card) => [card.textContent?.trim(), card.style.backgroundColor, card.style.color])).toEqual([
+      // White reached only 4.23:1 on this red.
+      ['notifications_activeKarte 1', 'rgb(229, 57, 53)', 'rgb(0, 0, 0)'],
+      ['notifications_activeKarte 2', 'rgb(0, 105, 92)', 'rgb(255, 255, 255)'],
+      // Without "#" and in the short form the colour is still drawn, not left to CSS, which reads neither.
+      ['notifications_activeKarte 3', 'rgb(255, 245, 157)', 'rgb(0, 0, 0)'],
+      ['notifications_activeKarte 4', 'rgb(255, 255, 255)', 'rgb(0, 0, 0)'],
+      ['notifications_activeKarte 5', '', 'rgb(0, 0, 0)'],
+      ['notifications_activeKarte 6', '', 'rgb(0, 0, 0)'],
+    ]);
+  });
+});

@@ -15,6 +15,7 @@ import { MatSnackBar } from '@angular/material/snack-bar';
 import { injectQuery } from '@tanstack/angular-query-experimental';
 import { firstValueFrom } from 'rxjs';
 
+import { blackText, colouredLook } from '../../core/colour/text-colour';
 import { injectFrameOutletData } from '../../core/frame/outlet-data';
 import { RefreshService } from '../../core/frame/refresh.service';
 import { TopGuardDirective } from '../../core/frame/top-guard.directive';
@@ -25,7 +26,6 @@ import { QueryPendingComponent } from '../../core/query-state/query-pending.comp
 import { AlarmApiService } from '../alarm-api.service';
 import { ConfirmDialogComponent, ConfirmDialogData } from '../confirm-dialog/confirm-dialog.component';
 import { operationsQueryKeys } from '../query-keys';
-import { calculateColor } from './card-text-color';
 import { accordionPanels, groupQuickActions } from './quick-action-groups';
 
 /** How long the outcome of setting a quick action off stays on screen. */
@@ -105,12 +105,13 @@ const messageDurationMs = 3000;
                 <ng-template matExpansionPanelContent>
                   <div class="grid grid-cols-1 gap-4 sm:grid-cols-2 md:grid-cols-3">
                     @for (quickAction of panel.quickActions; track quickAction.id) {
+                      @let look = cardLook(quickAction.color);
                       <button
                         type="button"
                         class="quick-action"
                         matRipple
-                        [style.background-color]="quickAction.color"
-                        [style.color]="calculateColor(quickAction.color)"
+                        [style.background-color]="look.background"
+                        [style.color]="look.text"
                         (click)="openConfirmDialogForQuickAction(quickAction)"
                       >
                         <mat-icon class="card-icon">{{ quickAction.icon }}</mat-icon>
@@ -137,7 +138,8 @@ export class QuickActionsComponent {
   private readonly snackBar = inject(MatSnackBar);
   private readonly outletData = injectFrameOutletData();
 
-  protected readonly calculateColor = calculateColor;
+  /** A card's colour with black or white text, whichever reads better; black where the colour cannot be read. */
+  protected readonly cardLook = (colour: string) => colouredLook(colour, blackText);
 
   readonly currentOrgaId = computed(() => this.outletData().currentOrgaId);
 
