@@ -185,8 +185,10 @@ async function movePointer(app, { x, y, ratio }) {
   const spot = [offset.x + target[0], offset.y + target[1]];
   // Without a move there is no event to wait for: the pointer is already there.
   if (await pointerIsAt(windowId, spot)) return;
+  // The page can sit half a pixel into the window (under the title bar), so the pixel it reports
+  // for a move may be rounded the other way than the one the offset was measured with.
   const landed = (pointer) =>
-    pointer && Math.round(pointer[0] * ratio) === target[0] && Math.round(pointer[1] * ratio) === target[1];
+    pointer && Math.abs(Math.round(pointer[0] * ratio) - target[0]) <= 1 && Math.abs(Math.round(pointer[1] * ratio) - target[1]) <= 1;
   await stepAndWait(
     app.driver,
     ['mousemove', '--window', windowId, String(spot[0]), String(spot[1])],
