@@ -1,6 +1,6 @@
 import { User } from '../../core/user/user';
 import { Label } from '../../operations/resources';
-import { filterUsersByLabels, labelForEntry, labelSuggestions, unchosenLabels } from './label-filter';
+import { filterUsersByLabels, labelForEntry, labelSuggestions, resolveChosenLabels, unchosenLabels } from './label-filter';
 
 const label = (name: string, assignees: number[] | null, pauseableUsers: number[] | null): Label => ({
   name,
@@ -44,5 +44,30 @@ describe('choosing labels by typing', () => {
     const offered = unchosenLabels(all, chosen);
     expect(labelSuggestions(offered, typed).map((l) => l.name)).toEqual(suggested);
     expect(labelForEntry(offered, typed)?.name).toBe(entry);
+  });
+});
+
+describe('the chosen labels after a fresh read', () => {
+  const recoloured = { ...atemschutz, color: '#ffeb3b' };
+  const reassigned = { ...maschinist, assignees: [5] };
+  it.each([
+    { case: 'nothing chosen', chosen: [], read: all, resolved: [] },
+    { case: 'kept in the order chosen, not in the order read', chosen: ['Zug', 'Atemschutz'], read: all, resolved: [zug, atemschutz] },
+    { case: 'a recoloured label takes its new colour', chosen: ['Atemschutz'], read: [recoloured, maschinist], resolved: [recoloured] },
+    { case: 'a label with new assignees filters by them', chosen: ['Maschinist'], read: [atemschutz, reassigned], resolved: [reassigned] },
+    { case: 'a removed label drops out', chosen: ['Zug', 'Maschinist'], read: [atemschutz, maschinist], resolved: [maschinist] },
+    {
+      case: 'a renamed label drops out; its new name is not chosen',
+      chosen: ['Zug'],
+      read: [{ ...zug, name: 'Zug 1' }],
+      resolved: [],
+    },
+    { case: 'names count with their case', chosen: ['zug'], read: all, resolved: [] },
+    { case: 'no read yet', chosen: ['Zug'], read: [], resolved: [] },
+  ])('$case', ({ chosen, read, resolved }) => {
+    const labels = resolveChosenLabels(chosen, read);
+    expect(labels).toEqual(resolved);
+    // The very objects of the read, so that chips and panels draw the same label.
+    labels.forEach((label, index) => expect(label).toBe(resolved[index]));
   });
 });

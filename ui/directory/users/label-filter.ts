@@ -16,6 +16,16 @@ export function isChosen(label: Label, chosen: readonly Label[]): boolean {
   return chosen.some((other) => other.name === label.name);
 }
 
+/**
+ * The chosen labels as the latest read has them, in the order chosen. The filter keeps names
+ * rather than label objects: a refetch brings new objects, and the filter, its chips and the
+ * participants' panels must all show the same read. A name the read no longer has drops out.
+ */
+export function resolveChosenLabels(chosenNames: readonly string[], labels: readonly Label[]): Label[] {
+  const byName = new Map(labels.map((label) => [label.name, label]));
+  return chosenNames.flatMap((name) => byName.get(name) ?? []);
+}
+
 /** The labels not chosen yet, in their order. */
 export function unchosenLabels(labels: readonly Label[], chosen: readonly Label[]): Label[] {
   return labels.filter((label) => !isChosen(label, chosen));
