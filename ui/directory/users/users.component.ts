@@ -1,6 +1,6 @@
 import { COMMA, ENTER } from '@angular/cdk/keycodes';
 import { NgTemplateOutlet } from '@angular/common';
-import { ChangeDetectionStrategy, Component, computed, DestroyRef, ElementRef, inject, signal, viewChild } from '@angular/core';
+import { ChangeDetectionStrategy, Component, computed, DestroyRef, ElementRef, inject, linkedSignal, viewChild } from '@angular/core';
 import { MatAutocomplete, MatAutocompleteSelectedEvent, MatAutocompleteTrigger } from '@angular/material/autocomplete';
 import { MatCard } from '@angular/material/card';
 import { MatChipGrid, MatChipInput, MatChipInputEvent, MatChipRemove, MatChipRow } from '@angular/material/chips';
@@ -22,6 +22,7 @@ import { CountedToggle, CountedToggleGroupComponent } from '../../core/frame/cou
 import { injectFrameOutletData } from '../../core/frame/outlet-data';
 import { RefreshService } from '../../core/frame/refresh.service';
 import { TopGuardDirective } from '../../core/frame/top-guard.directive';
+import { QueryErrorComponent } from '../../core/query-state/query-error.component';
 import { QueryPendingComponent } from '../../core/query-state/query-pending.component';
 import { UserService } from '../../core/user/user.service';
 import { LabelService } from '../../operations/label.service';
@@ -31,10 +32,10 @@ import { LabelComponent } from '../label/label.component';
 import {
   assignedLabels,
   filterUsersByLabels,
-  isChosen,
   labelForEntry,
   labelSuggestions,
   pausedLabels,
+  resolveChosenLabels,
   unchosenLabels,
 } from './label-filter';
 import { loadParticipants, usersOfTab, UsersTab } from './participants';
@@ -71,6 +72,7 @@ import { loadParticipants, usersOfTab, UsersTab } from './participants';
     MatListItem,
     AvatarComponent,
     LabelComponent,
+    QueryErrorComponent,
     QueryPendingComponent,
     TopGuardDirective,
   ],
@@ -112,7 +114,7 @@ import { loadParticipants, usersOfTab, UsersTab } from './participants';
     @if (usersQuery.isPending()) {
       <app-query-pending class="w-full flex-1" tone="surface-container" />
     } @else if (usersQuery.isError()) {
-      <div class="w-full flex-1 animate-pulse rounded-2xl bg-error-container"></div>
+      <app-query-error class="w-full flex-1 animate-pulse" message="Die Teilnehmer konnten nicht geladen werden." [textShown]="false" />
     } @else if (usersQuery.data(); as participants) {
       <app-counted-toggle-group ariaLabel="Teilnehmer nach Verfügbarkeit" [toggles]="tabToggles()" [(value)]="tab" />
 
@@ -133,6 +135,7 @@ import { loadParticipants, usersOfTab, UsersTab } from './participants';
           [matChipInputFor]="chipGrid"
           [matChipInputSeparatorKeyCodes]="separatorKeyCodes"
           [matAutocomplete]="suggestions"
+          [value]="currentInput()"
           (matChipInputTokenEnd)="addLabelWithEvent($event)"
           (input)="currentInput.set(labelInput.value)"
         />
@@ -217,10 +220,12 @@ export class UsersComponent {
   protected readonly noText = () => '';
 
   readonly currentOrgaId = computed(() => this.outletData().currentOrgaId);
-  readonly tab = signal<UsersTab>(UsersTab.AVAILABLE);
-  /** The chosen filter labels, in the order chosen. */
-  readonly labels = signal<Label[]>([]);
-  readonly currentInput = signal('');
+  // The route is reused when the organisation changes, so the screen starts afresh by itself:
+  // labels belong to an organisation, and a filter carried over would hide the new one's people.
+  readonly tab = linkedSignal<number | null, UsersTab>({ source: this.currentOrgaId, computation: () => UsersTab.AVAILABLE });
+  /** The names of the chosen filter labels, in the order chosen. */
+  readonly chosenLabelNames = linkedSignal<number | null, string[]>({ source: this.currentOrgaId, computation: () => [] });
+  readonly currentInput = linkedSignal<number | null, string>({ source: this.currentOrgaId, computation: () => '' });
 
   readonly usersQuery = injectQuery(() => {
     const organizationId = this.currentOrgaId();
@@ -235,6 +240,8 @@ export class UsersComponent {
     };
   });
 
+  /** The chosen filter labels as the latest read has them. */
+  readonly labels = computed(() => resolveChosenLabels(this.chosenLabelNames(), this.usersQuery.data()?.labels ?? []));
   readonly allLabels = computed(() => unchosenLabels(this.usersQuery.data()?.labels ?? [], this.labels()));
   readonly filteredAssignedLabels = computed(() => labelSuggestions(this.allLabels(), this.currentInput()));
   readonly tabToggles = computed<readonly CountedToggle<UsersTab>[]>(() => {
@@ -256,7 +263,7 @@ export class UsersComponent {
   addLabelWithEvent(event: MatChipInputEvent): void {
     const label = labelForEntry(this.allLabels(), event.value);
     if (!label) return;
-    this.labels.update((labels) => [...labels, label]);
+    this.chosenLabelNames.update((names) => [...names, label.name]);
     this.currentInput.set('');
     event.chipInput.clear();
   }
@@ -270,11 +277,11 @@ export class UsersComponent {
   }
 
   addLabel(label: Label): void {
-    if (!isChosen(label, this.labels())) this.labels.update((labels) => [...labels, label]);
+    if (!this.chosenLabelNames().includes(label.name)) this.chosenLabelNames.update((names) => [...names, label.name]);
   }
 
   removeLabel(label: Label): void {
-    this.labels.update((labels) => labels.filter((chosen) => chosen !== label));
+    this.chosenLabelNames.update((names) => names.filter((name) => name !== label.name));
   }
 
   /** Whether any label of the organisation may be paused by the participant. */
