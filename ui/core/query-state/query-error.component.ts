@@ -13,7 +13,7 @@ import { ChangeDetectionStrategy, Component, input } from '@angular/core';
     class: 'block rounded-2xl bg-error-container p-4 text-on-error-container',
     role: 'alert',
   },
-  template: '<span [class.sr-only]="!textShown()">{{ message() }}</span>',
+  template: `<span [class]="textShown() ? '' : 'sr-only'">{{ message() }}</span>`,
 })
 export class QueryErrorComponent {
   readonly message = input('Fehler beim Laden der Daten.');

@@ -18,7 +18,7 @@ import { QueryPendingComponent, QueryPendingTone } from './query-pending.compone
       }
       @case ('error') {
         @if (message(); as text) {
-          <app-query-error [message]="text" />
+          <app-query-error [message]="text" [textShown]="textShown()" />
         } @else {
           <app-query-error />
         }
@@ -33,6 +33,7 @@ class ScreenComponent {
   readonly status = signal<'pending' | 'error' | 'success'>('pending');
   readonly tone = signal<QueryPendingTone | undefined>(undefined);
   readonly message = signal('');
+  readonly textShown = signal(true);
 }
 
 describe('query states', () => {
@@ -70,6 +71,14 @@ describe('query states', () => {
     screen.message.set('Fehler bei der Autorisierung.');
     fixture.detectChanges();
     expect(element.querySelector('app-query-error')!.textContent?.trim()).toBe('Fehler bei der Autorisierung.');
+
+    // Where the layout wants the bare block, the text is still there for screen readers.
+    screen.textShown.set(false);
+    fixture.detectChanges();
+    const hidden = element.querySelector('app-query-error span')!;
+    expect(hidden.classList).toContain('sr-only');
+    expect(hidden.textContent?.trim()).toBe('Fehler bei der Autorisierung.');
+    expect(element.querySelector('app-query-error')!.getAttribute('role')).toBe('alert');
 
     screen.status.set('success');
     fixture.detectChanges();
