@@ -126,8 +126,19 @@ describe('the journal of an event in the desktop program', () => {
     await sendKeys(app, 'journal-entry-form textarea', 'Wasserversorgung steht.');
     await sendKeys(app, 'journal-entry-form input[placeholder="Ort"]', 'Hydrant 4');
 
-    await program.sandbox.failNext({ path: entriesPath, method: 'POST', status: 503 });
     const save = 'journal-entry-form button[type="submit"]';
+    // The journal is read afresh before the entry goes out; when that read fails, the user is told.
+    await program.sandbox.failNext({ path: '/api/v1/journal/journals', method: 'GET', status: 503 });
+    await sendKeys(app, save, Key.Enter);
+    await waitFor(async () => (await snackbarText(driver)).includes('Das Journal konnte nicht gelesen werden.'), {
+      timeoutMs: 15000,
+      what: 'the message of the unreadable journal',
+    });
+    assert.equal(await formIsOpen(driver), true);
+    assert.equal(await script(driver, `return document.querySelector('journal-entry-form textarea').value`), 'Wasserversorgung steht.');
+    assert.deepEqual((await program.sandbox.recorded()).entries, []);
+
+    await program.sandbox.failNext({ path: entriesPath, method: 'POST', status: 503 });
     await sendKeys(app, save, Key.Enter);
     await waitFor(async () => (await snackbarText(driver)).includes('Fehler beim Erstellen des Eintrags'), { timeoutMs: 15000, what: 'the failure message' });
     assert.equal(await formIsOpen(driver), true);

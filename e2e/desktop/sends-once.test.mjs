@@ -160,6 +160,39 @@ describe('a write the service cannot take back, in the desktop program', () => {
     }
   });
 
+  test('what is chosen and typed while the alarm is on its way stays for the next alarm', async () => {
+    const button = await filledAlarmForm('Probe Nachalarm');
+    await sandbox.failNext({ path: alarmPath, method: 'POST', delayMs: slowAnswerMs });
+    await clickElement(app, button);
+    await sendingShown('app-alarm button', 'ALARM AUSLÖSEN');
+    await clickOn(app, ...unitButton('Kommandowagen'));
+    await typeInto(app, 'textarea', 'Nachalarm');
+    assert.deepEqual((await sandbox.recorded()).alarms, [], 'the next alarm was typed while the first was on its way');
+
+    await snackbarSays('Alarm erfolgreich ausgelöst!');
+    assert.deepEqual(
+      (await sandbox.recorded()).alarms.map((a) => [a.body.alarmResources.units.length, a.body.message]),
+      [[1, 'Probe']],
+      'the alarm went out as it was when pressed',
+    );
+    let seen;
+    const kept = { ...emptyForm(unitsOfFeuerwehr), chosen: ['Kommandowagen'], text: 'Nachalarm', counters: ['0 / 128', '9 / 960'] };
+    await waitFor(
+      async () => {
+        seen = await alarmForm(app.driver);
+        return isDeepStrictEqual(seen, kept);
+      },
+      { timeoutMs: 20000, what: 'the sent unit, event and text emptied, the new unit and text kept' },
+    ).catch((error) => {
+      error.message += `; last form: ${JSON.stringify(seen)}`;
+      throw error;
+    });
+    // Unsent input would hold the next step on this screen with the question whether to discard it.
+    await clickOn(app, ...unitButton('Kommandowagen'));
+    await typeInto(app, 'textarea', '');
+    await waitForEmptyAlarmForm('the kept input emptied by hand');
+  });
+
   test('"Bestätigen" of a quick action, pressed twice while the alarm is on its way, sends one alarm', async () => {
     for (const { name, press } of presses) {
       const button = await confirmationOfProbealarm();

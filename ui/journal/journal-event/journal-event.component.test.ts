@@ -13,6 +13,7 @@ import { EventService } from '../../operations/event.service';
 import { Journal, NewJournalEntry } from '../journal-records';
 import { JournalService } from '../journal.service';
 import { JournalEntryFormComponent } from '../journal-entry-form/journal-entry-form.component';
+import { actionFailureMessages } from './action-failure';
 import { JournalEventComponent } from './journal-event.component';
 
 const me = 1;
@@ -26,6 +27,7 @@ interface Setup {
   /** The answer the take-over dialog closes with. */
   answer?: boolean;
   lockFails?: boolean;
+  unlockFails?: boolean;
   entryFails?: boolean;
   holderReadFails?: boolean;
 }
@@ -33,11 +35,18 @@ interface Setup {
 function screen(setup: Setup, eventID = '4') {
   const service = {
     holder: setup.holder,
-    getJournalsForEvent: vi.fn(async () => journalWithHolder(service.holder)),
+    /** Whether the journal reads fail from now on. */
+    readFails: false,
+    getJournalsForEvent: vi.fn(async () => {
+      if (service.readFails) throw new Error('502');
+      return journalWithHolder(service.holder);
+    }),
     lock: vi.fn(async () => {
       if (setup.lockFails) throw new Error('409');
     }),
-    unlock: vi.fn(async () => undefined),
+    unlock: vi.fn(async () => {
+      if (setup.unlockFails) throw new Error('409');
+    }),
     getCategories: vi.fn(async () => ({ categories: [{ id: 1, name: 'Lage' }] })),
     createEntry: vi.fn(async () => {
       if (setup.entryFails) throw new Error('503');
@@ -130,7 +139,11 @@ describe('writing an entry', () => {
     expect(service.createEntry.mock.calls).toEqual(sent ? [[entry]] : []);
     if (answer === true) expect(service.lock.mock.invocationCallOrder[0]).toBeLessThan(service.createEntry.mock.invocationCallOrder[0] ?? Infinity);
     expect(component.showForm()).toBe(formOpen);
-    expect(snackBar.open.mock.calls).toEqual(entryFails ? [['Fehler beim Erstellen des Eintrags', 'OK', { duration: 3000 }]] : []);
+    const told = [
+      ...(lockFails ? [[actionFailureMessages.lock, 'OK', { duration: 3000 }]] : []),
+      ...(entryFails ? [['Fehler beim Erstellen des Eintrags', 'OK', { duration: 3000 }]] : []),
+    ];
+    expect(snackBar.open.mock.calls).toEqual(told);
   });
 
   it.each([
@@ -142,6 +155,71 @@ describe('writing an entry', () => {
     await component.entryFormButton();
     expect(component.showForm()).toBe(formOpen);
     expect(service.lock.mock.calls).toEqual(locked ? [[9]] : []);
+  });
+});
+
+describe('a press that fails before its outcome', () => {
+  beforeEach(() => void vi.spyOn(console, 'error').mockImplementation(() => undefined));
+  afterEach(() => vi.restoreAllMocks());
+
+  const readFailure = 'Das Journal konnte nicht gelesen werden. Bitte erneut versuchen.';
+  it.each([
+    { case: 'the add button, journal unreadable', action: 'open', holder: me, readFails: true, told: readFailure },
+    { case: 'saving, journal unreadable', action: 'save', holder: me, readFails: true, told: readFailure },
+    { case: 'taking the lock, journal unreadable', action: 'lock', holder: 0, readFails: true, told: readFailure },
+    { case: 'releasing the lock, journal unreadable', action: 'unlock', holder: me, readFails: true, told: readFailure },
+    { case: 'taking the lock, refused', action: 'lock', holder: 0, lockFails: true, told: 'Der Schreibzugriff konnte nicht erlangt werden.' },
+    {
+      case: 'taking the lock over, holder unreadable',
+      action: 'lock',
+      holder: other,
+      holderReadFails: true,
+      told: 'Der Inhaber des Schreibzugriffs konnte nicht gelesen werden.',
+    },
+    { case: 'releasing the lock, refused', action: 'unlock', holder: me, unlockFails: true, told: 'Der Schreibzugriff konnte nicht freigegeben werden.' },
+  ])('$case: says so', async ({ action, holder, readFails = false, told, ...failures }) => {
+    const { component, service, snackBar } = screen({ holder, answer: true, ...failures });
+    service.readFails = readFails;
+    const formWasOpen = action === 'save';
+    component.showForm.set(formWasOpen);
+    const press = { open: () => component.entryFormButton(), save: () => component.saveForm(entry), lock: () => component.iconLock(9), unlock: () => component.unlock(9) };
+    await press[action as keyof typeof press]();
+    expect(snackBar.open.mock.calls).toEqual([[told, 'OK', { duration: 3000 }]]);
+    expect(component.showForm()).toBe(formWasOpen);
+    expect(service.createEntry).not.toHaveBeenCalled();
+    if (readFails) expect([service.lock.mock.calls, service.unlock.mock.calls]).toEqual([[], []]);
+  });
+
+  it('keeps the typed entry through an unreadable journal, and saves it once the journal reads again', async () => {
+    const { fixture, component, service, snackBar } = screen({ holder: me });
+    const element = fixture.nativeElement as HTMLElement;
+    const settled = async () => {
+      await fixture.whenStable();
+      fixture.detectChanges();
+    };
+    await vi.waitFor(async () => {
+      await settled();
+      expect(component.journalsQuery.isSuccess() && component.eventsQuery.isSuccess()).toBe(true);
+    });
+    component.showForm.set(true);
+    await vi.waitFor(async () => {
+      await settled();
+      expect(element.querySelector('journal-entry-form form')).not.toBeNull();
+    });
+    const form: JournalEntryFormComponent = fixture.debugElement.query(By.directive(JournalEntryFormComponent)).componentInstance;
+    form.entryForm.patchValue({ category: 1, text: 'Lage unverändert' });
+    await settled();
+
+    service.readFails = true;
+    await component.saveForm(entry);
+    await settled();
+    expect(snackBar.open).toHaveBeenCalledExactlyOnceWith(readFailure, 'OK', { duration: 3000 });
+    expect(element.querySelector<HTMLTextAreaElement>('journal-entry-form textarea')?.value).toBe('Lage unverändert');
+    expect(service.createEntry).not.toHaveBeenCalled();
+
+    service.readFails = false;
+    await component.saveForm(entry);
+    expect(service.createEntry).toHaveBeenCalledExactlyOnceWith(entry);
   });
 });
 

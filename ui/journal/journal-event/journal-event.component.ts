@@ -22,6 +22,7 @@ import { JournalEntryFormComponent } from '../journal-entry-form/journal-entry-f
 import { journalQueryKeys } from '../journal-query-keys';
 import { Journal, JournalAuthor, JournalEntry, lockHolderId, NewJournalEntry, systemCategoryId } from '../journal-records';
 import { JournalService } from '../journal.service';
+import { JournalActionFailure, actionFailureMessages } from './action-failure';
 import { authorLine } from './author-line';
 import { getUserDisplayName } from './author-name';
 import { entryTime } from './entry-time';
@@ -343,6 +344,7 @@ export class JournalEventComponent implements HoldsUnsentInput {
       await this.journals.unlock(journalId);
     } catch (error) {
       console.error('Failed to unlock journal:', error);
+      this.tell('unlock');
       return;
     }
     void this.invalidateJournalQueries();
@@ -350,13 +352,15 @@ export class JournalEventComponent implements HoldsUnsentInput {
 
   /**
    * Sends the lock request and, once the service has granted it, reads the journal again.
-   * Resolves to whether it was granted; a refusal shows nothing, the buttons keep their state.
+   * Resolves to whether it was granted; on a refusal the buttons keep their state and the
+   * user is told.
    */
   async lock(journalId: number): Promise<boolean> {
     try {
       await this.journals.lock(journalId);
     } catch (error) {
       console.error('Failed to lock journal:', error);
+      this.tell('lock');
       return false;
     }
     void this.invalidateJournalQueries();
@@ -365,7 +369,8 @@ export class JournalEventComponent implements HoldsUnsentInput {
 
   /**
    * Names the holder of the lock of `journal` and asks whether to take it over. Resolves to
-   * the dialog's answer; only true is a yes. When the holder cannot be read, nothing opens.
+   * the dialog's answer; only true is a yes. When the holder cannot be read, nothing opens
+   * and the user is told.
    */
   async presentDialog(journal: Journal | undefined = this.journalsQuery.data()): Promise<boolean | undefined> {
     const organizationId = this.data().currentOrgaId;
@@ -376,6 +381,7 @@ export class JournalEventComponent implements HoldsUnsentInput {
       userWhoLocked = this.users.formatDisplayName(holder);
     } catch (error) {
       console.error('Failed to fetch the lock holder:', error);
+      this.tell('holder-read');
       return undefined;
     }
     const dialog = this.dialog.open<ChangeLockDialogComponent, ChangeLockDialogData, boolean>(ChangeLockDialogComponent, {
@@ -438,17 +444,24 @@ export class JournalEventComponent implements HoldsUnsentInput {
   /**
    * The journal as the service has it now: the cache entry is invalidated, which makes the
    * view read it again, and this waits for that very read (or makes one when nothing shows the
-   * journal). Undefined when the read fails; the view then shows its error and nothing is sent.
+   * journal). Undefined when the read fails: nothing is sent, and the user is told, as an open
+   * form stays on screen through the failure and would otherwise hide it.
    */
   private async freshJournal(): Promise<Journal | undefined> {
     const refetched = this.invalidateJournalQueries();
     try {
       return await this.queryClient.fetchQuery(this.journalQueryOptions(this.eventID()));
     } catch {
+      this.tell('journal-read');
       return undefined;
     } finally {
       await refetched;
     }
+  }
+
+  /** Says why a press ended without its outcome; what the form holds stays as it is. */
+  private tell(failure: JournalActionFailure): void {
+    this.snackBar.open(actionFailureMessages[failure], 'OK', { duration: messageDurationMs });
   }
 
   private journalQueryOptions(eventId: number) {

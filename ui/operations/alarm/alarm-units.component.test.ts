@@ -350,6 +350,37 @@ describe('AlarmUnitsComponent', { timeout: 20_000 }, () => {
     }
   });
 
+  it('keeps what was chosen and typed for the next alarm while the first was on its way', async () => {
+    const rendered = render();
+    await formShown(rendered);
+    const { fixture, element, screen, snackBar, alarmApi } = rendered;
+    let answer: (accepted: boolean) => void = () => undefined;
+    alarmApi.createAlarm.mockImplementation(() => new Promise<boolean>((resolve) => (answer = resolve)));
+    unitButton(element, 'LF 20 Nord').click();
+    unitButton(element, 'Kommandowagen').click();
+    type(eventField(element), 'Brand');
+    type(textField(element), 'Feuer');
+    await settled(fixture);
+    sendButton(element).click();
+    await settled(fixture);
+
+    unitButton(element, 'HLF 20 Mitte').click();
+    type(textField(element), 'Feuer, Nachalarm');
+    await settled(fixture);
+    answer(true);
+    await vi.waitFor(() => expect(snackBar).toHaveBeenCalledWith('Alarm erfolgreich ausgelöst!', 'SCHLIESSEN', { duration: 3000 }));
+    await settled(fixture);
+    expect(screen.alarmForm.getRawValue()).toEqual({
+      selectedUnits: [101],
+      newEventName: null,
+      selectedEventId: null,
+      selectedSeverity: null,
+      alarmText: 'Feuer, Nachalarm',
+    });
+    expect([eventField(element).value, textField(element).value]).toEqual(['', 'Feuer, Nachalarm']);
+    expect(grid(element).filter((entry) => entry.startsWith('check_box '))).toEqual(['check_box HLF 20 Mitte']);
+  });
+
   it('keeps everything typed and chosen when the alarm fails', async () => {
     const rendered = render({ createAlarm: false });
     await formShown(rendered);

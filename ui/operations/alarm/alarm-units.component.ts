@@ -23,6 +23,7 @@ import { AlarmApiService } from '../alarm-api.service';
 import { EventService } from '../event.service';
 import { operationsQueryKeys } from '../query-keys';
 import { Alarm, Event, EventSeverity } from '../resources';
+import { formAfterSent } from './after-sent';
 import { AutoResizeDirective } from './auto-resize.directive';
 import { AlarmFormValue, buildAlarm, holdsInput } from './build-alarm';
 import { EventSeverityDropdownComponent } from './event-severity-dropdown.component';
@@ -301,18 +302,30 @@ export class AlarmUnitsComponent implements HoldsUnsentInput {
   }
 
   /**
-   * Sends the alarm and says how it went; only a sent alarm empties the form. A press while an
-   * alarm is on its way sends nothing: a second alarm would reach the people a second time.
+   * Sends the alarm and says how it went; only a sent alarm empties the form, and only of what
+   * was sent: the form stays editable meanwhile, and what the user typed or chose for the next
+   * alarm must survive the answer to this one. A press while an alarm is on its way sends
+   * nothing: a second alarm would reach the people a second time.
    */
   triggerAlarm(): Promise<void> {
     return this.sending.run(async () => {
-      const alarm = this.buildAlarm();
+      const sent = this.alarmForm.getRawValue();
+      const alarm = buildAlarm(sent, this.currentOrgaId());
       if (!alarm) return;
       const accepted = await this.alarmApi.createAlarm(alarm);
       const message = accepted ? 'Alarm erfolgreich ausgelöst!' : 'Fehler beim Auslösen des Alarms.';
       this.snackBar.open(message, snackBarAction, { duration: snackBarDurationMs });
-      if (accepted) this.alarmForm.reset();
+      if (accepted) this.emptyWhatWasSent(sent);
     });
+  }
+
+  /** Resets only the controls whose value the sent alarm took; the others keep their state. */
+  private emptyWhatWasSent(sent: AlarmFormValue): void {
+    const now = this.alarmForm.getRawValue();
+    const after = formAfterSent(sent, now);
+    for (const name of Object.keys(after) as (keyof AlarmFormValue)[]) {
+      if (after[name] !== now[name]) (this.alarmForm.controls[name] as AbstractControl).reset(after[name]);
+    }
   }
 
   /** Pull-to-refresh: the lists one after the other; each read settles, also when it fails. */
