@@ -75,6 +75,29 @@ function screen(setup: Setup, eventID = '4') {
   return { fixture, component: fixture.componentInstance, service, dialog, snackBar, getSpecificUser };
 }
 
+/** Waits until the screen has read its journal, opens the entry form and types `text` into it. */
+async function withEntryTyped(view: ReturnType<typeof screen>, text: string) {
+  const { fixture, component } = view;
+  const element = fixture.nativeElement as HTMLElement;
+  const settled = async () => {
+    await fixture.whenStable();
+    fixture.detectChanges();
+  };
+  await vi.waitFor(async () => {
+    await settled();
+    expect(component.journalsQuery.isSuccess() && component.eventsQuery.isSuccess()).toBe(true);
+  });
+  component.showForm.set(true);
+  await vi.waitFor(async () => {
+    await settled();
+    expect(element.querySelector('journal-entry-form form')).not.toBeNull();
+  });
+  const form: JournalEntryFormComponent = fixture.debugElement.query(By.directive(JournalEntryFormComponent)).componentInstance;
+  form.entryForm.patchValue({ category: 1, text });
+  await settled();
+  return { element, settled };
+}
+
 describe('the journal lock', () => {
   beforeEach(() => void vi.spyOn(console, 'error').mockImplementation(() => undefined));
   afterEach(() => vi.restoreAllMocks());
@@ -191,24 +214,9 @@ describe('a press that fails before its outcome', () => {
   });
 
   it('keeps the typed entry through an unreadable journal, and saves it once the journal reads again', async () => {
-    const { fixture, component, service, snackBar } = screen({ holder: me });
-    const element = fixture.nativeElement as HTMLElement;
-    const settled = async () => {
-      await fixture.whenStable();
-      fixture.detectChanges();
-    };
-    await vi.waitFor(async () => {
-      await settled();
-      expect(component.journalsQuery.isSuccess() && component.eventsQuery.isSuccess()).toBe(true);
-    });
-    component.showForm.set(true);
-    await vi.waitFor(async () => {
-      await settled();
-      expect(element.querySelector('journal-entry-form form')).not.toBeNull();
-    });
-    const form: JournalEntryFormComponent = fixture.debugElement.query(By.directive(JournalEntryFormComponent)).componentInstance;
-    form.entryForm.patchValue({ category: 1, text: 'Lage unverändert' });
-    await settled();
+    const view = screen({ holder: me });
+    const { component, service, snackBar } = view;
+    const { element, settled } = await withEntryTyped(view, 'Lage unverändert');
 
     service.readFails = true;
     await component.saveForm(entry);
@@ -231,29 +239,14 @@ describe('saving an entry on its way', () => {
     { answer: 'accepted', fails: false, formOpenAfter: false },
     { answer: 'refused', fails: true, formOpenAfter: true },
   ])('sends one entry for any number of saves until the answer is in ($answer)', async ({ fails, formOpenAfter }) => {
-    const { fixture, component, service } = screen({ holder: me });
+    const view = screen({ holder: me });
+    const { component, service } = view;
     let answer: () => void = () => undefined;
     service.createEntry.mockImplementation(
       () => new Promise<void>((resolve, reject) => (answer = () => (fails ? reject(new Error('503')) : resolve()))),
     );
-    const element = fixture.nativeElement as HTMLElement;
-    const settled = async () => {
-      await fixture.whenStable();
-      fixture.detectChanges();
-    };
+    const { element, settled } = await withEntryTyped(view, 'Lage');
     const button = (text: string) => [...element.querySelectorAll('journal-entry-form button')].find((b) => b.textContent?.includes(text)) as HTMLButtonElement;
-    await vi.waitFor(async () => {
-      await settled();
-      expect(component.journalsQuery.isSuccess() && component.eventsQuery.isSuccess()).toBe(true);
-    });
-    component.showForm.set(true);
-    await vi.waitFor(async () => {
-      await settled();
-      expect(element.querySelector('journal-entry-form form')).not.toBeNull();
-    });
-    const form: JournalEntryFormComponent = fixture.debugElement.query(By.directive(JournalEntryFormComponent)).componentInstance;
-    form.entryForm.patchValue({ category: 1, text: 'Lage' });
-    await settled();
 
     // A double click, then Enter in a field (the form's own submit) while the first is on its way.
     button('SPEICHERN').click();
