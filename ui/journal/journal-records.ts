@@ -1,5 +1,7 @@
 import * as z from 'zod/mini';
 
+import { readableList } from '../core/api/readable-list';
+
 /**
  * The event journal as the service's API hands it out, with the schemas that check the
  * answers. Only the fields listed are read; an answer may carry more.
@@ -39,21 +41,22 @@ export interface JournalEntry {
   text: string;
   category: JournalCategory;
   created: {
-    user: JournalAuthor | null;
+    /** Null or absent: the author is not known (a deleted participant, a change by the service). */
+    user?: JournalAuthor | null;
     /** 0: no participant made the change (an abort through the API). */
     userId: number;
     /** When the service recorded the entry. */
-    time?: string;
+    time?: string | null;
     /** The time the author gave; `noCustomTime` when none was given. */
-    timeCustom?: string;
+    timeCustom?: string | null;
   };
 }
 
 export interface Journal {
   id: number;
   closed: boolean;
-  /** Who holds the write lock; a missing record or 0 means nobody. */
-  locked?: { userId: number };
+  /** Who holds the write lock; a missing or null record, or 0, means nobody. */
+  locked?: { userId?: number | null } | null;
   /** In the order the service sends them, which is the order they are shown in. */
   entryList: { entries: JournalEntry[] };
 }
@@ -77,10 +80,16 @@ const id = z.int();
 
 const categorySchema: z.ZodMiniType<JournalCategory> = z.object({ id, name: z.string() });
 
+/** A missing text reads as empty, so that an author with gaps is shown rather than the entry lost. */
+const textOrEmpty = z.pipe(
+  z.nullish(z.string()),
+  z.transform((text) => text ?? ''),
+);
+
 const authorSchema: z.ZodMiniType<JournalAuthor> = z.object({
-  name: z.string(),
-  surname: z.string(),
-  email: z.string(),
+  name: textOrEmpty,
+  surname: textOrEmpty,
+  email: textOrEmpty,
 });
 
 const entrySchema: z.ZodMiniType<JournalEntry> = z.object({
@@ -88,22 +97,25 @@ const entrySchema: z.ZodMiniType<JournalEntry> = z.object({
   text: z.string(),
   category: categorySchema,
   created: z.object({
-    user: z.nullable(authorSchema),
+    user: z.nullish(authorSchema),
     userId: id,
-    time: z.optional(z.string()),
-    timeCustom: z.optional(z.string()),
+    time: z.nullish(z.string()),
+    timeCustom: z.nullish(z.string()),
   }),
 });
 
 export const journalSchema: z.ZodMiniType<Journal> = z.object({
   id,
   closed: z.boolean(),
-  locked: z.optional(z.object({ userId: id })),
-  entryList: z.object({ entries: z.array(entrySchema) }),
+  locked: z.nullish(z.object({ userId: z.nullish(id) })),
+  entryList: z.pipe(
+    z.nullish(z.object({ entries: readableList(entrySchema, 'journal entry', { absentIsEmpty: true }) })),
+    z.transform((list) => list ?? { entries: [] }),
+  ),
 });
 
 export const journalCategoryListSchema: z.ZodMiniType<JournalCategoryList> = z.object({
-  categories: z.array(categorySchema),
+  categories: readableList(categorySchema, 'journal category', { absentIsEmpty: true }),
 });
 
 /** Whom the write lock is held by; 0 when nobody holds it. */

@@ -48,8 +48,44 @@ describe('journal reads', () => {
         read: () => journals.getJournalsForEvent(5),
         url: '/api/v1/journal/journals?event_id=5',
         good: journal,
-        broken: { ...journal, entryList: { entries: [{ ...entry, created: { ...entry.created, userId: '7' } }] } },
-        where: 'entryList.entries[0].created.userId',
+        broken: { ...journal, entryList: { entries: { 3: entry } } },
+        where: 'entryList.entries',
+        leftOut: {
+          answer: { ...journal, entryList: { entries: [{ ...entry, id: 2, created: { ...entry.created, userId: '7' } }, entry] } },
+          readsAs: { ...journal, entryList: { entries: [entry] } },
+          where: 'created.userId',
+        },
+      },
+      {
+        // As the service may send them: a lock record of null, entries without an author record
+        // or with gaps in it, and times that are null or no times at all (they show "–").
+        name: 'getJournalsForEvent with gaps',
+        read: () => journals.getJournalsForEvent(7),
+        url: '/api/v1/journal/journals?event_id=7',
+        good: {
+          id: 11,
+          closed: false,
+          locked: null,
+          entryList: {
+            entries: [
+              { ...entry, created: { userId: 7, time: 'gestern', timeCustom: null } },
+              { ...entry, id: 4, created: { ...entry.created, user: { name: null, surname: 'Berg', email: 'anna@example.org' } } },
+            ],
+          },
+        },
+        readsAs: {
+          id: 11,
+          closed: false,
+          locked: null,
+          entryList: {
+            entries: [
+              { ...entry, created: { userId: 7, time: 'gestern', timeCustom: null } },
+              { ...entry, id: 4, created: { ...entry.created, user: { name: '', surname: 'Berg', email: 'anna@example.org' } } },
+            ],
+          },
+        },
+        broken: { ...journal, locked: 7 },
+        where: 'locked',
       },
       {
         // Without a lock record and with an entry that carries no times, as the service may send it.
@@ -65,8 +101,13 @@ describe('journal reads', () => {
         read: () => journals.getCategories(12),
         url: '/api/v1/journal/categories?organization_id=12&all=true',
         good: { categories: [{ id: 0, name: 'System' }, { id: 2, name: 'Lage' }] },
-        broken: { categories: [{ id: 2 }] },
-        where: 'categories[0].name',
+        broken: { categories: 'Lage' },
+        where: 'categories',
+        leftOut: {
+          answer: { categories: [{ id: 2 }, { id: 0, name: 'System' }] },
+          readsAs: { categories: [{ id: 0, name: 'System' }] },
+          where: 'name',
+        },
       },
     ],
     () => http,

@@ -1,14 +1,13 @@
 import { HttpClient, HttpParams } from '@angular/common/http';
 import { inject, Injectable } from '@angular/core';
 import { firstValueFrom, Observable } from 'rxjs';
-import * as z from 'zod/mini';
 
 import { apiId } from '../core/api/api-id';
 import { getChecked } from '../core/api/checked-answer';
 import {
   Alarm,
   EventSeverity,
-  eventSeveritySchema,
+  eventSeverityListSchema,
   UnitCategoryList,
   unitCategoryListSchema,
   UnitList,
@@ -41,7 +40,7 @@ export class AlarmApiService {
 
   async getSeverities(organizationId: number): Promise<EventSeverity[]> {
     const params = new HttpParams({ fromObject: { organizationID: apiId(organizationId) } });
-    return getChecked(this.http, '/api/v1/events/severities', z.array(eventSeveritySchema), params);
+    return getChecked(this.http, '/api/v1/events/severities', eventSeverityListSchema, params);
   }
 
   /** True when the service accepted the alarm; false on any failure, never an error. */

@@ -1,10 +1,9 @@
 import { HttpClient, HttpParams } from '@angular/common/http';
 import { inject, Injectable } from '@angular/core';
-import * as z from 'zod/mini';
 
 import { apiId } from '../core/api/api-id';
 import { getChecked } from '../core/api/checked-answer';
-import { Event, EventFilter, EventPage, eventPageSchema, eventSchema } from './resources';
+import { Event, EventFilter, EventPage, eventListSchema, eventPageSchema, eventSchema } from './resources';
 
 /** An organisation's events: the open ones, the paged list, and one by id. */
 @Injectable({ providedIn: 'root' })
@@ -13,7 +12,7 @@ export class EventService {
 
   async getOpenEvents(organizationId: number): Promise<Event[]> {
     const params = new HttpParams({ fromObject: { organization: apiId(organizationId) } });
-    return getChecked(this.http, '/api/v1/events/open', z.array(eventSchema), params);
+    return getChecked(this.http, '/api/v1/events/open', eventListSchema, params);
   }
 
   async getEvents(organizationId: number, filter: EventFilter = 'open', limit = 10, offset = 0): Promise<EventPage> {

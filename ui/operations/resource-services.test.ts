@@ -54,24 +54,28 @@ const reads: Read[] = [
     name: 'getOpenEvents',
     read: (s) => s.events.getOpenEvents(12),
     url: '/api/v1/events/open?organization=12',
-    good: [event],
-    broken: [{ ...event, name: null }],
-    where: '[0].name',
+    // A start the service left out or sent as null still lists the event (it shows "–").
+    good: [event, { id: 6, name: 'Sturm', startDate: null }, { id: 7, name: 'Hochwasser' }],
+    broken: { events: [event] },
+    leftOut: { answer: [{ ...event, id: 8, name: null }, event], readsAs: [event], where: 'name' },
   },
   {
     name: 'getEvents with its defaults',
     read: (s) => s.events.getEvents(12),
     url: '/api/v1/events?organization=12&type=all&filter=open&limit=10&offset=0',
     good: { events: [event], totalEvents: 11 },
-    broken: { events: [event] },
+    broken: { events: [event], totalEvents: '11' },
     where: 'totalEvents',
+    leftOut: { answer: { events: [event, { ...event, id: '6' }], totalEvents: 2 }, readsAs: { events: [event], totalEvents: 2 }, where: 'id' },
   },
   {
+    // Without a count or a list: the page is empty and counts 0.
     name: 'getEvents of a later page of closed events',
     read: (s) => s.events.getEvents(12, 'closed', 25, 50),
     url: '/api/v1/events?organization=12&type=all&filter=closed&limit=25&offset=50',
-    good: { events: [], totalEvents: 50 },
-    broken: { events: null, totalEvents: 50 },
+    good: { events: null },
+    readsAs: { events: [] },
+    broken: { events: 'keine', totalEvents: 50 },
     where: 'events',
   },
   {
@@ -86,33 +90,65 @@ const reads: Read[] = [
     name: 'getUnits',
     read: (s) => s.alarms.getUnits(12),
     url: '/api/v1/units?organization=12&all=true',
-    // A unit without a category may leave it out, or send null or 0; position and status may be null.
+    // A unit without a category may leave it out, or send null or 0; position and status may be
+    // null; description and external id may be left out or null.
     good: {
       units: [
         unit,
-        { ...unit, id: 5, categoryID: null, position: null, status: null },
+        { ...unit, id: 5, categoryID: null, position: null, status: null, description: null, externalID: null },
         { id: 6, name: 'ELW', position: null, status: null, description: 'Leitung', externalID: '' },
         { ...unit, id: 7, categoryID: 0 },
+        { id: 8, name: 'MTW', position: null, status: null },
       ],
     },
-    broken: { units: [unit, { ...unit, position: { latitude: '52.5', longitude: 13.4 } }] },
-    where: 'units[1].position.latitude',
+    broken: { units: { 4: unit } },
+    where: 'units',
+    leftOut: {
+      answer: { units: [unit, { ...unit, id: 5, position: { latitude: '52.5', longitude: 13.4 } }] },
+      readsAs: { units: [unit] },
+      where: 'position.latitude',
+    },
+  },
+  {
+    name: 'getUnits without a list',
+    read: (s) => s.alarms.getUnits(13),
+    url: '/api/v1/units?organization=13&all=true',
+    good: {},
+    readsAs: { units: [] },
+    broken: [],
   },
   {
     name: 'getUnitCategories',
     read: (s) => s.alarms.getUnitCategories(12),
     url: '/api/v1/unit/categories?organization_id=12&all=true',
-    good: { unitCategories: [{ id: 2, organizationID: 12, name: 'Löschzug', description: '' }] },
-    broken: { categories: [] },
+    good: {
+      unitCategories: [
+        { id: 2, organizationID: 12, name: 'Löschzug', description: '' },
+        { id: 3, organizationID: 12, name: 'Führung' },
+      ],
+    },
+    broken: { unitCategories: 'Löschzug' },
     where: 'unitCategories',
+    leftOut: {
+      answer: { unitCategories: [{ id: 2, organizationID: 12, name: 'Löschzug', description: '' }, { id: 3, name: 'Führung' }] },
+      readsAs: { unitCategories: [{ id: 2, organizationID: 12, name: 'Löschzug', description: '' }] },
+      where: 'organizationID',
+    },
   },
   {
     name: 'getSeverities',
     read: (s) => s.alarms.getSeverities(12),
     url: '/api/v1/events/severities?organizationID=12',
     good: [{ level: 1, name: 'Gering', color: '#ffee00', icon: 'G' }],
-    broken: [{ level: 1.5, name: 'Gering', color: '#ffee00', icon: 'G' }],
-    where: '[0].level',
+    broken: null,
+    leftOut: {
+      answer: [
+        { level: 1.5, name: 'Mittel', color: '#ffaa00', icon: 'M' },
+        { level: 1, name: 'Gering', color: '#ffee00', icon: 'G' },
+      ],
+      readsAs: [{ level: 1, name: 'Gering', color: '#ffee00', icon: 'G' }],
+      where: 'level',
+    },
   },
   {
     name: 'getAllLabels',
@@ -125,8 +161,18 @@ const reads: Read[] = [
         { name: 'Maschinisten', color: '#0000aa', assignees: null, pauseableUsers: [] },
       ],
     },
-    broken: { labels: [{ name: 'Atemschutz', color: '#aa0000', assignees: [1, 'zwei'], pauseableUsers: null }] },
-    where: 'labels[0].assignees[1]',
+    broken: { labels: true },
+    where: 'labels',
+    leftOut: {
+      answer: {
+        labels: [
+          { name: 'Atemschutz', color: '#aa0000', assignees: [1, 'zwei'], pauseableUsers: null },
+          { name: 'Maschinisten', color: '#0000aa', assignees: null, pauseableUsers: [] },
+        ],
+      },
+      readsAs: { labels: [{ name: 'Maschinisten', color: '#0000aa', assignees: null, pauseableUsers: [] }] },
+      where: 'assignees[1]',
+    },
   },
 ];
 

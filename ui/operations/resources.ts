@@ -1,5 +1,7 @@
 import * as z from 'zod/mini';
 
+import { readableList } from '../core/api/readable-list';
+
 /**
  * The organisation's resources as the service's API hands them out, with the schemas that
  * check the answers. Only the fields listed are read; an answer may carry more. The
@@ -9,15 +11,15 @@ import * as z from 'zod/mini';
 export interface Event {
   id: number;
   name: string;
-  /** When the event began, as the service writes date and time. */
-  startDate: string;
+  /** When the event began, as the service writes date and time; shown as "–" when unreadable. */
+  startDate?: string | null;
 }
 
 /** One page of the event list. */
 export interface EventPage {
   events: Event[];
-  /** How many events match the filter across all pages. */
-  totalEvents: number;
+  /** How many events match the filter across all pages; missing counts as 0. */
+  totalEvents?: number | null;
 }
 
 /** Which events the paged list holds. */
@@ -52,16 +54,17 @@ export interface Unit {
   categoryID?: number | null;
   position: UnitPosition | null;
   status: UnitStatus | null;
-  description: string;
-  /** The unit's identifier in an outside system. */
-  externalID: string;
+  /** Free text; absent, null or "" when the unit has none. */
+  description?: string | null;
+  /** The unit's identifier in an outside system; absent, null or "" when it has none. */
+  externalID?: string | null;
 }
 
 export interface UnitCategory {
   id: number;
   organizationID: number;
   name: string;
-  description: string;
+  description?: string | null;
 }
 
 /** A group of participants. */
@@ -134,16 +137,23 @@ export interface LabelList {
 
 const id = z.int();
 
-export const eventSchema: z.ZodMiniType<Event> = z.object({ id, name: z.string(), startDate: z.string() });
+export const eventSchema: z.ZodMiniType<Event> = z.object({ id, name: z.string(), startDate: z.nullish(z.string()) });
 
-export const eventPageSchema: z.ZodMiniType<EventPage> = z.object({ events: z.array(eventSchema), totalEvents: z.int() });
+export const eventListSchema: z.ZodMiniType<Event[]> = readableList(eventSchema, 'event');
 
-export const eventSeveritySchema: z.ZodMiniType<EventSeverity> = z.object({
+export const eventPageSchema: z.ZodMiniType<EventPage> = z.object({
+  events: readableList(eventSchema, 'event', { absentIsEmpty: true }),
+  totalEvents: z.nullish(z.int()),
+});
+
+const eventSeveritySchema: z.ZodMiniType<EventSeverity> = z.object({
   level: z.int(),
   name: z.string(),
   color: z.string(),
   icon: z.string(),
 });
+
+export const eventSeverityListSchema: z.ZodMiniType<EventSeverity[]> = readableList(eventSeveritySchema, 'event severity');
 
 const unitSchema: z.ZodMiniType<Unit> = z.object({
   id,
@@ -151,20 +161,24 @@ const unitSchema: z.ZodMiniType<Unit> = z.object({
   categoryID: z.nullish(id),
   position: z.nullable(z.object({ latitude: z.number(), longitude: z.number() })),
   status: z.nullable(z.object({ id, name: z.string(), color: z.string() })),
-  description: z.string(),
-  externalID: z.string(),
+  description: z.nullish(z.string()),
+  externalID: z.nullish(z.string()),
 });
 
-export const unitListSchema: z.ZodMiniType<UnitList> = z.object({ units: z.array(unitSchema) });
+export const unitListSchema: z.ZodMiniType<UnitList> = z.object({
+  units: readableList(unitSchema, 'unit', { absentIsEmpty: true }),
+});
 
 const unitCategorySchema: z.ZodMiniType<UnitCategory> = z.object({
   id,
   organizationID: id,
   name: z.string(),
-  description: z.string(),
+  description: z.nullish(z.string()),
 });
 
-export const unitCategoryListSchema: z.ZodMiniType<UnitCategoryList> = z.object({ unitCategories: z.array(unitCategorySchema) });
+export const unitCategoryListSchema: z.ZodMiniType<UnitCategoryList> = z.object({
+  unitCategories: readableList(unitCategorySchema, 'unit category', { absentIsEmpty: true }),
+});
 
 const labelSchema: z.ZodMiniType<Label> = z.object({
   name: z.string(),
@@ -173,4 +187,6 @@ const labelSchema: z.ZodMiniType<Label> = z.object({
   pauseableUsers: z.nullable(z.array(id)),
 });
 
-export const labelListSchema: z.ZodMiniType<LabelList> = z.object({ labels: z.array(labelSchema) });
+export const labelListSchema: z.ZodMiniType<LabelList> = z.object({
+  labels: readableList(labelSchema, 'label', { absentIsEmpty: true }),
+});

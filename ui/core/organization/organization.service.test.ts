@@ -38,8 +38,8 @@ const reads: CheckedRead[] = [
       { id: 7, name: 'Feuerwehr' },
       { id: 3, name: 'DRK' },
     ],
-    broken: [{ id: 7 }],
-    where: '[0].name',
+    broken: { organizations: [] },
+    leftOut: { answer: [{ id: 7 }, { id: 3, name: 'DRK' }], readsAs: [{ id: 3, name: 'DRK' }], where: 'name' },
   },
   {
     name: 'getQuickActions',
@@ -52,8 +52,16 @@ const reads: CheckedRead[] = [
       { ...quickAction, id: 6, resource: 'scenario' },
       { id: 5, name: 'Probealarm', icon: 'bell', color: '#00aa00', one_click: false, resource: 'shared-resource-template', resource_id: 41, organization_id: 12 },
     ],
-    broken: [quickAction, { ...quickAction, one_click: 'yes' }],
-    where: '[1].one_click',
+    broken: { quickActions: [quickAction] },
+    leftOut: { answer: [quickAction, { ...quickAction, id: 8, one_click: 'yes' }], readsAs: [quickAction], where: 'one_click' },
+  },
+  {
+    name: 'getQuickActions of an organisation that has none',
+    read: () => organizations.getQuickActions(13),
+    url: '/api/v1/organization/13/quick-actions',
+    good: null,
+    readsAs: [],
+    broken: 'keine',
   },
 ];
 

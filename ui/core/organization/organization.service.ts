@@ -1,10 +1,9 @@
 import { HttpClient } from '@angular/common/http';
 import { inject, Injectable } from '@angular/core';
-import * as z from 'zod/mini';
 
 import { apiId } from '../api/api-id';
 import { getChecked } from '../api/checked-answer';
-import { Organization, organizationSchema, QuickAction, quickActionSchema } from './organization';
+import { Organization, organizationListSchema, QuickAction, quickActionListSchema } from './organization';
 
 /**
  * The user's organisations and their quick actions. The signed-in frame chooses among the
@@ -15,10 +14,10 @@ export class OrganizationService {
   private readonly http = inject(HttpClient);
 
   getOrganizations(): Promise<Organization[]> {
-    return getChecked(this.http, '/api/v1/organizations', z.array(organizationSchema));
+    return getChecked(this.http, '/api/v1/organizations', organizationListSchema);
   }
 
   async getQuickActions(organizationId: number): Promise<QuickAction[]> {
-    return getChecked(this.http, `/api/v1/organization/${apiId(organizationId)}/quick-actions`, z.array(quickActionSchema));
+    return getChecked(this.http, `/api/v1/organization/${apiId(organizationId)}/quick-actions`, quickActionListSchema);
   }
 }

@@ -1,5 +1,7 @@
 import * as z from 'zod/mini';
 
+import { readableList } from '../api/readable-list';
+
 /**
  * An organisation and its quick actions as the service's API hands them out, each with the
  * schema that checks the answer. Only the fields listed are read; an answer may carry more.
@@ -40,9 +42,11 @@ export interface QuickAction {
 
 const id = z.int();
 
-export const organizationSchema: z.ZodMiniType<Organization> = z.object({ id, name: z.string() });
+const organizationSchema: z.ZodMiniType<Organization> = z.object({ id, name: z.string() });
 
-export const quickActionSchema: z.ZodMiniType<QuickAction> = z.object({
+export const organizationListSchema: z.ZodMiniType<Organization[]> = readableList(organizationSchema, 'organisation');
+
+const quickActionSchema: z.ZodMiniType<QuickAction> = z.object({
   id,
   name: z.string(),
   icon: z.string(),
@@ -52,4 +56,9 @@ export const quickActionSchema: z.ZodMiniType<QuickAction> = z.object({
   resource: z.string(),
   resource_id: id,
   organization_id: id,
+});
+
+/** Missing or null: the organisation offers none. */
+export const quickActionListSchema: z.ZodMiniType<QuickAction[]> = readableList(quickActionSchema, 'quick action', {
+  absentIsEmpty: true,
 });

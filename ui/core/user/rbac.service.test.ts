@@ -140,25 +140,43 @@ describe('RbacService role record', () => {
     const rbac = setUp(null);
     const http = TestBed.inject(HttpTestingController);
     TestBed.tick();
-    http.expectOne('/api/v1/rbac/user').flush(roles);
-    await vi.waitFor(() => expect(rbac.userRoles()).toEqual(roles), { timeout: 4000 });
+    http.expectOne('/api/v1/rbac/user').flush({ roles: [] });
+    await vi.waitFor(() => expect(rbac.userRoles()).toEqual({ roles: [] }), { timeout: 4000 });
 
     const router = TestBed.inject(Router);
     await router.navigateByUrl('/5/alarm');
-    http.expectOne('/api/v1/rbac/user').flush({ roles: [] });
+    http.expectOne('/api/v1/rbac/user').flush(roles);
     await router.navigateByUrl('/5/alarm');
-    http.expectOne('/api/v1/rbac/user').flush({ roles: null });
+    http.expectOne('/api/v1/rbac/user').flush({ roles: [{ associatedOrganizationID: 5 }] });
 
-    await vi.waitFor(() => expect(rbac.userRoles()).toEqual({ roles: null }), { timeout: 4000 });
+    await vi.waitFor(() => expect(rbac.userRoles()).toEqual({ roles: [{ associatedOrganizationID: 5, role_access: [] }] }), {
+      timeout: 4000,
+    });
   });
 
-  // A role may come without its accesses, as null or left out; the sandbox's roles carry an id and a name besides.
-  const goodRecord: UserRoles = { roles: [...roles.roles!, { associatedOrganizationID: 11 }] };
+  // A role may come without its accesses, as null or left out, and an access entry without
+  // its services, also as null; the sandbox's roles carry an id and a name besides. Missing
+  // lists read as empty ones.
+  const goodRecord: UserRoles = {
+    roles: [...roles.roles!, { associatedOrganizationID: 11 }, { associatedOrganizationID: 12, role_access: [{ endpoints: null, methods: ['get'] }] }],
+  };
+  const goodRead: UserRoles = { roles: goodRecord.roles!.map((role) => ({ ...role, role_access: role.role_access ?? [] })) };
 
   it.each([
-    { case: 'a record as the service sends it', answer: goodRecord as object, read: goodRecord },
-    { case: 'a record with fields it does not know', answer: withUnknownFields<object>(goodRecord), read: goodRecord },
-    { case: 'a record without roles', answer: {}, read: {} },
+    { case: 'a record as the service sends it', answer: goodRecord as object, read: goodRead },
+    { case: 'a record with fields it does not know', answer: withUnknownFields<object>(goodRecord), read: goodRead },
+    { case: 'a record without roles', answer: {}, read: { roles: [] } },
+    {
+      // Left out, they grant nothing; the readable ones still count.
+      case: 'a record with a role and an access entry it cannot read',
+      answer: {
+        roles: [
+          { associatedOrganizationID: '1', role_access: null },
+          { associatedOrganizationID: 1, role_access: [{ methods: 'get' }, { endpoints: ['unit'], methods: ['get'] }] },
+        ],
+      },
+      read: { roles: [{ associatedOrganizationID: 1, role_access: [{ endpoints: ['unit'], methods: ['get'] }] }] },
+    },
   ])('takes $case', async ({ answer, read }) => {
     const rbac = setUp(null);
     TestBed.tick();
@@ -167,8 +185,6 @@ describe('RbacService role record', () => {
   });
 
   it.each([
-    { case: 'an organisation id that is text', answer: { roles: [{ associatedOrganizationID: '1', role_access: null }] }, where: 'roles[0].associatedOrganizationID' },
-    { case: 'methods that are no list', answer: { roles: [{ associatedOrganizationID: 1, role_access: [{ methods: 'get' }] }] }, where: 'roles[0].role_access[0].methods' },
     { case: 'roles that are no list', answer: { roles: 'none' }, where: 'roles' },
   ])('turns $case into an error of the role query and keeps no record', async ({ answer, where }) => {
     const rbac = setUp(null);

@@ -84,9 +84,10 @@ describe('UserService', () => {
       name: 'getUsersInOrganization',
       read: () => users.getUsersInOrganization(12),
       url: '/api/v1/users?organization=12',
-      good: [lena, nobody],
-      broken: [lena, { ...nobody, availableStatus: 'busy' }],
-      where: '[1].availableStatus',
+      // The service may send null for a user without a picture.
+      good: [lena, nobody, { ...nobody, id: 6, avatarURL: null }],
+      broken: { users: [lena] },
+      leftOut: { answer: [lena, { ...nobody, availableStatus: 'busy' }], readsAs: [lena], where: 'availableStatus' },
     },
     {
       name: 'getSpecificUser',
@@ -104,6 +105,24 @@ describe('UserService', () => {
       broken: { defaultOrganizationId: '3' },
       keepsUnknownFields: true,
       where: 'defaultOrganizationId',
+    },
+    {
+      // A user who never chose one: null, or no record at all.
+      name: 'getUserSettings without a default organisation',
+      read: () => users.getUserSettings(),
+      url: '/api/v1/user-settings',
+      good: { defaultOrganizationId: null, theme: 'dark' },
+      broken: [3],
+      keepsUnknownFields: true,
+    },
+    {
+      name: 'getUserSettings of a user who has none',
+      read: () => users.getUserSettings(),
+      url: '/api/v1/user-settings',
+      good: null,
+      readsAs: {},
+      broken: 'keine',
+      keepsUnknownFields: true,
     },
   ];
 

@@ -2,11 +2,10 @@ import { HttpClient, HttpParams } from '@angular/common/http';
 import { computed, inject, Injectable, signal } from '@angular/core';
 import { Router } from '@angular/router';
 import { firstValueFrom } from 'rxjs';
-import * as z from 'zod/mini';
 
 import { apiId } from '../api/api-id';
 import { getChecked } from '../api/checked-answer';
-import { formatDisplayName, User, userSchema, UserSettings, userSettingsSchema, userSlug } from './user';
+import { formatDisplayName, User, userListSchema, userSchema, UserSettings, userSettingsSchema, userSlug } from './user';
 
 const jsonHeaders = { 'Content-Type': 'application/json' };
 
@@ -43,10 +42,10 @@ export class UserService {
     this.userSettingsState.set(await this.getUserSettings());
   }
 
-  /** Writes the whole settings record; true when the service took it. */
+  /** Writes the whole settings record; true when the service took it, whatever its answer's body. */
   async setUserSettings(settings: UserSettings): Promise<boolean> {
     try {
-      await firstValueFrom(this.http.put('/api/v1/user-settings', settings, { headers: jsonHeaders }));
+      await firstValueFrom(this.http.put('/api/v1/user-settings', settings, { headers: jsonHeaders, responseType: 'text' }));
       return true;
     } catch {
       return false;
@@ -65,7 +64,7 @@ export class UserService {
 
   async getUsersInOrganization(organizationId: number): Promise<User[]> {
     const params = new HttpParams({ fromObject: { organization: apiId(organizationId) } });
-    return getChecked(this.http, '/api/v1/users', z.array(userSchema), params);
+    return getChecked(this.http, '/api/v1/users', userListSchema, params);
   }
 
   async getSpecificUser(userId: number, organizationId: number): Promise<User> {

@@ -1,5 +1,7 @@
 import * as z from 'zod/mini';
 
+import { readableList } from '../api/readable-list';
+
 /** A user of the service: the signed-in one, or a member of an organisation. */
 export interface User {
   id: number;
@@ -8,22 +10,23 @@ export interface User {
   /** Last name; may be "". */
   surname: string;
   email: string;
-  /** Address of the user's picture; absent or "" when there is none. */
-  avatarURL?: string;
+  /** Address of the user's picture; absent, null or "" when there is none. */
+  avatarURL?: string | null;
   /** In an organisation's user list: 0 not available, 1 available, 2 in an event. */
   availableStatus?: number;
 }
 
 /** The signed-in user's settings. Fields the user interface does not know pass through. */
 export interface UserSettings {
-  /** The organisation that opens when the address names none; absent or 0 for none. */
-  defaultOrganizationId?: number;
+  /** The organisation that opens when the address names none; absent, null or 0 for none. */
+  defaultOrganizationId?: number | null;
   [field: string]: unknown;
 }
 
 /** What one role allows: the methods (lower case) on each of the named services. */
 export interface RoleAccess {
-  endpoints?: string[];
+  /** Absent or null: the entry grants nothing. */
+  endpoints?: string[] | null;
   methods: string[];
 }
 
@@ -45,20 +48,36 @@ export const userSchema: z.ZodMiniType<User> = z.object({
   name: z.string(),
   surname: z.string(),
   email: z.string(),
-  avatarURL: z.optional(z.string()),
+  avatarURL: z.nullish(z.string()),
   availableStatus: z.optional(z.int()),
 });
 
-/** Every field passes through, known or not: the whole record is written back. */
-export const userSettingsSchema: z.ZodMiniType<UserSettings> = z.looseObject({
-  defaultOrganizationId: z.optional(id),
+export const userListSchema: z.ZodMiniType<User[]> = readableList(userSchema, 'user');
+
+/**
+ * Every field passes through, known or not: the whole record is written back. A user who
+ * has none gets the empty record (an empty answer included).
+ */
+export const userSettingsSchema: z.ZodMiniType<UserSettings> = z.pipe(
+  z.nullish(z.looseObject({ defaultOrganizationId: z.nullish(id) })),
+  z.transform((settings): UserSettings => settings ?? {}),
+);
+
+// A role or access entry that cannot be read is left out: it then grants nothing, which
+// errs on the safe side, and the user's other roles still count.
+const roleAccessSchema: z.ZodMiniType<RoleAccess> = z.object({
+  endpoints: z.nullish(z.array(z.string())),
+  methods: z.array(z.string()),
 });
 
-const roleAccessSchema = z.object({ endpoints: z.optional(z.array(z.string())), methods: z.array(z.string()) });
+const roleSchema: z.ZodMiniType<Role> = z.object({
+  associatedOrganizationID: id,
+  role_access: readableList(roleAccessSchema, 'role access entry', { absentIsEmpty: true }),
+});
 
-const roleSchema = z.object({ associatedOrganizationID: id, role_access: z.nullish(z.array(roleAccessSchema)) });
-
-export const userRolesSchema: z.ZodMiniType<UserRoles> = z.object({ roles: z.nullish(z.array(roleSchema)) });
+export const userRolesSchema: z.ZodMiniType<UserRoles> = z.object({
+  roles: readableList(roleSchema, 'role', { absentIsEmpty: true }),
+});
 
 /**
  * The initials shown in an avatar: the first two characters of the first name in upper

@@ -29,6 +29,9 @@ describe('the time an entry shows', () => {
     { case: 'the recorded time without an author’s one', timeCustom: noCustomTime, time: local(2025, 11, 15, 18, 4, 9), shown: '15.12.2025 18:04:09' },
     { case: 'the recorded time when the author’s is absent', timeCustom: undefined, time: local(2024, 0, 2, 3, 4, 5), shown: '02.01.2024 03:04:05' },
     { case: 'no time at all', timeCustom: noCustomTime, time: undefined, shown: '' },
+    { case: 'no time at all, as null', timeCustom: null, time: null, shown: '' },
+    { case: 'a recorded time that is no time', timeCustom: noCustomTime, time: 'gestern', shown: '–' },
+    { case: 'an author’s time that is no time', timeCustom: '2025-13-45T99:00:00Z', time: local(2024, 0, 2, 3, 4, 5), shown: '–' },
   ])('$case', ({ timeCustom, time, shown }) => {
     expect(entryTime({ created: { user: null, userId: 1, time, timeCustom } })).toBe(shown);
   });
@@ -43,6 +46,8 @@ describe('the author line of an entry', () => {
     { case: 'a deleted author and a time', user: { name: '', surname: '', email: '' }, time, line: 'Gelöschter Teilnehmer, 15.12.2025 18:04:09' },
     { case: 'no author record and a time', user: null, time, line: 'Unbekannt, 15.12.2025 18:04:09' },
     { case: 'no author record and no time', user: null, time: undefined, line: 'Unbekannt' },
+    { case: 'an author record left out and a time', user: undefined, time, line: 'Unbekannt, 15.12.2025 18:04:09' },
+    { case: 'an author and a time that is no time', user: lena, time: 'bald', line: 'Lena Lorenz, –' },
   ])('$case', ({ user, time, line }) => {
     expect(authorLine({ created: { user, userId: 1, time, timeCustom: noCustomTime } })).toBe(line);
   });
@@ -51,6 +56,8 @@ describe('the author line of an entry', () => {
 describe('the lock rule', () => {
   it.each([
     { locked: undefined, writable: true },
+    { locked: null, writable: true },
+    { locked: { userId: null }, writable: true },
     { locked: { userId: 0 }, writable: true },
     { locked: { userId: me }, writable: true },
     { locked: { userId: 8 }, writable: false },

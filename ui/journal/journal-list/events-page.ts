@@ -37,5 +37,5 @@ export async function loadEventsPage(
     });
   const currentSelectedEvents = await readOrEmpty(tab);
   const otherEvents = await readOrEmpty(otherEventFilter(tab));
-  return { currentSelectedEvents, otherEventsCount: otherEvents.totalEvents };
+  return { currentSelectedEvents, otherEventsCount: otherEvents.totalEvents ?? 0 };
 }

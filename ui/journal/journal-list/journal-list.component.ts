@@ -1,4 +1,3 @@
-import { DatePipe } from '@angular/common';
 import { ChangeDetectionStrategy, Component, computed, DestroyRef, inject, signal } from '@angular/core';
 import { MatCard } from '@angular/material/card';
 import { MatDivider } from '@angular/material/divider';
@@ -12,6 +11,7 @@ import { injectFrameOutletData } from '../../core/frame/outlet-data';
 import { RefreshService } from '../../core/frame/refresh.service';
 import { TopGuardDirective } from '../../core/frame/top-guard.directive';
 import { QueryPendingComponent } from '../../core/query-state/query-pending.component';
+import { shownTime } from '../../core/time/shown-time';
 import { EventService } from '../../operations/event.service';
 import { EventFilter } from '../../operations/resources';
 import { journalQueryKeys } from '../journal-query-keys';
@@ -28,7 +28,6 @@ export type FilterBadges = Record<EventFilter, number | null>;
   selector: 'app-journal-list',
   changeDetection: ChangeDetectionStrategy.OnPush,
   imports: [
-    DatePipe,
     CountedToggleGroupComponent,
     MatCard,
     MatDivider,
@@ -65,7 +64,7 @@ export type FilterBadges = Record<EventFilter, number | null>;
           @for (event of page.currentSelectedEvents.events; track event.id) {
             <a mat-list-item [routerLink]="[event.id]">
               <span matListItemTitle>{{ event.name }}</span>
-              <span matListItemMeta>{{ event.startDate | date: 'dd.MM.yyy HH:mm:ss' }}</span>
+              <span matListItemMeta>{{ shownTime(event.startDate) }}</span>
             </a>
             @if (!$last) {
               <mat-divider />
@@ -78,7 +77,7 @@ export type FilterBadges = Record<EventFilter, number | null>;
       @if (page.currentSelectedEvents.events.length > 0) {
         <mat-paginator
           class="flex-none"
-          [length]="page.currentSelectedEvents.totalEvents"
+          [length]="page.currentSelectedEvents.totalEvents ?? 0"
           [pageSize]="pageSize()"
           [pageIndex]="pageIndex()"
           [pageSizeOptions]="pageSizeOptions"
@@ -93,6 +92,7 @@ export class JournalListComponent {
   private readonly outletData = injectFrameOutletData();
 
   protected readonly pageSizeOptions = [5, 10, 25, 50];
+  protected readonly shownTime = shownTime;
 
   readonly currentOrgaId = computed(() => this.outletData().currentOrgaId);
   readonly tab = signal<EventFilter>('open');
@@ -117,7 +117,7 @@ export class JournalListComponent {
   readonly badges = computed<FilterBadges>(() => {
     const page = this.eventsQuery.isSuccess() ? this.eventsQuery.data() : undefined;
     if (!page) return { open: null, closed: null };
-    const chosen = page.currentSelectedEvents.totalEvents;
+    const chosen = page.currentSelectedEvents.totalEvents ?? 0;
     const other = page.otherEventsCount;
     return this.tab() === 'open' ? { open: chosen, closed: other } : { open: other, closed: chosen };
   });
