@@ -145,8 +145,7 @@ export function createApiRouter(store: Store, verifyToken: (token: string) => Pr
   // ---- user and access ----------------------------------------------------------------------
 
   router.get('/user', (ctx) => {
-    const { id, name, surname, email, avatarURL, availableStatus } = store.user(ctx.state.userId)!;
-    ctx.body = { id, name, surname, email, ...(avatarURL === undefined ? {} : { avatarURL }), availableStatus };
+    ctx.body = store.userView(store.user(ctx.state.userId)!);
   });
 
   router.get('/user-settings', (ctx) => {
@@ -165,14 +164,7 @@ export function createApiRouter(store: Store, verifyToken: (token: string) => Pr
   router.get('/users', (ctx) => {
     const organizationId = queryId(ctx, 'organization');
     requireAccess(ctx, organizationId, 'user', 'get');
-    ctx.body = store.usersInOrganization(organizationId).map(({ id, name, surname, email, avatarURL, availableStatus }) => ({
-      id,
-      name,
-      surname,
-      email,
-      ...(avatarURL === undefined ? {} : { avatarURL }),
-      availableStatus,
-    }));
+    ctx.body = store.usersInOrganization(organizationId).map((user) => store.userView(user));
   });
 
   router.get('/user/:userId', (ctx) => {
@@ -181,8 +173,7 @@ export function createApiRouter(store: Store, verifyToken: (token: string) => Pr
     if (!store.isMember(ctx.state.userId, organizationId)) throw forbidden(`Kein Mitglied der Organisation ${organizationId}.`);
     const user = store.usersInOrganization(organizationId).find((u) => u.id === userId);
     if (!user) throw notFound(`Teilnehmer ${userId} gibt es in Organisation ${organizationId} nicht.`);
-    const { id, name, surname, email, avatarURL, availableStatus } = user;
-    ctx.body = { id, name, surname, email, ...(avatarURL === undefined ? {} : { avatarURL }), availableStatus };
+    ctx.body = store.userView(user);
   });
 
   router.get('/rbac/user', (ctx) => {

@@ -1,5 +1,6 @@
 import fs from 'node:fs/promises';
 import { z } from 'zod';
+import { asSentSchema } from './as-sent.ts';
 
 /*
  * A fixture is the whole data set of the sandbox: organisations, accounts and their roles, and
@@ -12,7 +13,7 @@ const colour = z.string().regex(/^#[0-9a-fA-F]{6}$/, 'a colour #RRGGBB');
 const timestamp = z.string().refine((text) => !Number.isNaN(Date.parse(text)), 'an ISO 8601 timestamp');
 
 const roleAccess = z.object({
-  endpoints: z.array(z.string()).optional(),
+  endpoints: z.array(z.string()).nullable().optional(),
   methods: z.array(z.string()),
 });
 
@@ -34,11 +35,12 @@ const entry = z.object({
   timeCustom: timestamp.optional(),
   location: z.string().default(''),
   attachment: z.string().default(''),
+  asSent: asSentSchema.optional(),
 });
 
 export const fixtureSchema = z
   .object({
-    organizations: z.array(z.object({ id, name: z.string() })),
+    organizations: z.array(z.object({ id, name: z.string(), asSent: asSentSchema.optional() })),
     roleTemplates: z.record(z.string(), z.array(roleAccess)).default({}),
     users: z.array(
       z.object({
@@ -52,6 +54,7 @@ export const fixtureSchema = z
         username: z.string().min(1).optional(),
         /** Shown on the sign-in page beside the account. */
         description: z.string().optional(),
+        asSent: asSentSchema.optional(),
       }),
     ),
     memberships: z
@@ -82,6 +85,7 @@ export const fixtureSchema = z
            * record): it still sets its alarm off in `organization_id`.
            */
           offeredIn: z.array(id).default([]),
+          asSent: asSentSchema.optional(),
         }),
       )
       .default([]),
@@ -101,10 +105,19 @@ export const fixtureSchema = z
       .default([]),
     tags: z.array(z.object({ id, organizationId: id, name: z.string() })).default([]),
     severities: z
-      .array(z.object({ organizationId: id, level: z.number().int(), name: z.string(), color: colour, icon: z.string() }))
+      .array(
+        z.object({
+          organizationId: id,
+          level: z.number().int(),
+          name: z.string(),
+          color: colour,
+          icon: z.string(),
+          asSent: asSentSchema.optional(),
+        }),
+      )
       .default([]),
     unitCategories: z
-      .array(z.object({ id, organizationId: id, name: z.string(), description: z.string().default('') }))
+      .array(z.object({ id, organizationId: id, name: z.string(), description: z.string().default(''), asSent: asSentSchema.optional() }))
       .default([]),
     units: z
       .array(
@@ -117,6 +130,7 @@ export const fixtureSchema = z
           status: unitStatus.nullable().default(null),
           description: z.string().default(''),
           externalID: z.string().default(''),
+          asSent: asSentSchema.optional(),
         }),
       )
       .default([]),
@@ -130,6 +144,7 @@ export const fixtureSchema = z
           endDate: timestamp.nullable().default(null),
           closed: z.boolean().default(false),
           severityLevel: z.number().int().nullable().default(null),
+          asSent: asSentSchema.optional(),
         }),
       )
       .default([]),
@@ -143,11 +158,12 @@ export const fixtureSchema = z
           type: z.enum(['normal', 'smart']).default('normal'),
           assignees: z.array(id).nullable(),
           pauseableUsers: z.array(id).nullable(),
+          asSent: asSentSchema.optional(),
         }),
       )
       .default([]),
     journalCategories: z
-      .array(z.object({ id: z.number().int().nonnegative(), organizationId: id, name: z.string() }))
+      .array(z.object({ id: z.number().int().nonnegative(), organizationId: id, name: z.string(), asSent: asSentSchema.optional() }))
       .default([]),
     journals: z
       .array(
@@ -157,6 +173,7 @@ export const fixtureSchema = z
           closed: z.boolean().optional(),
           lockedUserId: z.number().int().nonnegative().default(0),
           entries: z.array(entry).default([]),
+          asSent: asSentSchema.optional(),
         }),
       )
       .default([]),

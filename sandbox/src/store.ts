@@ -1,4 +1,5 @@
 import type { Fixture, RoleAccess } from './fixture.ts';
+import { type AsSent, sentAs } from './as-sent.ts';
 import { badRequest, conflict, notFound } from './errors.ts';
 
 /*
@@ -27,6 +28,7 @@ export interface User {
   availableStatus: number;
   username?: string | undefined;
   description?: string | undefined;
+  asSent?: AsSent | undefined;
 }
 
 export interface Role {
@@ -51,6 +53,7 @@ export interface EventRecord {
   endDate: string | null;
   closed: boolean;
   severityLevel: number | null;
+  asSent?: AsSent | undefined;
 }
 
 export interface JournalEntryRecord {
@@ -63,6 +66,7 @@ export interface JournalEntryRecord {
   timeCustom: string;
   location: string;
   attachment: string;
+  asSent?: AsSent | undefined;
 }
 
 export interface JournalRecord {
@@ -71,6 +75,7 @@ export interface JournalRecord {
   closed: boolean;
   lockedUserId: number;
   entries: JournalEntryRecord[];
+  asSent?: AsSent | undefined;
 }
 
 export type EventFilter = 'open' | 'closed';
@@ -214,6 +219,7 @@ export class Store {
         eventId: j.eventId,
         closed: j.closed ?? event.closed,
         lockedUserId: j.lockedUserId,
+        asSent: j.asSent,
         entries: j.entries.map((e) => ({ ...e, journalId: j.id, timeCustom: e.timeCustom ?? NO_CUSTOM_TIME })),
       });
     }
@@ -284,7 +290,14 @@ export class Store {
   }
 
   organizationsOf(userId: number): { id: number; name: string }[] {
-    return this.fixture.organizations.filter((o) => this.isMember(userId, o.id)).map((o) => ({ id: o.id, name: o.name }));
+    return this.fixture.organizations
+      .filter((o) => this.isMember(userId, o.id))
+      .map((o) => sentAs({ id: o.id, name: o.name }, o.asSent));
+  }
+
+  /** A user as the API sends one. */
+  userView({ id, name, surname, email, avatarURL, availableStatus, asSent }: User) {
+    return sentAs({ id, name, surname, email, ...(avatarURL === undefined ? {} : { avatarURL }), availableStatus }, asSent);
   }
 
   usersInOrganization(organizationId: number): User[] {
@@ -309,35 +322,33 @@ export class Store {
   quickActions(organizationId: number) {
     return this.fixture.quickActions
       .filter((q) => q.organization_id === organizationId || q.offeredIn.includes(organizationId))
-      .map(({ offeredIn: _offeredIn, ...action }) => action);
+      .map(({ offeredIn: _offeredIn, asSent, ...action }) => sentAs(action, asSent));
   }
 
   severities(organizationId: number) {
     return this.fixture.severities
       .filter((s) => s.organizationId === organizationId)
-      .map(({ level, name, color, icon }) => ({ level, name, color, icon }));
+      .map(({ level, name, color, icon, asSent }) => sentAs({ level, name, color, icon }, asSent));
   }
 
   units(organizationId: number) {
     return this.fixture.units
       .filter((u) => u.organizationId === organizationId)
-      .map(({ organizationId: organizationID, categoryID, ...unit }) => ({
-        ...unit,
-        ...(categoryID === undefined ? {} : { categoryID }),
-        organizationID,
-      }));
+      .map(({ organizationId: organizationID, categoryID, asSent, ...unit }) =>
+        sentAs({ ...unit, ...(categoryID === undefined ? {} : { categoryID }), organizationID }, asSent),
+      );
   }
 
   unitCategories(organizationId: number) {
     return this.fixture.unitCategories
       .filter((c) => c.organizationId === organizationId)
-      .map(({ id, organizationId: organizationID, name, description }) => ({ id, organizationID, name, description }));
+      .map(({ id, organizationId: organizationID, name, description, asSent }) => sentAs({ id, organizationID, name, description }, asSent));
   }
 
   labels(organizationId: number, type: 'all' | 'normal' | 'smart') {
     return this.fixture.labels
       .filter((l) => l.organizationId === organizationId && (type === 'all' || l.type === type))
-      .map(({ organizationId: organizationID, ...label }) => ({ ...label, organizationID }));
+      .map(({ organizationId: organizationID, asSent, ...label }) => sentAs({ ...label, organizationID }, asSent));
   }
 
   // ---- events --------------------------------------------------------------------------------
@@ -347,15 +358,18 @@ export class Store {
   }
 
   eventView(event: EventRecord) {
-    return {
-      id: event.id,
-      name: event.name,
-      startDate: event.startDate,
-      endDate: event.endDate,
-      closed: event.closed,
-      organizationID: event.organizationId,
-      severityLevel: event.severityLevel,
-    };
+    return sentAs(
+      {
+        id: event.id,
+        name: event.name,
+        startDate: event.startDate,
+        endDate: event.endDate,
+        closed: event.closed,
+        organizationID: event.organizationId,
+        severityLevel: event.severityLevel,
+      },
+      event.asSent,
+    );
   }
 
   private eventsOf(organizationId: number, filter: EventFilter): EventRecord[] {
@@ -523,7 +537,7 @@ export class Store {
   journalCategories(organizationId: number) {
     return this.fixture.journalCategories
       .filter((c) => c.organizationId === organizationId)
-      .map(({ id, name }) => ({ id, name }));
+      .map(({ id, name, asSent }) => sentAs({ id, name }, asSent));
   }
 
   private categoryName(organizationId: number, categoryId: number): string {
@@ -533,7 +547,7 @@ export class Store {
 
   journalView(journal: JournalRecord) {
     const organizationId = this.events.get(journal.eventId)!.organizationId;
-    return {
+    return sentAs({
       id: journal.id,
       eventId: journal.eventId,
       closed: journal.closed,
@@ -541,7 +555,7 @@ export class Store {
       entryList: {
         entries: journal.entries.map((e) => {
           const author = this.users.get(e.userId);
-          return {
+          return sentAs({
             id: e.id,
             journalId: e.journalId,
             text: e.text,
@@ -554,10 +568,10 @@ export class Store {
               time: e.time,
               timeCustom: e.timeCustom,
             },
-          };
+          }, e.asSent);
         }),
       },
-    };
+    }, journal.asSent);
   }
 
   private appendSystemEntry(journal: JournalRecord, code: SystemEntryCode, userId: number): JournalEntryRecord {
