@@ -4,6 +4,7 @@ import { TestBed } from '@angular/core/testing';
 import { provideRouter } from '@angular/router';
 
 import { answerRead, CheckedRead, itChecksEveryAnswer } from '../api/testing/checked-reads';
+import { itTakesEverySuccessAsDone } from '../api/testing/outcome-writes';
 import { UnexpectedAnswerError } from '../api/unexpected-answer-error';
 import { formatDisplayName, User, userSlug } from './user';
 import { UserService } from './user.service';
@@ -141,4 +142,9 @@ describe('UserService', () => {
     await expect(loading).rejects.toBeInstanceOf(UnexpectedAnswerError);
     expect([users.loggedInUser(), users.userSettings()]).toEqual([null, null]);
   });
+
+  // The settings written are not read back: whatever the service answers with success, they are saved.
+  itTakesEverySuccessAsDone([
+    { name: 'setUserSettings', write: (get) => get(UserService).setUserSettings({ defaultOrganizationId: 3 }), done: true },
+  ]);
 });
