@@ -115,6 +115,31 @@ describe('the journal lock', () => {
     expect(service.lock.mock.calls).toEqual(locked ? [[9]] : []);
   });
 
+  it.each([
+    { case: 'taking a free lock', holder: 0, answer: undefined, press: 'iconLock', send: 'lock', dialogs: 0 },
+    { case: 'taking over another holder’s lock', holder: other, answer: true, press: 'iconLock', send: 'lock', dialogs: 1 },
+    { case: 'the add button taking over another holder’s lock', holder: other, answer: true, press: 'entryFormButton', send: 'lock', dialogs: 1 },
+    { case: 'releasing my lock', holder: me, answer: undefined, press: 'unlock', send: 'unlock', dialogs: 0 },
+  ] as const)('asks once and sends once for presses until the answer is in: $case', async ({ holder, answer, press, send, dialogs }) => {
+    const { component, service, dialog } = screen({ holder, answer });
+    let answered: () => void = () => undefined;
+    service[send].mockImplementation(() => new Promise<void>((resolve) => (answered = resolve)));
+    const first = component[press](9);
+    await vi.waitFor(() => expect(service[send]).toHaveBeenCalledOnce());
+    await Promise.all([component[press](9), component.iconLock(9), component.entryFormButton(), component.unlock(9)]);
+    answered();
+    await first;
+    expect({
+      sent: service[send].mock.calls.length,
+      otherSent: service[send === 'lock' ? 'unlock' : 'lock'].mock.calls.length,
+      dialogs: dialog.open.mock.calls.length,
+    }).toEqual({ sent: 1, otherSent: 0, dialogs });
+    // Once the answer is in, a press works again.
+    service[send].mockResolvedValue(undefined);
+    await component[press](9);
+    expect(service[send]).toHaveBeenCalledTimes(2);
+  });
+
   it('names the holder in the dialog, by e-mail when the name is empty', async () => {
     const { component, dialog, getSpecificUser } = screen({ holder: other, answer: false });
     await component.iconLock(9);

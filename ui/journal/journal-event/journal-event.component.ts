@@ -248,6 +248,12 @@ export class JournalEventComponent implements HoldsUnsentInput {
 
   /** The entry on its way, from the press of "SPEICHERN" until the service has answered. */
   readonly saving = new OneAtATime();
+  /**
+   * The lock button's and the add button's press, from the fresh read through a take-over
+   * dialog to the service's answer: a second press meanwhile does nothing, so that it neither
+   * asks twice nor sends a second lock request (each one the service grants is a journal entry).
+   */
+  readonly lockPress = new OneAtATime();
 
   private readonly entryForm = viewChild(JournalEntryFormComponent);
   /** An open entry form that the user has changed; saving it closes it. */
@@ -326,28 +332,32 @@ export class JournalEventComponent implements HoldsUnsentInput {
   }
 
   /** Gains the lock, asking first when another participant holds it. */
-  async iconLock(journalId: number): Promise<void> {
-    const journal = await this.freshJournal();
-    if (!journal) return;
-    if (this.isNotLockedByAnyoneOrLockedByMe(journal)) {
-      void this.lock(journalId);
-    } else if ((await this.presentDialog(journal)) === true) {
-      void this.lock(journal.id);
-    }
+  iconLock(journalId: number): Promise<void> {
+    return this.lockPress.run(async () => {
+      const journal = await this.freshJournal();
+      if (!journal) return;
+      if (this.isNotLockedByAnyoneOrLockedByMe(journal)) {
+        await this.lock(journalId);
+      } else if ((await this.presentDialog(journal)) === true) {
+        await this.lock(journal.id);
+      }
+    });
   }
 
   /** Gives the lock back, unless the fresh read shows that someone else has taken it meanwhile. */
-  async unlock(journalId: number): Promise<void> {
-    const journal = await this.freshJournal();
-    if (!journal || !this.isNotLockedByAnyoneOrLockedByMe(journal)) return;
-    try {
-      await this.journals.unlock(journalId);
-    } catch (error) {
-      console.error('Failed to unlock journal:', error);
-      this.tell('unlock');
-      return;
-    }
-    void this.invalidateJournalQueries();
+  unlock(journalId: number): Promise<void> {
+    return this.lockPress.run(async () => {
+      const journal = await this.freshJournal();
+      if (!journal || !this.isNotLockedByAnyoneOrLockedByMe(journal)) return;
+      try {
+        await this.journals.unlock(journalId);
+      } catch (error) {
+        console.error('Failed to unlock journal:', error);
+        this.tell('unlock');
+        return;
+      }
+      void this.invalidateJournalQueries();
+    });
   }
 
   /**
@@ -391,15 +401,17 @@ export class JournalEventComponent implements HoldsUnsentInput {
   }
 
   /** The add button: opens the form once the user may write, taking the lock over if they agree. */
-  async entryFormButton(): Promise<void> {
-    const journal = await this.freshJournal();
-    if (!journal) return;
-    if (this.isNotLockedByAnyoneOrLockedByMe(journal)) {
-      this.showForm.set(true);
-    } else if ((await this.presentDialog(journal)) === true) {
-      void this.lock(journal.id);
-      this.showForm.set(true);
-    }
+  entryFormButton(): Promise<void> {
+    return this.lockPress.run(async () => {
+      const journal = await this.freshJournal();
+      if (!journal) return;
+      if (this.isNotLockedByAnyoneOrLockedByMe(journal)) {
+        this.showForm.set(true);
+      } else if ((await this.presentDialog(journal)) === true) {
+        this.showForm.set(true);
+        await this.lock(journal.id);
+      }
+    });
   }
 
   /**
