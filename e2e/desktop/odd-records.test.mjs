@@ -1,7 +1,8 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { before, describe, test } from 'node:test';
-import { pagePath, repositoryRoot, waitForAppReady } from '../lib/desktop.mjs';
+import { seriousViolations } from '../lib/axe.mjs';
+import { pagePath, repositoryRoot, setDesktopColorScheme, waitForAppReady } from '../lib/desktop.mjs';
 import { clickElement } from '../lib/input.mjs';
 import { waitForElement } from '../lib/page-elements.mjs';
 import { waitFor } from '../lib/processes.mjs';
@@ -66,7 +67,7 @@ const screens = [
     screen: 'app-units',
     // Two of the three units have a position; the list is the second view.
     opens: ['app-units app-counted-toggle-group button', 'Status'],
-    shows: ['Karte 2', 'Status 3', 'HLF Sonderfeld', 'ELW ohne Angaben', 'MTW Sonderfeld'],
+    shows: ['Karte 2', 'Status 4', 'HLF Sonderfeld', 'ELW ohne Angaben', 'MTW Sonderfeld', 'RTW ohne Statusfarbe'],
   },
 ];
 
@@ -75,7 +76,7 @@ describe('records as the real service may send them, in the desktop program', ()
   before(() => program.sandbox.reset(fixture));
 
   test('every screen opens with the records it can read and leaves out only the unreadable ones', async () => {
-    const app = await program.startAs('sonder');
+    const app = await program.startAs('sonder', { GSETTINGS_BACKEND: 'keyfile' });
     const { driver } = app;
     await waitForAppReady(driver);
     // No default organisation (null) and an unreadable second one: the frame opens the first.
@@ -112,5 +113,17 @@ describe('records as the real service may send them, in the desktop program', ()
       );
     await waitFor(async () => (await panel()).includes('Externe ID'), { timeoutMs: 10000, what: 'the opened unit' });
     assert.match(await panel(), /Externe ID –$/);
+
+    // A status without a colour has no chip colour of its own: its text reads on the card in
+    // the dark as in the light.
+    for (const scheme of ['prefer-dark', 'prefer-light']) {
+      await setDesktopColorScheme(program.dirs, scheme);
+      const dark = scheme === 'prefer-dark';
+      await waitFor(() => script(driver, `return matchMedia('(prefers-color-scheme: dark)').matches === arguments[0]`, dark), {
+        timeoutMs: 15000,
+        what: `the page ${scheme}`,
+      });
+      assert.deepEqual(await seriousViolations(driver, 'app-units-status-list'), [], scheme);
+    }
   });
 });

@@ -1,9 +1,7 @@
 import assert from 'node:assert/strict';
-import fs from 'node:fs/promises';
-import path from 'node:path';
 import { describe, test } from 'node:test';
 import { seriousViolations } from '../lib/axe.mjs';
-import { pagePath } from '../lib/desktop.mjs';
+import { pagePath, setDesktopColorScheme } from '../lib/desktop.mjs';
 import { Key, sendKeys } from '../lib/input.mjs';
 import { waitForElement } from '../lib/page-elements.mjs';
 import { waitFor } from '../lib/processes.mjs';
@@ -86,13 +84,6 @@ function waitForBaseMap(driver, look, what) {
     },
     { timeoutMs: 30000, what },
   );
-}
-
-/** The desktop's colour preference, as GSettings' key-file backend keeps it for the program. */
-async function setDesktopColorScheme(dirs, scheme) {
-  const keyfile = path.join(dirs.config, 'glib-2.0', 'settings', 'keyfile');
-  await fs.mkdir(path.dirname(keyfile), { recursive: true });
-  await fs.writeFile(keyfile, `[org/gnome/desktop/interface]\ncolor-scheme='${scheme}'\n`);
 }
 
 async function openUnits(program) {

@@ -223,3 +223,14 @@ export function waitForAppReady(driver, timeoutMs = 20000) {
     { timeoutMs, what: 'the page to report ready' },
   );
 }
+
+/**
+ * The desktop's colour preference ('prefer-dark', 'prefer-light' or 'default') for a program
+ * started with these per-user folders, as GSettings' key-file backend keeps it; a running
+ * program follows a change.
+ */
+export async function setDesktopColorScheme(dirs, scheme) {
+  const keyfile = path.join(dirs.config, 'glib-2.0', 'settings', 'keyfile');
+  await fs.mkdir(path.dirname(keyfile), { recursive: true });
+  await fs.writeFile(keyfile, `[org/gnome/desktop/interface]\ncolor-scheme='${scheme}'\n`);
+}

@@ -45,7 +45,7 @@ describe('the odd-records fixture', async () => {
     assert.equal(units[0].externalID, null);
     assert.equal(units[1].description, null);
     assert.equal('externalID' in units[1], false);
-    assert.equal(units[3].position.latitude, '50,88');
+    assert.equal(units[4].position.latitude, '50,88');
 
     const journal = await get('/journal/journals?event_id=1');
     assert.equal(journal.locked, null);

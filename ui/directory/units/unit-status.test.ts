@@ -19,6 +19,7 @@ describe('the status code of a unit', () => {
 });
 
 describe('the look of a status chip', () => {
+  const themeText = 'var(--mat-sys-on-surface)';
   it.each([
     ['#FFFF00', '#ffff00', black],
     ['#000080', '#000080', white],
@@ -27,9 +28,10 @@ describe('the look of a status chip', () => {
     [' #ffffff ', '#ffffff', black],
     // White reached only 4.23:1 on this red.
     ['#e53935', '#e53935', black],
-    // No colour, or one that cannot be read: black, on whatever CSS makes of the colour.
-    ['', '', black],
-    ['zzzzzz', 'zzzzzz', black],
+    // No colour, or one that cannot be read: the theme's text colour (near black when light,
+    // light when dark), on whatever CSS makes of the colour.
+    ['', '', themeText],
+    ['zzzzzz', 'zzzzzz', themeText],
   ])('%j is drawn on %j in %s', (color, background, text) => {
     expect(statusChipLook(color)).toMatchObject({ background, text });
   });

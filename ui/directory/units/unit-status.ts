@@ -1,11 +1,12 @@
-import { blackText, ColouredLook, colouredLook } from '../../core/colour/text-colour';
+import { ColouredLook, colouredLook } from '../../core/colour/text-colour';
 
 /**
- * A status chip's colour with black or white text, whichever reads better on it; black where
- * the colour cannot be read (the chip then has no background of its own).
+ * A status chip's colour with black or white text, whichever reads better on it. Where the
+ * colour cannot be read the chip has no background of its own and stands on the card, so its
+ * text is the theme's: near black on a light card, light on a dark one.
  */
 export function statusChipLook(colour: string): ColouredLook {
-  return colouredLook(colour, blackText);
+  return colouredLook(colour, 'var(--mat-sys-on-surface)');
 }
 
 /** The status ids that a unit reports as a letter: 10 is A, 35 is Z. */
