@@ -1,5 +1,6 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
+import { accessibilityBusAddress, accessibleProgramEnvironment, findNodes, waitForPage } from '../lib/accessibility.mjs';
 import { seriousViolations } from '../lib/axe.mjs';
 import { pagePath } from '../lib/desktop.mjs';
 import { clickElement, Key, pressKeys, sendKeys } from '../lib/input.mjs';
@@ -49,6 +50,7 @@ const panelNames = 'app-users mat-panel-title > span';
 const chosenLabels = 'app-users mat-chip-row tw-label .name';
 const chosenTab = 'app-users mat-button-toggle button[aria-checked="true"]';
 const organisationSwitcher = 'mat-select[aria-label="Organisation"]';
+const refreshButton = 'button[aria-label="Aktualisieren"]';
 const inputText = (driver) => driver.executeScript('return document.querySelector(arguments[0]).value', [labelInput]);
 
 const waitForPath = (driver, expected) =>
@@ -163,5 +165,44 @@ describe('the participants in the desktop program', () => {
     assert.deepEqual(await texts(driver, chosenLabels), [], 'the labels chosen');
     assert.equal(await inputText(driver), '', 'the typed text');
     await expectTexts(driver, panelNames, availableInOne, 'all available of organisation 1');
+  });
+
+  test('a failed read is an alert that screen readers announce, and the top bar\'s refresh brings the list back', async () => {
+    await program.sandbox.reset();
+    const address = await accessibilityBusAddress(program.bus);
+    await program.startAs('leitstelle', accessibleProgramEnvironment(address));
+    const { app, sandbox } = program;
+    const failReads = () => sandbox.failNext({ method: 'GET', path: '/api/v1/users', status: 503, times: 0 });
+    // The alerts as a screen reader finds them: WebKit gives ARIA's alert AT-SPI's role "notification".
+    const alerts = (page) => findNodes(page, (node) => node.computedRole === 'alert').map(({ role, text, shown }) => ({ role, text, shown }));
+    const expectAlert = async (what) => {
+      // The query cache tries a read four times, a few seconds in all, before the screen shows the failure.
+      const found = await waitForPage(
+        address,
+        (page) => {
+          const shown = alerts(page);
+          return shown.length > 0 && shown;
+        },
+        { timeoutMs: 30000, what },
+      );
+      assert.deepEqual(found, [{ role: 'notification', text: 'Die Teilnehmer konnten nicht geladen werden.', shown: true }], what);
+    };
+    const refreshToTheList = async (what) => {
+      await sandbox.clearFailures();
+      await sendKeys(app, refreshButton, Key.Enter);
+      await expectTexts(app.driver, 'app-users mat-button-toggle', badges, what);
+      await expectTexts(app.driver, panelNames, availableInOne, what);
+    };
+
+    await failReads();
+    await openParticipants(app);
+    await expectAlert('the alert on opening the screen');
+    assert.deepEqual(await seriousViolations(app.driver), [], 'accessibility of the failed screen');
+    await refreshToTheList('the list after a refresh');
+
+    await failReads();
+    await sendKeys(app, refreshButton, Key.Enter);
+    await expectAlert('the alert on a refresh of the list');
+    await refreshToTheList('the list after another refresh');
   });
 });
