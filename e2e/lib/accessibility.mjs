@@ -14,6 +14,8 @@ const reader = path.join(here, 'accessibility-tree.py');
 // Debian's interpreter: its python3-pyatspi is not on the PATH's Python.
 const python = '/usr/bin/python3';
 export const programName = 'tarnwell-orvane';
+// The program's application id, which also begins the bus name of its web process.
+const applicationId = 'com.tarnwell.quickactions';
 
 /** The address of the accessibility bus of the session `bus`, started on demand. */
 export async function accessibilityBusAddress(bus) {
@@ -61,12 +63,30 @@ export function findNodes(tree, test) {
   return found;
 }
 
+/**
+ * The program's web page as a screen reader reads it: the tree that WebKit's web process puts
+ * on the accessibility bus (see lib/accessibility-tree.py), or null while there is none. Each
+ * node has role, name, text, computedRole and xmlRoles (the web roles), shown and children.
+ */
+export async function accessiblePage(address) {
+  return (await read(address, ['page', applicationId])).page;
+}
+
 /** Waits until the program's tree satisfies `check` (which answers a value or false). */
-export function waitForTree(address, check, { timeoutMs = 20000, what = 'the accessibility tree' } = {}) {
+export function waitForTree(address, check, options) {
+  return waitForReading(() => accessibleTree(address), check, { what: 'the accessibility tree', ...options });
+}
+
+/** Waits until the page's tree (see accessiblePage) satisfies `check`. */
+export function waitForPage(address, check, options) {
+  return waitForReading(() => accessiblePage(address), check, { what: "the page's accessibility tree", ...options });
+}
+
+function waitForReading(readTree, check, { timeoutMs = 20000, what }) {
   let last;
   return waitFor(
     async () => {
-      last = await accessibleTree(address);
+      last = await readTree();
       return check(last);
     },
     { timeoutMs, intervalMs: 250, what },
