@@ -1,3 +1,5 @@
+import { provideHttpClient } from '@angular/common/http';
+import { HttpTestingController, provideHttpClientTesting } from '@angular/common/http/testing';
 import { ChangeDetectionStrategy, Component, computed, DestroyRef, inject, signal } from '@angular/core';
 import { TestbedHarnessEnvironment } from '@angular/cdk/testing/testbed';
 import { TestBed } from '@angular/core/testing';
@@ -6,7 +8,7 @@ import { MatSelectHarness } from '@angular/material/select/testing';
 import { MatSidenav } from '@angular/material/sidenav';
 import { By } from '@angular/platform-browser';
 import { provideNoopAnimations } from '@angular/platform-browser/animations';
-import { provideRouter, Router } from '@angular/router';
+import { NavigationStart, provideRouter, Router } from '@angular/router';
 import { RouterTestingHarness } from '@angular/router/testing';
 import { provideTanStackQuery, QueryClient } from '@tanstack/angular-query-experimental';
 import { Subject } from 'rxjs';
@@ -46,6 +48,10 @@ interface Setup {
   loadUser?: () => Promise<void>;
   navigation?: NavigationItem[];
   rolesUnavailable?: boolean;
+  /** The real user and organisation services, whose reads the test answers itself. */
+  overHttp?: boolean;
+  /** The frame's sign-in check, which in the program may renew the token over the network first. */
+  signInCheck?: () => boolean | Promise<boolean>;
 }
 
 const lena: User = { id: 1, name: 'Lena', surname: 'Lorenz', email: 'lena@example.org' };
@@ -79,6 +85,7 @@ async function open(address: string, setup: Setup = {}) {
         {
           path: ':orgID',
           component: AuthenticatedComponent,
+          canActivateChild: [() => setup.signInCheck?.() ?? true],
           children: [
             { path: 'dashboard', component: ScreenComponent },
             { path: 'journal', component: ScreenComponent },
@@ -89,8 +96,12 @@ async function open(address: string, setup: Setup = {}) {
         },
       ]),
       provideTanStackQuery(new QueryClient({ defaultOptions: { queries: { retry: false } } })),
-      { provide: OrganizationService, useValue: { getOrganizations } },
-      { provide: UserService, useValue: userService },
+      ...(setup.overHttp
+        ? [provideHttpClient(), provideHttpClientTesting()]
+        : [
+            { provide: OrganizationService, useValue: { getOrganizations } },
+            { provide: UserService, useValue: userService },
+          ]),
       { provide: AuthService, useValue: { logout: vi.fn() } },
       { provide: NavigationService, useValue: { routesQuery: { data: signal(setup.navigation ?? []) } } },
       { provide: RbacService, useValue: { rolesUnavailable: signal(setup.rolesUnavailable ?? false) } },
@@ -100,6 +111,10 @@ async function open(address: string, setup: Setup = {}) {
   const harness = await RouterTestingHarness.create();
   const frame = await harness.navigateByUrl(address, AuthenticatedComponent);
   const router = TestBed.inject(Router);
+  const navigations: string[] = [];
+  router.events.subscribe((event) => {
+    if (event instanceof NavigationStart) navigations.push(event.url);
+  });
   const element = harness.routeNativeElement!;
   const settle = async () => {
     await new Promise((resolve) => setTimeout(resolve, 0));
@@ -107,7 +122,7 @@ async function open(address: string, setup: Setup = {}) {
     await harness.fixture.whenStable();
   };
   await settle();
-  return { frame, router, element, harness, getOrganizations, userService, settle, auth };
+  return { frame, router, element, harness, getOrganizations, userService, settle, auth, navigations };
 }
 
 const text = (element: HTMLElement) => element.textContent?.replace(/\s+/g, ' ') ?? '';
@@ -169,6 +184,103 @@ describe('AuthenticatedComponent start', () => {
     expect(text(element)).toContain('Ihr Benutzerkonto konnte nicht geladen werden.');
     expect(getOrganizations).toHaveBeenCalledTimes(1);
   });
+});
+
+describe('AuthenticatedComponent start and the switcher', () => {
+  type Read = [url: string, answer: object];
+  interface ChoiceDuringStart {
+    case: string;
+    /** The start's reads answered before the choice, and after it. */
+    before: Read[];
+    after: Read[];
+    check: 'passes at once' | 'passes after the start' | 'refuses after the start';
+    /** The addresses the router sets out for from the choice on. */
+    expected: string[];
+  }
+  const user: Read = ['/api/v1/user', lena];
+  const settingsWithDefault: Read = ['/api/v1/user-settings', { defaultOrganizationId: 7 }];
+  const settingsWithoutDefault: Read = ['/api/v1/user-settings', {}];
+  const organizations: Read = ['/api/v1/organizations', twoOrganizations];
+
+  /** Answers each read once it has been sent; a service sends its request a turn after it is called. */
+  async function answer(...reads: Read[]) {
+    const http = TestBed.inject(HttpTestingController);
+    for (const [url, body] of reads) await vi.waitFor(() => http.expectOne(url).flush(body));
+  }
+
+  /** Lets every answer reach the start and the start's choice reach the router (which a held guard keeps from settling). */
+  async function letTheStartFinish() {
+    await new Promise((resolve) => setTimeout(resolve));
+    TestBed.tick();
+    await new Promise((resolve) => setTimeout(resolve));
+  }
+
+  // The user picks DRK (3) on /0 while the frame's start would choose Feuerwehr (7). The sign-in
+  // check lets the choice land at once, or holds it until the start has chosen.
+  it.each([
+    { case: 'the user is read', before: [], after: [user, settingsWithDefault], check: 'passes at once', expected: ['/3/dashboard'] },
+    { case: 'the settings are read', before: [user], after: [settingsWithDefault], check: 'passes at once', expected: ['/3/dashboard'] },
+    {
+      case: 'the start reads the organisations',
+      before: [user, settingsWithoutDefault],
+      after: [organizations],
+      check: 'passes at once',
+      expected: ['/3/dashboard'],
+    },
+    {
+      case: 'the start finishes before the sign-in check lets the choice through',
+      before: [],
+      after: [user, settingsWithDefault],
+      check: 'passes after the start',
+      expected: ['/3/dashboard'],
+    },
+    // Nothing else takes the frame anywhere then, so the start chooses afresh.
+    {
+      case: 'the sign-in check refuses the choice after the start has finished',
+      before: [],
+      after: [user, settingsWithDefault],
+      check: 'refuses after the start',
+      expected: ['/3/dashboard', '/7/dashboard'],
+    },
+  ] satisfies ChoiceDuringStart[])(
+    'a choice in the switcher while $case: the choice wins',
+    async ({ before, after, check, expected }) => {
+      let heldCheck: Promise<boolean> | null = null;
+      let release: (passes: boolean) => void = () => undefined;
+      const { router, frame, element, harness, settle, navigations } = await open('/0/dashboard', {
+        overHttp: true,
+        signInCheck: () => heldCheck ?? true,
+      });
+      await answer(organizations, ...before);
+      await vi.waitFor(async () => {
+        await settle();
+        expect(element.querySelector('.switcher mat-select')).not.toBeNull();
+      });
+      const switcher = await TestbedHarnessEnvironment.loader(harness.fixture).getHarness(MatSelectHarness);
+      await switcher.open();
+      if (check !== 'passes at once') heldCheck = new Promise((resolve) => (release = resolve));
+      // A click of its own: the harness would wait for the router, which the held check keeps busy.
+      [...document.querySelectorAll<HTMLElement>('mat-option')].find((option) => option.textContent?.includes('DRK'))!.click();
+      if (check === 'passes at once') await vi.waitFor(() => expect(router.url).toBe('/3/dashboard'));
+
+      await answer(...after);
+      await letTheStartFinish();
+      if (check !== 'passes at once') {
+        heldCheck = null;
+        release(check === 'passes after the start');
+      }
+      if (check === 'refuses after the start') await answer(user, settingsWithDefault);
+      const landing = expected[expected.length - 1];
+      await vi.waitFor(() => expect(router.url).toBe(landing));
+      await settle();
+      TestBed.inject(HttpTestingController).verify();
+      expect(navigations).toEqual(expected);
+      const current = Number(landing.split('/')[1]);
+      expect(frame.currentOrgaId()).toBe(current);
+      expect(await switcher.getValueText()).toBe(current === 3 ? 'DRK' : 'Feuerwehr');
+      expect(text(element)).toContain(`Bildschirm ${current}`);
+    },
+  );
 });
 
 describe('AuthenticatedComponent toolbar and drawer', () => {

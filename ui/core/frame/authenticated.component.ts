@@ -269,6 +269,7 @@ export class AuthenticatedComponent {
   private readonly currentOrganization = inject(CurrentOrganizationService);
   private readonly refreshService = inject(RefreshService);
   private readonly navigation = inject(NavigationService);
+  private readonly route = inject(ActivatedRoute);
 
   readonly currentOrgaId = this.currentOrganization.currentOrganizationID;
   readonly routes = computed(() => this.navigation.routesQuery.data() ?? []);
@@ -292,14 +293,16 @@ export class AuthenticatedComponent {
   private readonly document = inject(DOCUMENT);
   private readonly menuButton = viewChild.required('menuButton', { read: ElementRef<HTMLElement> });
   private readonly drawerElement = viewChild.required(MatSidenav, { read: ElementRef<HTMLElement> });
-  /** Counts the addresses the frame has started from; a start overtaken by a newer address gives up. */
+  /**
+   * Counts the addresses the frame has started from and the switcher's choices; a start
+   * overtaken by a newer address or a choice gives up.
+   */
   private startCount = 0;
 
   constructor() {
-    const route = inject(ActivatedRoute);
-    void this.start(route.snapshot.paramMap.get('orgID'));
+    void this.start(this.route.snapshot.paramMap.get('orgID'));
     // A link, the drawer or the switcher moves the address under the frame, which stays.
-    route.paramMap
+    this.route.paramMap
       .pipe(
         map((params) => params.get('orgID')),
         distinctUntilChanged(),
@@ -314,16 +317,23 @@ export class AuthenticatedComponent {
    * The switcher's choice: the address moves to the organisation first, so that a screen with
    * unsent input can refuse before anything of the old organisation is dropped; the
    * organisation becomes current with its address. Refused, the switcher shows the current one again.
+   *
+   * The choice overtakes a start that is still choosing: its guards may still be running when
+   * the start's reads come in, and the start's organisation would then take the address. A
+   * choice that does not get there while the frame has none leaves the choice to the start again.
    */
   async orgaChange(organizationId: number): Promise<void> {
+    this.startCount++;
     let moved = false;
     try {
       moved = await this.currentOrganization.openInAddress(organizationId);
     } catch (error) {
       console.error('Failed to open the organisation:', error);
     }
+    if (moved) return;
+    if (this.startState() === 'choosing') void this.start(this.route.snapshot.paramMap.get('orgID'));
     const switcher = this.switcher();
-    if (!moved && switcher) switcher.value = this.currentOrgaId();
+    if (switcher) switcher.value = this.currentOrgaId();
   }
 
   /**
