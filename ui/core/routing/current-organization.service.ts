@@ -24,7 +24,9 @@ export class CurrentOrganizationService {
   /**
    * Goes to the address of the same screen in another organisation. Resolves to whether the
    * address got there; a screen that keeps the user, or a guard that sends them elsewhere,
-   * makes it false.
+   * makes it false. An address that left the choice to the frame ("/0/…") is replaced in the
+   * history, not added to it: Back from the chosen organisation's screen leads to where the
+   * user came from, not to an address that would choose again and lose what lies ahead.
    */
   async openInAddress(organizationId: number): Promise<boolean> {
     const address = this.router.parseUrl(this.router.url);
@@ -32,8 +34,9 @@ export class CurrentOrganizationService {
     const first = segments?.[0];
     if (!segments || !first) return false;
     if (first.path === String(organizationId)) return true;
+    const replaceUrl = first.path === '0';
     segments[0] = new UrlSegment(String(organizationId), first.parameters);
-    return (await this.router.navigateByUrl(address)) === true;
+    return (await this.router.navigateByUrl(address, { replaceUrl })) === true;
   }
 
   /** Replaces the address's first path segment with the id, keeping the rest and the query. */

@@ -89,9 +89,9 @@ describe('the units screen', () => {
       ]),
     );
     expect(refresh.enabled()).toBe(true);
-    // A status without a colour: a chip without background, in black.
+    // A status without a colour: a chip without background, in the theme's text colour.
     const chip = element.querySelectorAll<HTMLElement>('mat-panel-title .status-chip')[1];
-    expect([chip.style.backgroundColor, chip.style.color]).toEqual(['', 'rgb(0, 0, 0)']);
+    expect([chip.style.backgroundColor, chip.style.color]).toEqual(['', 'var(--mat-sys-on-surface)']);
 
     // The details: the description, then the status (narrow window) and the external id.
     element.querySelector<HTMLElement>('mat-expansion-panel-header')!.click();
