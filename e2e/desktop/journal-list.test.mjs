@@ -5,25 +5,11 @@ import { seriousViolations } from '../lib/axe.mjs';
 import { pagePath } from '../lib/desktop.mjs';
 import { Key, pressKeys, sendKeys } from '../lib/input.mjs';
 import { waitFor } from '../lib/processes.mjs';
+import { openEventsOfOrganisation1 } from '../lib/organisation-journals.mjs';
 import { signedInProgramSuite } from '../lib/signed-in-program.mjs';
 
 // Organisation 1 of the demo data: 14 open and 13 closed events, newest first.
-const openEvents = [
-  'Ölspur Kirchweg',
-  'Verkehrsunfall B57 eingeklemmte Person',
-  'Brand Lagerhalle Industriestraße',
-  'Person in Notlage Wohnung',
-  'Wasserrohrbruch Marktplatz',
-  'BMA Gymnasium am Park',
-  'Rauchentwicklung Keller Bahnhofstraße',
-  'Tierrettung Katze auf Dach',
-  'Baum auf Fahrbahn L232',
-  'Gasgeruch Schulstraße',
-  'Unwetter Musterstadt-Nord',
-  'Türöffnung akut',
-  'Sturmschaden Sporthalle',
-  'Fahrzeugbrand A44',
-];
+const openEvents = openEventsOfOrganisation1;
 const closedEvents = [
   'Kaminbrand Lindenweg',
   'Verkehrsunfall K12',

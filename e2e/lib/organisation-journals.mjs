@@ -3,23 +3,27 @@
 import { isDeepStrictEqual } from 'node:util';
 import { waitFor } from './processes.mjs';
 
+/** Organisation 1's 14 open events, newest first. */
+export const openEventsOfOrganisation1 = [
+  'Ölspur Kirchweg',
+  'Verkehrsunfall B57 eingeklemmte Person',
+  'Brand Lagerhalle Industriestraße',
+  'Person in Notlage Wohnung',
+  'Wasserrohrbruch Marktplatz',
+  'BMA Gymnasium am Park',
+  'Rauchentwicklung Keller Bahnhofstraße',
+  'Tierrettung Katze auf Dach',
+  'Baum auf Fahrbahn L232',
+  'Gasgeruch Schulstraße',
+  'Unwetter Musterstadt-Nord',
+  'Türöffnung akut',
+  'Sturmschaden Sporthalle',
+  'Fahrzeugbrand A44',
+];
+
 /** The first page of each organisation's open events, newest first, under the switcher's name. */
 export const openJournals = {
-  1: {
-    organisation: 'Feuerwehr Musterstadt',
-    rows: [
-      'Ölspur Kirchweg',
-      'Verkehrsunfall B57 eingeklemmte Person',
-      'Brand Lagerhalle Industriestraße',
-      'Person in Notlage Wohnung',
-      'Wasserrohrbruch Marktplatz',
-      'BMA Gymnasium am Park',
-      'Rauchentwicklung Keller Bahnhofstraße',
-      'Tierrettung Katze auf Dach',
-      'Baum auf Fahrbahn L232',
-      'Gasgeruch Schulstraße',
-    ],
-  },
+  1: { organisation: 'Feuerwehr Musterstadt', rows: openEventsOfOrganisation1.slice(0, 10) },
   2: { organisation: 'DRK Kreisverband Musterkreis', rows: ['Sanitätsdienst Stadtfest', 'MANV Busunfall A4', 'Verlegung Intensivpatient'] },
 };
 

@@ -40,6 +40,19 @@ const systemEntry: JournalEntry = {
 };
 const journal: Journal = { id: 9, closed: false, locked: { userId: 7 }, entryList: { entries: [entry, systemEntry] } };
 
+/** A journal with a lock record of null and entries with gaps, the first name of the second author `name`. */
+const journalWithGaps = (name: string | null) => ({
+  id: 11,
+  closed: false,
+  locked: null,
+  entryList: {
+    entries: [
+      { ...entry, created: { userId: 7, time: 'gestern', timeCustom: null } },
+      { ...entry, id: 4, created: { ...entry.created, user: { name, surname: 'Berg', email: 'anna@example.org' } } },
+    ],
+  },
+});
+
 describe('journal reads', () => {
   itChecksEveryAnswer(
     [
@@ -62,28 +75,9 @@ describe('journal reads', () => {
         name: 'getJournalsForEvent with gaps',
         read: () => journals.getJournalsForEvent(7),
         url: '/api/v1/journal/journals?event_id=7',
-        good: {
-          id: 11,
-          closed: false,
-          locked: null,
-          entryList: {
-            entries: [
-              { ...entry, created: { userId: 7, time: 'gestern', timeCustom: null } },
-              { ...entry, id: 4, created: { ...entry.created, user: { name: null, surname: 'Berg', email: 'anna@example.org' } } },
-            ],
-          },
-        },
-        readsAs: {
-          id: 11,
-          closed: false,
-          locked: null,
-          entryList: {
-            entries: [
-              { ...entry, created: { userId: 7, time: 'gestern', timeCustom: null } },
-              { ...entry, id: 4, created: { ...entry.created, user: { name: '', surname: 'Berg', email: 'anna@example.org' } } },
-            ],
-          },
-        },
+        good: journalWithGaps(null),
+        // A missing part of a name reads as empty.
+        readsAs: journalWithGaps(''),
         broken: { ...journal, locked: 7 },
         where: 'locked',
       },
