@@ -5,6 +5,7 @@ import { OAuthErrorEvent, OAuthEvent, OAuthSuccessEvent } from 'angular-oauth2-o
 import { debounceTime, filter } from 'rxjs';
 
 import { isDevelopmentBuild } from '../build-settings';
+import { SingleFlight } from '../in-flight/single-flight';
 import { PLATFORM, Unsubscribe } from '../shell/platform';
 import { LazySnackBar } from '../snack-bar/lazy-snack-bar';
 import { NoticeService } from '../sign-in/notice.service';
@@ -101,14 +102,17 @@ export class AuthService {
    */
   readonly receivedTokens = signal(0);
 
-  /** The refresh started by `getAccessToken` and shared by everyone who asks meanwhile. */
-  private sharedRefresh: Promise<boolean> | null = null;
+  /**
+   * The refresh started by `getAccessToken` and shared by everyone who asks meanwhile. A failed
+   * one stays, so that no caller tries again until a token is stored again.
+   */
+  private readonly sharedRefresh = new SingleFlight<boolean>({ keep: (refreshed) => !refreshed });
   /**
    * The one token request in flight, whoever started it: the identity provider rotates the
    * refresh token and revokes the whole grant when a used one comes back, so two refreshes
    * side by side would end the sign-in.
    */
-  private refreshInFlight: Promise<boolean> | null = null;
+  private readonly refreshInFlight = new SingleFlight<boolean>();
   /** Whether the automatic refresh may run: not after a sign-out, until the next token. */
   private automaticRefresh = true;
   /** Whether the current configuration's discovery document has not loaded yet. */
@@ -237,8 +241,7 @@ export class AuthService {
   async refreshToken(): Promise<boolean> {
     await this.loaded();
     if (!this.oauth.getRefreshToken()) return false;
-    this.refreshInFlight ??= this.refreshOnce().finally(() => (this.refreshInFlight = null));
-    return this.refreshInFlight;
+    return this.refreshInFlight.run(() => this.refreshOnce());
   }
 
   /**
@@ -276,20 +279,19 @@ export class AuthService {
     }
     const valid = this.validAccessToken();
     if (valid !== null) return valid;
-    this.sharedRefresh ??= this.refreshToken().catch((error: unknown) => {
-      console.error('Error refreshing token:', error);
-      return false;
-    });
-    const refreshed = this.sharedRefresh;
-    if (!(await refreshed)) return null;
-    if (this.sharedRefresh === refreshed) this.sharedRefresh = null;
-    return this.validAccessToken();
+    const refreshed = await this.sharedRefresh.run(() =>
+      this.refreshToken().catch((error: unknown) => {
+        console.error('Error refreshing token:', error);
+        return false;
+      }),
+    );
+    return refreshed ? this.validAccessToken() : null;
   }
 
   private validAccessToken(): string | null {
     if (!this.oauth.hasValidAccessToken()) return null;
     // A stored valid token ends the wait that a failed refresh imposed.
-    this.sharedRefresh = null;
+    this.sharedRefresh.forget();
     return this.oauth.getAccessToken() || null;
   }
 
@@ -459,7 +461,7 @@ export class AuthService {
       this.discoveryPending = false;
       this.markKnown();
     } else if (event.type === 'token_received') {
-      this.sharedRefresh = null;
+      this.sharedRefresh.forget();
       this.automaticRefresh = true;
       this.retries.reset();
       this.receivedTokens.update((count) => count + 1);

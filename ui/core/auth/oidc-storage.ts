@@ -1,6 +1,7 @@
 import { inject, Injectable, Injector } from '@angular/core';
 import { OAuthStorage } from 'angular-oauth2-oidc';
 
+import { InTurn } from '../in-flight/in-turn';
 import { PLATFORM, ValueProtection } from '../shell/platform';
 import { NoticeService } from '../sign-in/notice.service';
 import { StorageService } from '../storage/storage.service';
@@ -63,7 +64,7 @@ export class OidcStorage implements OAuthStorage {
   private protectionRetryAt = 0;
   private protectionRetryDelayMs = protectionRetryFirstMs;
   /** Store writes go out in the order they were made, even though protecting takes a while. */
-  private writes: Promise<void> = Promise.resolve();
+  private readonly writes = new InTurn();
   /**
    * The sign-in entries the settings store holds, as far as this page knows: the plain value
    * of an entry stored in its protected form (in a browser: as it is), or null for one whose
@@ -245,7 +246,7 @@ export class OidcStorage implements OAuthStorage {
   }
 
   private inOrder(write: () => Promise<void>): void {
-    this.writes = this.writes.then(write).catch((error: unknown) => {
+    this.writes.run(write).catch((error: unknown) => {
       console.error('Failed to store a sign-in entry:', error);
     });
   }

@@ -1,3 +1,4 @@
+import { InTurn } from '../in-flight/in-turn';
 import { invoke } from './bridge';
 import type { SettingsStore, SettingValue } from './platform';
 
@@ -8,7 +9,7 @@ import type { SettingsStore, SettingValue } from './platform';
  */
 export class ShellStore implements SettingsStore {
   private handle: number | null = null;
-  private lastCall: Promise<unknown> = Promise.resolve();
+  private readonly calls = new InTurn();
 
   isOpen(): boolean {
     return this.handle !== null;
@@ -19,28 +20,22 @@ export class ShellStore implements SettingsStore {
   }
 
   async get(key: string): Promise<SettingValue | undefined> {
-    const [value, exists] = await this.inTurn(() =>
+    const [value, exists] = await this.calls.run(() =>
       invoke<[SettingValue, boolean]>('store:get', { rid: this.handle, key }),
     );
     return exists ? value : undefined;
   }
 
   set(key: string, value: string): void {
-    this.inTurn(() => invoke('store:set', { rid: this.handle, key, value })).catch(() => undefined);
+    this.calls.run(() => invoke('store:set', { rid: this.handle, key, value })).catch(() => undefined);
   }
 
   remove(key: string): void {
-    this.inTurn(() => invoke('store:delete', { rid: this.handle, key })).catch(() => undefined);
+    this.calls.run(() => invoke('store:delete', { rid: this.handle, key })).catch(() => undefined);
   }
 
   async getAll(): Promise<Record<string, SettingValue>> {
-    const entries = await this.inTurn(() => invoke<[string, SettingValue][]>('store:entries', { rid: this.handle }));
+    const entries = await this.calls.run(() => invoke<[string, SettingValue][]>('store:entries', { rid: this.handle }));
     return Object.fromEntries(entries);
-  }
-
-  private inTurn<T>(call: () => Promise<T>): Promise<T> {
-    const result = this.lastCall.then(call);
-    this.lastCall = result.catch(() => undefined);
-    return result;
   }
 }

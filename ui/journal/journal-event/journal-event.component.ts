@@ -27,6 +27,7 @@ import { authorLine } from './author-line';
 import { getUserDisplayName } from './author-name';
 import { entryTime } from './entry-time';
 import { isNotLockedByAnyoneOrLockedByMe } from './lock-rule';
+import { LockSequence } from './lock-sequence';
 import { systemEntryLine } from './system-entry-line';
 
 /** How long the outcome of a journal action stays on screen. */
@@ -254,6 +255,13 @@ export class JournalEventComponent implements HoldsUnsentInput {
    * asks twice nor sends a second lock request (each one the service grants is a journal entry).
    */
   readonly lockPress = new OneAtATime();
+  private readonly lockSequence = new LockSequence({
+    freshJournal: () => this.freshJournal(),
+    me: () => this.loggedInUser()?.id,
+    askTakeOver: (journal) => this.presentDialog(journal),
+    lock: (journalId) => this.lock(journalId),
+    unlock: (journalId) => this.release(journalId),
+  });
 
   private readonly entryForm = viewChild(JournalEntryFormComponent);
   /** An open entry form that the user has changed; saving it closes it. */
@@ -334,29 +342,14 @@ export class JournalEventComponent implements HoldsUnsentInput {
   /** Gains the lock, asking first when another participant holds it. */
   iconLock(journalId: number): Promise<void> {
     return this.lockPress.run(async () => {
-      const journal = await this.freshJournal();
-      if (!journal) return;
-      if (this.isNotLockedByAnyoneOrLockedByMe(journal)) {
-        await this.lock(journalId);
-      } else if ((await this.presentDialog(journal)) === true) {
-        await this.lock(journal.id);
-      }
+      await this.lockSequence.gainWriteAccess({ journalId, lockWhenWritable: true });
     });
   }
 
   /** Gives the lock back, unless the fresh read shows that someone else has taken it meanwhile. */
   unlock(journalId: number): Promise<void> {
     return this.lockPress.run(async () => {
-      const journal = await this.freshJournal();
-      if (!journal || !this.isNotLockedByAnyoneOrLockedByMe(journal)) return;
-      try {
-        await this.journals.unlock(journalId);
-      } catch (error) {
-        console.error('Failed to unlock journal:', error);
-        this.tell('unlock');
-        return;
-      }
-      void this.invalidateJournalQueries();
+      await this.lockSequence.release(journalId);
     });
   }
 
@@ -365,12 +358,21 @@ export class JournalEventComponent implements HoldsUnsentInput {
    * Resolves to whether it was granted; on a refusal the buttons keep their state and the
    * user is told.
    */
-  async lock(journalId: number): Promise<boolean> {
+  lock(journalId: number): Promise<boolean> {
+    return this.sendLockChange('lock', () => this.journals.lock(journalId));
+  }
+
+  /** Gives the lock back and reads the journal again; on a refusal the user is told. */
+  private release(journalId: number): Promise<boolean> {
+    return this.sendLockChange('unlock', () => this.journals.unlock(journalId));
+  }
+
+  private async sendLockChange(change: 'lock' | 'unlock', send: () => Promise<unknown>): Promise<boolean> {
     try {
-      await this.journals.lock(journalId);
+      await send();
     } catch (error) {
-      console.error('Failed to lock journal:', error);
-      this.tell('lock');
+      console.error(`Failed to ${change} journal:`, error);
+      this.tell(change);
       return false;
     }
     void this.invalidateJournalQueries();
@@ -403,14 +405,9 @@ export class JournalEventComponent implements HoldsUnsentInput {
   /** The add button: opens the form once the user may write, taking the lock over if they agree. */
   entryFormButton(): Promise<void> {
     return this.lockPress.run(async () => {
-      const journal = await this.freshJournal();
-      if (!journal) return;
-      if (this.isNotLockedByAnyoneOrLockedByMe(journal)) {
-        this.showForm.set(true);
-      } else if ((await this.presentDialog(journal)) === true) {
-        this.showForm.set(true);
-        await this.lock(journal.id);
-      }
+      // On a take-over the form opens as soon as the user has agreed, while the lock is on its way.
+      const openForm = () => this.showForm.set(true);
+      if ((await this.lockSequence.gainWriteAccess({ onTakeOver: openForm })) === 'writable') openForm();
     });
   }
 
@@ -421,13 +418,8 @@ export class JournalEventComponent implements HoldsUnsentInput {
    */
   saveForm(entry: NewJournalEntry): Promise<void> {
     return this.saving.run(async () => {
-      const journal = await this.freshJournal();
-      if (!journal) return;
-      if (this.isNotLockedByAnyoneOrLockedByMe(journal)) {
-        await this.addEntry(entry);
-      } else if ((await this.presentDialog(journal)) === true && (await this.lock(entry.journalId))) {
-        await this.addEntry(entry);
-      }
+      const access = await this.lockSequence.gainWriteAccess({ journalId: entry.journalId });
+      if (access === 'writable' || access === 'granted') await this.addEntry(entry);
     });
   }
 
