@@ -39,6 +39,22 @@ const bridgeGlobals = [
   },
 ];
 
+/**
+ * import/no-cycle skips `import type`, so a circle of type imports would pass unseen. The
+ * program's own modules are therefore imported with plain imports, types too (TypeScript drops
+ * an import that is only used as a type); a package may still be imported for its types alone.
+ */
+const ownTypeImports = [
+  {
+    selector: 'ImportDeclaration[importKind="type"][source.value=/^\\./]',
+    message: 'Import the program\'s own types with a plain import, so that import/no-cycle sees it.',
+  },
+  {
+    selector: 'ImportDeclaration[source.value=/^\\./] > ImportSpecifier[importKind="type"]',
+    message: 'Import the program\'s own types with a plain import, so that import/no-cycle sees it.',
+  },
+];
+
 module.exports = tseslint.config(
   {
     ignores: ['dist/', '.angular/', '.generated/', 'node_modules/', 'out-tsc/'],
@@ -71,7 +87,7 @@ module.exports = tseslint.config(
       '@typescript-eslint/no-misused-promises': 'error',
       // Deliberate log lines are console.error and console.warn with an English prefix.
       'no-console': ['error', { allow: ['error', 'warn'] }],
-      'no-restricted-syntax': ['error', ...bridgeGlobals],
+      'no-restricted-syntax': ['error', ...bridgeGlobals, ...ownTypeImports],
     },
   },
   ...importRules(['**/*.ts'], ['**/*.test.ts'], [shellInternals]),
@@ -107,7 +123,7 @@ module.exports = tseslint.config(
     files: ['core/shell/**/*.ts'],
     rules: {
       'no-restricted-imports': 'off',
-      'no-restricted-syntax': 'off',
+      'no-restricted-syntax': ['error', ...ownTypeImports],
     },
   },
   {

@@ -1,5 +1,5 @@
 import { invoke } from './bridge';
-import type { SettingsStore, SettingValue } from './platform-types';
+import { SettingsStore, SettingValue } from './platform-types';
 
 /**
  * The program's settings file "store.json". Bridge calls run on the shell's workers in any

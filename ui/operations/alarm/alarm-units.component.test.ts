@@ -9,7 +9,7 @@ import { RefreshService } from '../../core/frame/refresh.service';
 import { RbacService } from '../../core/user/rbac.service';
 import { AlarmApiService } from '../alarm-api.service';
 import { EventService } from '../event.service';
-import { type Event as ServiceEvent, EventSeverity, Unit, UnitCategory } from '../resources';
+import { Event as ServiceEvent, EventSeverity, Unit, UnitCategory } from '../resources';
 import { AlarmUnitsComponent } from './alarm-units.component';
 
 const unit = (id: number, name: string, categoryID?: number | null): Unit => ({
