@@ -4,7 +4,7 @@ import { degreesToRadians, featureCollection, lengthToDegrees, round } from '@tu
 import type { BBox, Feature, FeatureCollection, Point, Position } from 'geojson';
 import KDBush from 'kdbush';
 
-import { Unit, UnitPosition } from '../../operations/resources';
+import { Unit, UnitPosition } from '../../service-api/resources';
 import { formatUnitStatus } from './unit-status';
 
 export interface UnitPointProperties {

@@ -11,7 +11,7 @@ import {
 import { MatList, MatListItem, MatListItemLine, MatListItemTitle } from '@angular/material/list';
 import { map } from 'rxjs';
 
-import { Unit } from '../../operations/resources';
+import { Unit } from '../../service-api/resources';
 import { formatUnitStatus, statusChipLook } from './unit-status';
 
 /** From this width on, a unit's status chip carries the status name as well as its code. */

@@ -9,7 +9,7 @@ import { RefreshService } from '../../core/frame/refresh.service';
 import { TopGuardDirective } from '../../core/frame/top-guard.directive';
 import { QueryPendingComponent } from '../../core/query-state/query-pending.component';
 import { RbacService } from '../../core/user/rbac.service';
-import { AlarmApiService } from '../../operations/alarm-api.service';
+import { AlarmApiService } from '../../service-api/alarm-api.service';
 import { directoryQueryKeys } from '../directory-query-keys';
 import { loadUnitData } from './unit-data';
 import { UnitsMapComponent } from './units-map.component';

@@ -25,8 +25,8 @@ import { TopGuardDirective } from '../../core/frame/top-guard.directive';
 import { QueryErrorComponent } from '../../core/query-state/query-error.component';
 import { QueryPendingComponent } from '../../core/query-state/query-pending.component';
 import { UserService } from '../../core/user/user.service';
-import { LabelService } from '../../operations/label.service';
-import { Label, LabelType } from '../../operations/resources';
+import { LabelService } from '../../service-api/label.service';
+import { Label, LabelType } from '../../service-api/resources';
 import { directoryQueryKeys } from '../directory-query-keys';
 import { LabelComponent } from '../label/label.component';
 import {

@@ -12,8 +12,8 @@ import { RefreshService } from '../../core/frame/refresh.service';
 import { TopGuardDirective } from '../../core/frame/top-guard.directive';
 import { QueryPendingComponent } from '../../core/query-state/query-pending.component';
 import { shownTime } from '../../core/time/shown-time';
-import { EventService } from '../../operations/event.service';
-import { EventFilter } from '../../operations/resources';
+import { EventService } from '../../service-api/event.service';
+import { EventFilter } from '../../service-api/resources';
 import { journalQueryKeys } from '../journal-query-keys';
 import { loadEventsPage } from './events-page';
 
