@@ -5,7 +5,7 @@ import type { BBox, Feature, FeatureCollection, Point, Position } from 'geojson'
 import KDBush from 'kdbush';
 
 import { Unit, UnitPosition } from '../../service-api/resources';
-import { formatUnitStatus } from './unit-status';
+import { formatUnitStatus } from '../../widgets/unit-status/unit-status';
 
 export interface UnitPointProperties {
   name: string;

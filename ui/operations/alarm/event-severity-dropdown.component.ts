@@ -5,7 +5,7 @@ import { MatIcon } from '@angular/material/icon';
 import { MatSelect, MatSelectTrigger } from '@angular/material/select';
 
 import { EventSeverity } from '../../service-api/resources';
-import { BadgeComponent } from '../badge/badge.component';
+import { BadgeComponent } from '../../widgets/badge/badge.component';
 
 /**
  * The choice of an alarm's severity, each shown as its badge. "Kein Schweregrad" is a choice

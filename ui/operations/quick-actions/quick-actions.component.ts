@@ -24,7 +24,7 @@ import { OrganizationService } from '../../core/organization/organization.servic
 import { QueryErrorComponent } from '../../core/query-state/query-error.component';
 import { QueryPendingComponent } from '../../core/query-state/query-pending.component';
 import { AlarmApiService } from '../../service-api/alarm-api.service';
-import { ConfirmDialogComponent, ConfirmDialogData } from '../confirm-dialog/confirm-dialog.component';
+import { ConfirmDialogComponent, ConfirmDialogData } from '../../widgets/confirm-dialog/confirm-dialog.component';
 import { operationsQueryKeys } from '../query-keys';
 import { accordionPanels, groupQuickActions } from './quick-action-groups';
 
