@@ -24,6 +24,7 @@ run_suite "shell unit tests under sanitizers" \
   LSAN_OPTIONS="suppressions=$PWD/shell/tests/lsan.supp" \
   ctest --test-dir build/sanitize --output-on-failure
 run_suite "bridge fuzzing (60 s)" tools/fuzz-bridge.sh 60
+# ng lint fails on a warning as on an error (maxWarnings 0 in ui/angular.json).
 run_suite "user interface lint" bash -c 'cd ui && npm run lint'
 run_suite "user interface unit tests" bash -c 'cd ui && npm test'
 [[ -f sandbox/package.json ]] && run_suite "sandbox tests" bash -c 'cd sandbox && npm test'

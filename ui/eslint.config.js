@@ -39,6 +39,54 @@ const bridgeGlobals = [
   },
 ];
 
+/**
+ * import/no-cycle skips `import type`, so a circle of type imports would pass unseen. The
+ * program's own modules are therefore imported with plain imports, types too (TypeScript drops
+ * an import that is only used as a type); a package may still be imported for its types alone.
+ */
+const ownTypeImports = [
+  {
+    selector: 'ImportDeclaration[importKind="type"][source.value=/^\\./]',
+    message: 'Import the program\'s own types with a plain import, so that import/no-cycle sees it.',
+  },
+  {
+    selector: 'ImportDeclaration[source.value=/^\\./] > ImportSpecifier[importKind="type"]',
+    message: 'Import the program\'s own types with a plain import, so that import/no-cycle sees it.',
+  },
+];
+
+/**
+ * The layers of the user interface, each importing only from the ones below it: core/ at the
+ * bottom; above it the service's API (service-api/), then the shared widgets (widgets/); then
+ * the features side by side, none importing another, so that what two features share lives
+ * below them; on top the program's entry (main.ts, screens.ts), which gathers the features'
+ * screens.
+ */
+const features = ['./operations', './journal', './directory'];
+const entry = ['./main.ts', './screens.ts'];
+const layerZones = [
+  {
+    target: './core',
+    from: ['./service-api', './widgets', ...features, ...entry],
+    message: 'core/ is the bottom layer: it imports neither service-api/, widgets/, a feature nor the program\'s entry.',
+  },
+  {
+    target: './service-api',
+    from: ['./widgets', ...features, ...entry],
+    message: 'service-api/ imports only from core/.',
+  },
+  {
+    target: './widgets',
+    from: [...features, ...entry],
+    message: 'widgets/ imports only from core/ and service-api/.',
+  },
+  ...features.map((feature) => ({
+    target: feature,
+    from: features.filter((other) => other !== feature),
+    message: 'A feature imports no other feature: what features share belongs in core/, service-api/ or widgets/.',
+  })),
+];
+
 module.exports = tseslint.config(
   {
     ignores: ['dist/', '.angular/', '.generated/', 'node_modules/', 'out-tsc/'],
@@ -71,14 +119,13 @@ module.exports = tseslint.config(
       '@typescript-eslint/no-misused-promises': 'error',
       // Deliberate log lines are console.error and console.warn with an English prefix.
       'no-console': ['error', { allow: ['error', 'warn'] }],
-      'no-restricted-syntax': ['error', ...bridgeGlobals],
+      'no-restricted-syntax': ['error', ...bridgeGlobals, ...ownTypeImports],
     },
   },
   ...importRules(['**/*.ts'], ['**/*.test.ts'], [shellInternals]),
   {
-    // The import graph: core/ is the foundation and never reaches a feature, not even
-    // through a lazy import(); the features' screens come to it from the program's entry
-    // (main.ts, screens.ts). No module may take part in an import circle.
+    // The import graph follows the layers (layerZones), not even a lazy import() reaches up,
+    // and no module may take part in an import circle.
     files: ['**/*.ts'],
     plugins: { import: importPlugin },
     settings: {
@@ -86,19 +133,7 @@ module.exports = tseslint.config(
       'import/resolver': { node: { extensions: ['.ts', '.mjs', '.js'] } },
     },
     rules: {
-      'import/no-restricted-paths': [
-        'error',
-        {
-          basePath: __dirname,
-          zones: [
-            {
-              target: './core',
-              from: ['./operations', './journal', './directory', './main.ts', './screens.ts'],
-              message: 'core/ must not import from a feature folder or from the program\'s entry.',
-            },
-          ],
-        },
-      ],
+      'import/no-restricted-paths': ['error', { basePath: __dirname, zones: layerZones }],
       'import/no-cycle': ['error', { ignoreExternal: true }],
     },
   },
@@ -107,7 +142,7 @@ module.exports = tseslint.config(
     files: ['core/shell/**/*.ts'],
     rules: {
       'no-restricted-imports': 'off',
-      'no-restricted-syntax': 'off',
+      'no-restricted-syntax': ['error', ...ownTypeImports],
     },
   },
   {

@@ -1,6 +1,9 @@
 import { Injector } from '@angular/core';
 
-import type { AccessTokenSource } from '../api/access-token';
+import { AccessTokenSource } from '../api/access-token';
+// The type alone, so that nothing here can load the sign-in service's module before its first
+// use; the import() below is the same edge for import/no-cycle, which therefore still sees it.
+// eslint-disable-next-line no-restricted-syntax
 import type { AuthService } from './auth.service';
 
 /**

@@ -1,7 +1,7 @@
 // The page's typed end of the shell bridge. Every call to the shell goes through here;
 // only the desktop platform of this folder uses it, the rest of the user interface asks
 // the platform object.
-import type { Unsubscribe } from './platform';
+import { Unsubscribe } from './platform-types';
 
 /** The transport that the shell defines on the page's global object before our scripts run. */
 interface ShellIpc {

@@ -1,5 +1,5 @@
 import { LocalStorageSettings } from './local-storage-settings';
-import type { Platform, SignInReturn, Unsubscribe } from './platform';
+import { Platform, SignInReturn, Unsubscribe } from './platform-types';
 
 const nothingToEnd: Unsubscribe = async () => undefined;
 

@@ -1,7 +1,7 @@
 import { isDevelopmentBuild } from '../build-settings';
 import { listen } from './bridge';
 import { platformKind } from './desktop-shell';
-import type { Platform, SignInReturn, Unsubscribe, ValueProtection } from './platform';
+import { Platform, SignInReturn, Unsubscribe, ValueProtection } from './platform-types';
 import { protectValue, unprotectValue } from './protected-values';
 import { ShellStore } from './shell-store';
 import { ShellUpdater } from './shell-updater';

@@ -1,7 +1,7 @@
 // How the platform choice learns whether the page runs inside the desktop program.
 // The shell defines its values on the page's global object, read-only, before any of
 // our scripts run; in an ordinary browser they are absent.
-import type { PlatformKind } from './platform';
+import { PlatformKind } from './platform-types';
 
 /** What the shell places on the page's global object. */
 interface ShellGlobals {

@@ -1,4 +1,4 @@
-import type { SettingsStore } from './platform';
+import { SettingsStore } from './platform-types';
 
 /** The settings in the page's local storage: open from the start; an empty value counts as none. */
 export class LocalStorageSettings implements SettingsStore {

@@ -1,6 +1,6 @@
 import { InTurn } from '../in-flight/in-turn';
 import { invoke } from './bridge';
-import type { SettingsStore, SettingValue } from './platform';
+import { SettingsStore, SettingValue } from './platform-types';
 
 /**
  * The program's settings file "store.json". Bridge calls run on the shell's workers in any

@@ -1,5 +1,5 @@
 import { invoke, ShellChannel } from './bridge';
-import type { ProgramUpdater, UpdateOffer } from './platform';
+import { ProgramUpdater, UpdateOffer } from './platform-types';
 
 /** What the program reports over the channel while it downloads a release. */
 export type DownloadEvent =

@@ -1,7 +1,7 @@
 import { distance } from '@turf/distance';
 import { degreesToRadians, featureCollection, lengthToDegrees, point } from '@turf/helpers';
 
-import type { Unit, UnitStatus } from '../../operations/resources';
+import { Unit, UnitStatus } from '../../service-api/resources';
 import {
   boundingbox,
   clusterUnitPositions,

@@ -4,8 +4,8 @@ import { degreesToRadians, featureCollection, lengthToDegrees, round } from '@tu
 import type { BBox, Feature, FeatureCollection, Point, Position } from 'geojson';
 import KDBush from 'kdbush';
 
-import type { Unit, UnitPosition } from '../../operations/resources';
-import { formatUnitStatus } from './unit-status';
+import { Unit, UnitPosition } from '../../service-api/resources';
+import { formatUnitStatus } from '../../widgets/unit-status/unit-status';
 
 export interface UnitPointProperties {
   name: string;

@@ -1,6 +1,6 @@
 import { ChangeDetectionStrategy, Component, computed, input } from '@angular/core';
 
-import { StatusChipComponent } from './status-chip.component';
+import { StatusChipComponent } from '../../widgets/unit-status/status-chip.component';
 import { UnitEntry } from './unit-data';
 
 /**

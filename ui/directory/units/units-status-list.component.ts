@@ -11,8 +11,8 @@ import {
 import { MatList, MatListItem, MatListItemLine, MatListItemTitle } from '@angular/material/list';
 import { map } from 'rxjs';
 
-import { Unit } from '../../operations/resources';
-import { formatUnitStatus, statusChipLook } from './unit-status';
+import { Unit } from '../../service-api/resources';
+import { formatUnitStatus, statusChipLook } from '../../widgets/unit-status/unit-status';
 
 /** From this width on, a unit's status chip carries the status name as well as its code. */
 const WIDE_WINDOW = '(min-width: 40rem)';

@@ -5,8 +5,8 @@ import { provideTanStackQuery, QueryClient } from '@tanstack/angular-query-exper
 
 import { RefreshService } from '../../core/frame/refresh.service';
 import { RbacService } from '../../core/user/rbac.service';
-import { AlarmApiService } from '../../operations/alarm-api.service';
-import { Unit } from '../../operations/resources';
+import { AlarmApiService } from '../../service-api/alarm-api.service';
+import { Unit } from '../../service-api/resources';
 import { UnitData } from './unit-data';
 import { UnitsComponent } from './units.component';
 import { UnitsMapComponent } from './units-map.component';

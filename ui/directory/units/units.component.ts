@@ -3,13 +3,13 @@ import { MatCard, MatCardFooter } from '@angular/material/card';
 import { MatProgressBar } from '@angular/material/progress-bar';
 import { injectQuery } from '@tanstack/angular-query-experimental';
 
-import { CountedToggle, CountedToggleGroupComponent } from '../../core/frame/counted-toggle-group.component';
 import { injectFrameOutletData } from '../../core/frame/outlet-data';
 import { RefreshService } from '../../core/frame/refresh.service';
 import { TopGuardDirective } from '../../core/frame/top-guard.directive';
 import { QueryPendingComponent } from '../../core/query-state/query-pending.component';
 import { RbacService } from '../../core/user/rbac.service';
-import { AlarmApiService } from '../../operations/alarm-api.service';
+import { AlarmApiService } from '../../service-api/alarm-api.service';
+import { CountedToggle, CountedToggleGroupComponent } from '../../widgets/counted-toggle-group/counted-toggle-group.component';
 import { directoryQueryKeys } from '../directory-query-keys';
 import { loadUnitData } from './unit-data';
 import { UnitsMapComponent } from './units-map.component';

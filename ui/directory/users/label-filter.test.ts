@@ -1,5 +1,5 @@
 import { User } from '../../core/user/user';
-import { Label } from '../../operations/resources';
+import { Label } from '../../service-api/resources';
 import { filterUsersByLabels, labelForEntry, labelSuggestions, resolveChosenLabels, unchosenLabels } from './label-filter';
 
 const label = (name: string, assignees: number[] | null, pauseableUsers: number[] | null): Label => ({

@@ -1,5 +1,5 @@
 import { User } from '../../core/user/user';
-import { Label } from '../../operations/resources';
+import { Label } from '../../service-api/resources';
 
 /** Whether the label applies to the participant or the participant may pause it. */
 export function concernsUser(label: Label, userId: number): boolean {

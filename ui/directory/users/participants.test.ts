@@ -1,5 +1,5 @@
 import { User } from '../../core/user/user';
-import { Label } from '../../operations/resources';
+import { Label } from '../../service-api/resources';
 import { loadParticipants, usersOfTab } from './participants';
 
 const user = (id: number, availableStatus?: number): User => ({ id, name: '', surname: '', email: '', availableStatus });

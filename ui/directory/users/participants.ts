@@ -1,5 +1,5 @@
 import { User } from '../../core/user/user';
-import { Label } from '../../operations/resources';
+import { Label } from '../../service-api/resources';
 
 /** The values of a participant's `availableStatus`. */
 export const UserAvailableStatus = {

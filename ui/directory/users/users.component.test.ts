@@ -5,8 +5,8 @@ import { provideTanStackQuery, QueryClient } from '@tanstack/angular-query-exper
 
 import { User } from '../../core/user/user';
 import { UserService } from '../../core/user/user.service';
-import { LabelService } from '../../operations/label.service';
-import { Label } from '../../operations/resources';
+import { LabelService } from '../../service-api/label.service';
+import { Label } from '../../service-api/resources';
 import { UsersComponent } from './users.component';
 
 const user = (id: number, availableStatus: number): User => ({ id, name: `Vor${id}`, surname: `Nach${id}`, email: '', availableStatus });

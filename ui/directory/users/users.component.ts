@@ -18,17 +18,17 @@ import { MatList, MatListItem } from '@angular/material/list';
 import { injectQuery } from '@tanstack/angular-query-experimental';
 
 import { AvatarComponent } from '../../core/frame/avatar.component';
-import { CountedToggle, CountedToggleGroupComponent } from '../../core/frame/counted-toggle-group.component';
 import { injectFrameOutletData } from '../../core/frame/outlet-data';
 import { RefreshService } from '../../core/frame/refresh.service';
 import { TopGuardDirective } from '../../core/frame/top-guard.directive';
 import { QueryErrorComponent } from '../../core/query-state/query-error.component';
 import { QueryPendingComponent } from '../../core/query-state/query-pending.component';
 import { UserService } from '../../core/user/user.service';
-import { LabelService } from '../../operations/label.service';
-import { Label, LabelType } from '../../operations/resources';
+import { LabelService } from '../../service-api/label.service';
+import { Label, LabelType } from '../../service-api/resources';
+import { CountedToggle, CountedToggleGroupComponent } from '../../widgets/counted-toggle-group/counted-toggle-group.component';
+import { LabelComponent } from '../../widgets/label/label.component';
 import { directoryQueryKeys } from '../directory-query-keys';
-import { LabelComponent } from '../label/label.component';
 import {
   assignedLabels,
   filterUsersByLabels,

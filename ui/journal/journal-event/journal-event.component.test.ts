@@ -9,7 +9,7 @@ import { of } from 'rxjs';
 
 import { UserService } from '../../core/user/user.service';
 import { formatDisplayName } from '../../core/user/user';
-import { EventService } from '../../operations/event.service';
+import { EventService } from '../../service-api/event.service';
 import { Journal, NewJournalEntry } from '../journal-records';
 import { JournalService } from '../journal.service';
 import { JournalEntryFormComponent } from '../journal-entry-form/journal-entry-form.component';

@@ -16,7 +16,7 @@ import { TopGuardDirective } from '../../core/frame/top-guard.directive';
 import { OneAtATime } from '../../core/in-flight/one-at-a-time';
 import { HoldsUnsentInput } from '../../core/unsent-input/unsent-input';
 import { UserService } from '../../core/user/user.service';
-import { EventService } from '../../operations/event.service';
+import { EventService } from '../../service-api/event.service';
 import { ChangeLockDialogComponent, ChangeLockDialogData } from '../change-lock-dialog/change-lock-dialog.component';
 import { JournalEntryFormComponent } from '../journal-entry-form/journal-entry-form.component';
 import { journalQueryKeys } from '../journal-query-keys';

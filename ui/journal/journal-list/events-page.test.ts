@@ -1,4 +1,4 @@
-import { EventFilter, EventPage } from '../../operations/resources';
+import { EventFilter, EventPage } from '../../service-api/resources';
 import { loadEventsPage } from './events-page';
 
 const brand = { id: 1, name: 'Brand Lagerhalle', startDate: '2025-12-15T08:00:00Z' };

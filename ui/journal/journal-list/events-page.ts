@@ -1,4 +1,4 @@
-import { EventFilter, EventPage } from '../../operations/resources';
+import { EventFilter, EventPage } from '../../service-api/resources';
 
 /** One page of the journal list, with the count the other filter's button shows. */
 export interface JournalEventsPage {

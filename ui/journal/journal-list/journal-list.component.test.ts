@@ -3,8 +3,8 @@ import { TestBed } from '@angular/core/testing';
 import { provideRouter, ROUTER_OUTLET_DATA } from '@angular/router';
 import { provideTanStackQuery, QueryClient } from '@tanstack/angular-query-experimental';
 
-import { EventService } from '../../operations/event.service';
-import { EventFilter, EventPage } from '../../operations/resources';
+import { EventService } from '../../service-api/event.service';
+import { EventFilter, EventPage } from '../../service-api/resources';
 import { JournalListComponent } from './journal-list.component';
 
 const totals: Record<EventFilter, number> = { open: 14, closed: 13 };

@@ -6,14 +6,14 @@ import { MatPaginator, PageEvent } from '@angular/material/paginator';
 import { RouterLink } from '@angular/router';
 import { injectQuery } from '@tanstack/angular-query-experimental';
 
-import { CountedToggle, CountedToggleGroupComponent } from '../../core/frame/counted-toggle-group.component';
 import { injectFrameOutletData } from '../../core/frame/outlet-data';
 import { RefreshService } from '../../core/frame/refresh.service';
 import { TopGuardDirective } from '../../core/frame/top-guard.directive';
 import { QueryPendingComponent } from '../../core/query-state/query-pending.component';
 import { shownTime } from '../../core/time/shown-time';
-import { EventService } from '../../operations/event.service';
-import { EventFilter } from '../../operations/resources';
+import { EventService } from '../../service-api/event.service';
+import { EventFilter } from '../../service-api/resources';
+import { CountedToggle, CountedToggleGroupComponent } from '../../widgets/counted-toggle-group/counted-toggle-group.component';
 import { journalQueryKeys } from '../journal-query-keys';
 import { loadEventsPage } from './events-page';
 

@@ -1,4 +1,4 @@
-import { EventSeverity } from '../resources';
+import { EventSeverity } from '../../service-api/resources';
 import { formAfterSent } from './after-sent';
 import { AlarmFormValue } from './build-alarm';
 

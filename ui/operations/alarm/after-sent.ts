@@ -1,4 +1,4 @@
-import { EventSeverity } from '../resources';
+import { EventSeverity } from '../../service-api/resources';
 import { AlarmFormValue } from './build-alarm';
 
 /** Severities are read anew on every focus, so the same choice may be another object. */

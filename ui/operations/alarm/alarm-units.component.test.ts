@@ -7,9 +7,9 @@ import { provideTanStackQuery, QueryClient } from '@tanstack/angular-query-exper
 import { FrameOutletData } from '../../core/frame/outlet-data';
 import { RefreshService } from '../../core/frame/refresh.service';
 import { RbacService } from '../../core/user/rbac.service';
-import { AlarmApiService } from '../alarm-api.service';
-import { EventService } from '../event.service';
-import { type Event as ServiceEvent, EventSeverity, Unit, UnitCategory } from '../resources';
+import { AlarmApiService } from '../../service-api/alarm-api.service';
+import { EventService } from '../../service-api/event.service';
+import { Event as ServiceEvent, EventSeverity, Unit, UnitCategory } from '../../service-api/resources';
 import { AlarmUnitsComponent } from './alarm-units.component';
 
 const unit = (id: number, name: string, categoryID?: number | null): Unit => ({

@@ -19,10 +19,10 @@ import { SendingIndicatorComponent } from '../../core/in-flight/sending-indicato
 import { QueryPendingComponent } from '../../core/query-state/query-pending.component';
 import { HoldsUnsentInput } from '../../core/unsent-input/unsent-input';
 import { RbacService } from '../../core/user/rbac.service';
-import { AlarmApiService } from '../alarm-api.service';
-import { EventService } from '../event.service';
+import { AlarmApiService } from '../../service-api/alarm-api.service';
+import { EventService } from '../../service-api/event.service';
+import { Alarm, Event, EventSeverity } from '../../service-api/resources';
 import { operationsQueryKeys } from '../query-keys';
-import { Alarm, Event, EventSeverity } from '../resources';
 import { formAfterSent } from './after-sent';
 import { AutoResizeDirective } from './auto-resize.directive';
 import { AlarmFormValue, buildAlarm, holdsInput } from './build-alarm';

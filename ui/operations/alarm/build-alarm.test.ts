@@ -1,4 +1,4 @@
-import { EventSeverity } from '../resources';
+import { EventSeverity } from '../../service-api/resources';
 import { AlarmFormValue, buildAlarm, holdsInput } from './build-alarm';
 
 const information: EventSeverity = { level: 0, name: 'Information', color: '#2196f3', icon: 'i' };

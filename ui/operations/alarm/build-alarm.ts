@@ -1,4 +1,4 @@
-import { AlarmResources, EventSeverity, ResourcesAlarm } from '../resources';
+import { AlarmResources, EventSeverity, ResourcesAlarm } from '../../service-api/resources';
 
 /** What the alarm form holds. After a reset every member is null, which counts as empty. */
 export interface AlarmFormValue {

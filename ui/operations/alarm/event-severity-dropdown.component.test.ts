@@ -1,7 +1,7 @@
 import { Component, signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 
-import { EventSeverity } from '../resources';
+import { EventSeverity } from '../../service-api/resources';
 import { EventSeverityDropdownComponent } from './event-severity-dropdown.component';
 
 const information: EventSeverity = { level: 0, name: 'Information', color: '#2196f3', icon: 'i' };

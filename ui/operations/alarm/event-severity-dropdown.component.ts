@@ -4,8 +4,8 @@ import { MatFormField, MatLabel, MatPrefix } from '@angular/material/form-field'
 import { MatIcon } from '@angular/material/icon';
 import { MatSelect, MatSelectTrigger } from '@angular/material/select';
 
-import { BadgeComponent } from '../badge/badge.component';
-import { EventSeverity } from '../resources';
+import { EventSeverity } from '../../service-api/resources';
+import { BadgeComponent } from '../../widgets/badge/badge.component';
 
 /**
  * The choice of an alarm's severity, each shown as its badge. "Kein Schweregrad" is a choice

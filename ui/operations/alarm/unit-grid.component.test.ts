@@ -1,7 +1,7 @@
 import { ComponentRef } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 
-import { Unit } from '../resources';
+import { Unit } from '../../service-api/resources';
 import { UnitGridComponent } from './unit-grid.component';
 import { groupUnits } from './unit-groups';
 

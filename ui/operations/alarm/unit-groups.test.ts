@@ -1,4 +1,4 @@
-import { Unit, UnitCategory } from '../resources';
+import { Unit, UnitCategory } from '../../service-api/resources';
 import { groupUnits, uncategorisedId } from './unit-groups';
 
 const unit = (id: number, name: string, categoryID?: number | null): Unit => ({

@@ -1,4 +1,4 @@
-import { Unit, UnitCategory } from '../resources';
+import { Unit, UnitCategory } from '../../service-api/resources';
 
 /** The units of one category, as the alarm screen offers them. */
 export interface UnitGroup {

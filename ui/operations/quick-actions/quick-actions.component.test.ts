@@ -8,8 +8,8 @@ import { Subject } from 'rxjs';
 
 import { QuickAction } from '../../core/organization/organization';
 import { OrganizationService } from '../../core/organization/organization.service';
-import { AlarmApiService } from '../alarm-api.service';
-import { ConfirmDialogData } from '../confirm-dialog/confirm-dialog.component';
+import { AlarmApiService } from '../../service-api/alarm-api.service';
+import { ConfirmDialogData } from '../../widgets/confirm-dialog/confirm-dialog.component';
 import { QuickActionsComponent } from './quick-actions.component';
 
 const probealarm: QuickAction = {

@@ -23,8 +23,8 @@ import { QuickAction } from '../../core/organization/organization';
 import { OrganizationService } from '../../core/organization/organization.service';
 import { QueryErrorComponent } from '../../core/query-state/query-error.component';
 import { QueryPendingComponent } from '../../core/query-state/query-pending.component';
-import { AlarmApiService } from '../alarm-api.service';
-import { ConfirmDialogComponent, ConfirmDialogData } from '../confirm-dialog/confirm-dialog.component';
+import { AlarmApiService } from '../../service-api/alarm-api.service';
+import { ConfirmDialogComponent, ConfirmDialogData } from '../../widgets/confirm-dialog/confirm-dialog.component';
 import { operationsQueryKeys } from '../query-keys';
 import { accordionPanels, groupQuickActions } from './quick-action-groups';
 

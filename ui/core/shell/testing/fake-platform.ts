@@ -1,6 +1,6 @@
 import { Provider } from '@angular/core';
 
-import type { Platform, PlatformKind, SignInReturn, Unsubscribe, ValueProtection } from '../platform';
+import { Platform, PlatformKind, SignInReturn, Unsubscribe, ValueProtection } from '../platform-types';
 import { PLATFORM } from '../platform';
 import { FakeSettingsStore } from './fake-settings-store';
 import { FakeUpdater } from './fake-updater';

@@ -1,4 +1,4 @@
-import type { SettingsStore, SettingValue } from '../platform';
+import { SettingsStore, SettingValue } from '../platform-types';
 
 /**
  * A settings store in memory for tests. It opens at once unless made with `opensLater`;

@@ -1,4 +1,4 @@
-import type { ProgramUpdater, UpdateOffer } from '../platform';
+import { ProgramUpdater, UpdateOffer } from '../platform-types';
 
 /** An offer as the program's updater describes one. */
 export function updateOffer(version = '2.5.3', handedOver = false): UpdateOffer {
