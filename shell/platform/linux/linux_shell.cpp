@@ -286,7 +286,7 @@ void on_items_shown(GObject* bus, GAsyncResult* result, gpointer data)
 {
     std::unique_ptr<PendingReveal> reveal(static_cast<PendingReveal*>(data));
     GError* raw_error = nullptr;
-    GLibPtr<GVariant, g_variant_unref> answer(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &raw_error));
+    CHandle<GVariant, g_variant_unref> answer(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &raw_error));
     GErrorPtr error(raw_error);
     if (answer)
         return reveal->done({});
@@ -429,7 +429,7 @@ void LinuxShell::open_main_window()
 void LinuxShell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self)
 {
     auto* shell = static_cast<LinuxShell*>(self);
-    GLibPtr<WebKitApplicationInfo, webkit_application_info_unref> info(webkit_application_info_new());
+    CHandle<WebKitApplicationInfo, webkit_application_info_unref> info(webkit_application_info_new());
     webkit_application_info_set_name(info.get(), shell->config_.product_name.c_str());
     webkit_application_info_set_version(info.get(), shell->config_.version.major, shell->config_.version.minor,
                                         shell->config_.version.patch);
