@@ -78,7 +78,7 @@ private:
 
 TEST(SecondStart, FocusesTheWindowAndEmitsTheLinkToEveryListener)
 {
-    testing::QueueExecutor main_loop;
+    testing::TaskQueue main_loop;
     bridge::EventBus events(main_loop);
     auto page = std::make_shared<testing::FakePage>();
     ASSERT_TRUE(events.listen(std::string(deep_link_event), std::nullopt, page, 3));
