@@ -3,7 +3,5 @@
 
 int main(int argc, char** argv)
 {
-    orvane::ServiceRegistry services;
-    orvane::register_services(services);
-    return orvane::run_shell(argc, argv, std::move(services), &orvane::setup_app);
+    return orvane::run_shell(argc, argv, orvane::program_services(), &orvane::setup_app);
 }

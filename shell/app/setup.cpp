@@ -1,9 +1,14 @@
 #include "app/setup.hpp"
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "builtin/events_service.hpp"
 #include "builtin/resources_service.hpp"
 #include "http/http_client_service.hpp"
 #include "instance/deep_link_service.hpp"
+#include "instance/single_instance_service.hpp"
 #include "secret/protection_service.hpp"
 #include "store/settings_store_service.hpp"
 #include "system/app_info_service.hpp"
@@ -16,37 +21,46 @@ namespace orvane {
 
 namespace {
 
-void add(ServiceRegistry& services, ServiceSlot slot, std::unique_ptr<Service> service)
+// The order in which the services start, and in which their exit handlers run, by the
+// services' names. The bridge's own operations come first: every backend offers them alike.
+// The single-instance guard itself is the backend's (it decides before any service starts);
+// the single-instance service handles what a second start hands over.
+const std::vector<std::string> start_order{
+    // the bridge's own: events, handles, application information, value protection
+    "events", "resources", "app-info", "value-protection",
+    // the services proper
+    "single-instance", "updater", "url-opener", "deep-link", "process", "os-info", "http client", "settings-store",
+};
+
+void add(ServiceRegistry& services, std::unique_ptr<Service> service)
 {
-    if (auto added = services.add(slot, std::move(service)); !added)
+    if (auto added = services.add(std::move(service)); !added)
         fatal("error while running tarnwell orvane application: " + added.error().message);
 }
 
-// The settings store that register_services added last; the setup hook opens its store.
+// The settings store that program_services added; the setup hook opens its store.
 store::SettingsStoreService* settings_store = nullptr;
 
 } // namespace
 
-// Each service lands in its fixed slot of the start order (see ServiceSlot): the bridge's
-// own events, handles, application information and value protection, then single
-// instance, updater, URL opener, deep-link receiver, process control, operating-system
-// information, HTTP client, settings store. The single-instance guard is the platform's
-// own (it decides before any service starts).
-void register_services(ServiceRegistry& services)
+ServiceRegistry program_services()
 {
-    add(services, ServiceSlot::events, std::make_unique<EventsService>());
-    add(services, ServiceSlot::resources, std::make_unique<ResourcesService>());
-    add(services, ServiceSlot::app_info, std::make_unique<AppInfoService>());
-    add(services, ServiceSlot::value_protection, std::make_unique<ProtectionService>());
-    add(services, ServiceSlot::updater, std::make_unique<updater::UpdaterService>());
-    add(services, ServiceSlot::url_opener, std::make_unique<UrlOpenerService>());
-    add(services, ServiceSlot::deep_link, std::make_unique<DeepLinkService>());
-    add(services, ServiceSlot::process_control, std::make_unique<ProcessService>());
-    add(services, ServiceSlot::os_info, std::make_unique<OsInfoService>());
-    add(services, ServiceSlot::http_client, std::make_unique<http::HttpClientService>());
+    ServiceRegistry services(start_order);
+    add(services, std::make_unique<EventsService>());
+    add(services, std::make_unique<ResourcesService>());
+    add(services, std::make_unique<AppInfoService>());
+    add(services, std::make_unique<ProtectionService>());
+    add(services, std::make_unique<SingleInstanceService>());
+    add(services, std::make_unique<updater::UpdaterService>());
+    add(services, std::make_unique<UrlOpenerService>());
+    add(services, std::make_unique<DeepLinkService>());
+    add(services, std::make_unique<ProcessService>());
+    add(services, std::make_unique<OsInfoService>());
+    add(services, std::make_unique<http::HttpClientService>());
     auto store_service = std::make_unique<store::SettingsStoreService>();
     settings_store = store_service.get();
-    add(services, ServiceSlot::settings_store, std::move(store_service));
+    add(services, std::move(store_service));
+    return services;
 }
 
 Result<void> setup_app(AppHandle&)

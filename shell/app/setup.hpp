@@ -4,8 +4,8 @@
 
 namespace orvane {
 
-// Adds the shell services to the registry; each lands in its fixed slot of the start order.
-void register_services(ServiceRegistry& services);
+// The program's services, each in its place of the start order.
+ServiceRegistry program_services();
 
 // Called once, when the window `main` exists and the event loop is ready.
 Result<void> setup_app(AppHandle& app);

@@ -6,6 +6,8 @@
 
 #include <brotli/decode.h>
 
+#include "core/c_handle.hpp"
+
 namespace orvane {
 
 namespace {
@@ -131,8 +133,8 @@ std::string_view content_type_for(std::string_view name)
 
 Result<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::uint8_t> compressed)
 {
-    std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> decoder(
-        BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
+    CHandle<BrotliDecoderState, BrotliDecoderDestroyInstance> decoder(
+        BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
     if (!decoder)
         return fail(ErrorKind::internal, "cannot create Brotli decoder");
 

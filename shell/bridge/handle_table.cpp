@@ -1,5 +1,7 @@
 #include "bridge/handle_table.hpp"
 
+#include <string>
+
 namespace orvane::bridge {
 
 namespace {
@@ -24,6 +26,11 @@ std::shared_ptr<void> HandleTable::find(Handle handle, std::type_index type, boo
     if (remove)
         entries_.erase(it);
     return object;
+}
+
+std::unexpected<Error> HandleTable::refuse_unknown(Handle handle)
+{
+    return fail(ErrorKind::not_found, "resource id " + std::to_string(handle) + " is invalid");
 }
 
 bool HandleTable::close(Handle handle)

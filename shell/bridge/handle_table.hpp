@@ -7,6 +7,8 @@
 #include <typeindex>
 #include <unordered_map>
 
+#include "core/error.hpp"
+
 namespace orvane::bridge {
 
 using Handle = std::uint32_t;
@@ -35,6 +37,10 @@ public:
     {
         return std::static_pointer_cast<T>(find(handle, std::type_index(typeid(T)), true));
     }
+
+    // The answer to a call that names a number no table holds an object of the expected
+    // type for (never given, closed, or another kind of object).
+    static std::unexpected<Error> refuse_unknown(Handle handle);
 
     // Removes the entry whatever its type; false when there was none.
     bool close(Handle handle);

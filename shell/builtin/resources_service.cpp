@@ -23,8 +23,7 @@ void add_resource_operations(bridge::Bridge& bridge)
         auto args = call.args.get<CloseArgs>();
         if (call.page.handles().close(args.rid.value) || bridge.app_handles().close(args.rid.value))
             return bridge::answer();
-        return bridge::Answer(
-            bridge::refuse("resource id " + std::to_string(args.rid.value) + " is invalid", ErrorKind::not_found));
+        return bridge::Answer(bridge::HandleTable::refuse_unknown(args.rid.value));
     });
 }
 

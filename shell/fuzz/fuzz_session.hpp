@@ -15,7 +15,7 @@
 #include "builtin/resources_service.hpp"
 #include "host/service.hpp"
 #include "fuzz/headless_page.hpp"
-#include "fuzz/task_queue.hpp"
+#include "fuzz/queued_timers.hpp"
 #include "http/http_client_service.hpp"
 #include "instance/deep_link_service.hpp"
 #include "secret/protection_service.hpp"
@@ -24,6 +24,7 @@
 #include "system/os_info_service.hpp"
 #include "system/process_service.hpp"
 #include "system/url_opener_service.hpp"
+#include "tests/support/task_queue.hpp"
 
 namespace orvane::fuzz {
 
@@ -70,9 +71,12 @@ private:
     void note_handles(const bridge::Answer& answer);
     Json with_references(Json args) const;
 
-    TaskQueue main_loop_;
-    TaskQueue call_workers_;  // the bridge's workers
-    TaskQueue later_;         // the services' background work (delayed saves), run at the end
+    // The main loop, the bridge's workers and the services' background work of one input all
+    // run on the fuzz thread, so that every input is processed in full, the same way each
+    // time, before the next one starts.
+    testing::TaskQueue main_loop_;
+    testing::TaskQueue call_workers_; // the bridge's workers
+    testing::TaskQueue later_;        // the services' background work (delayed saves), run at the end
     std::unique_ptr<Host> host_;
     EventsService events_;
     ResourcesService resources_;

@@ -60,8 +60,8 @@ public:
     virtual const UserFolders& user_folders() const = 0;
 };
 
-// A shell service: started in registration order, stopped in the same order when the
-// program exits. Main loop only.
+// A shell service: started in the program's start order (see ServiceRegistry), stopped in the
+// same order when the program exits. Main loop only.
 class Service {
 public:
     virtual ~Service() = default;

@@ -1,14 +1,25 @@
 #include "host/service_registry.hpp"
 
+#include <algorithm>
+
 namespace orvane {
 
-Result<void> ServiceRegistry::add(ServiceSlot slot, std::unique_ptr<Service> service)
+ServiceRegistry::ServiceRegistry(std::vector<std::string> start_order)
+    : start_order_(std::move(start_order)), services_(start_order_.size())
 {
-    auto& place = services_.at(static_cast<std::size_t>(slot));
-    if (place)
+}
+
+Result<void> ServiceRegistry::add(std::unique_ptr<Service> service)
+{
+    const auto place = std::ranges::find(start_order_, service->name());
+    if (place == start_order_.end())
         return fail(ErrorKind::invalid_argument,
-                    "service slot of " + std::string(place->name()) + " is already taken");
-    place = std::move(service);
+                    "the start order has no place for service " + std::string(service->name()));
+    auto& slot = services_[static_cast<std::size_t>(place - start_order_.begin())];
+    if (slot)
+        return fail(ErrorKind::invalid_argument,
+                    "service slot of " + std::string(slot->name()) + " is already taken");
+    slot = std::move(service);
     return {};
 }
 

@@ -1,55 +1,46 @@
 #pragma once
 
-#include <array>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "host/service.hpp"
 
 namespace orvane {
 
-// The fixed place of each shell service in the start order. A service lands in its
-// slot whatever order the code adds it in, so the start order cannot drift. The first four
-// are the bridge's own operations, which every backend offers alike; they start before the
-// services proper.
-enum class ServiceSlot : std::size_t {
-    events,
-    resources,
-    app_info,
-    value_protection,
-    single_instance,
-    updater,
-    url_opener,
-    deep_link,
-    process_control,
-    os_info,
-    http_client,
-    settings_store,
-};
-
-inline constexpr std::size_t service_slot_count = 12;
-
+// The shell's services in their start order. The program names that order, by the services'
+// names; a service lands in its place whatever order the code adds it in, so the start order
+// cannot drift. Main loop only.
 class ServiceRegistry {
 public:
-    // Fails when the slot is already taken.
-    Result<void> add(ServiceSlot slot, std::unique_ptr<Service> service);
+    // `start_order` names every service the registry takes, in the order they start.
+    explicit ServiceRegistry(std::vector<std::string> start_order);
 
-    // Starts the registered services in slot order and stops at the first failure,
+    // Fails when the start order has no place of the service's name, or when that place is
+    // taken already.
+    Result<void> add(std::unique_ptr<Service> service);
+
+    // Starts the registered services in their order and stops at the first failure,
     // naming the service that failed.
     Result<void> start_all(ServiceHost& host);
 
-    // Runs every started service's exit handler, in slot order.
+    // Runs every started service's exit handler, in start order.
     void exit_all();
 
-    template <typename Visit>
-    void for_each(Visit&& visit) const
+    // The first registered service, in start order, that implements `Interface` (one of the
+    // host's interfaces that a backend hands work to, as SecondStartHandler); null when none does.
+    template <typename Interface>
+    Interface* find() const
     {
         for (const auto& service : services_)
-            if (service)
-                visit(*service);
+            if (auto* found = dynamic_cast<Interface*>(service.get()))
+                return found;
+        return nullptr;
     }
 
 private:
-    std::array<std::unique_ptr<Service>, service_slot_count> services_;
+    std::vector<std::string> start_order_;
+    std::vector<std::unique_ptr<Service>> services_; // by place in the start order; null where none is
     std::size_t started_ = 0;
 };
 

@@ -5,17 +5,15 @@
 #include <string>
 #include <string_view>
 
-#include "core/log.hpp"
 #include "core/atomic_file.hpp"
+#include "core/c_handle.hpp"
+#include "core/log.hpp"
 
 namespace orvane::http {
 
 namespace {
 
-struct EasyCleanup {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
+using EasyHandle = CHandle<CURL, curl_easy_cleanup>;
 
 // A Netscape cookie line: domain, subdomains, path, secure, expiry, name, value, separated
 // by tabs. An expiry of 0 marks a session cookie.
@@ -36,22 +34,16 @@ bool has_expired(std::string_view line, std::time_t now)
 
 CookieJar::CookieJar(std::filesystem::path file) : file_(std::move(file)) {}
 
-CookieJar::~CookieJar()
-{
-    if (share_)
-        curl_share_cleanup(share_);
-}
-
 Result<std::shared_ptr<CookieJar>> CookieJar::open(std::filesystem::path file)
 {
     std::shared_ptr<CookieJar> jar(new CookieJar(std::move(file)));
-    jar->share_ = curl_share_init();
+    jar->share_.reset(curl_share_init());
     if (!jar->share_)
         return fail(ErrorKind::internal, "cannot create the cookie store");
-    curl_share_setopt(jar->share_, CURLSHOPT_LOCKFUNC, &CookieJar::lock);
-    curl_share_setopt(jar->share_, CURLSHOPT_UNLOCKFUNC, &CookieJar::unlock);
-    curl_share_setopt(jar->share_, CURLSHOPT_USERDATA, jar.get());
-    if (auto code = curl_share_setopt(jar->share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    curl_share_setopt(jar->share_.get(), CURLSHOPT_LOCKFUNC, &CookieJar::lock);
+    curl_share_setopt(jar->share_.get(), CURLSHOPT_UNLOCKFUNC, &CookieJar::unlock);
+    curl_share_setopt(jar->share_.get(), CURLSHOPT_USERDATA, jar.get());
+    if (auto code = curl_share_setopt(jar->share_.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
         code != CURLSHE_OK)
         return fail(ErrorKind::internal, std::string("cannot share cookies: ") + curl_share_strerror(code));
     jar->load();
@@ -76,7 +68,7 @@ void CookieJar::load()
         return;
     }
     // libcurl skips a file it cannot read, which leaves the store empty.
-    curl_easy_setopt(easy.get(), CURLOPT_SHARE, share_);
+    curl_easy_setopt(easy.get(), CURLOPT_SHARE, share_.get());
     curl_easy_setopt(easy.get(), CURLOPT_COOKIEFILE, file_.c_str());
     if (auto code = curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, "RELOAD"); code != CURLE_OK)
         log::warn("cookies of {} not read: {}", file_.string(), curl_easy_strerror(code));
@@ -87,11 +79,11 @@ Result<void> CookieJar::save()
     EasyHandle easy(curl_easy_init());
     if (!easy)
         return fail(ErrorKind::internal, "out of memory");
-    curl_easy_setopt(easy.get(), CURLOPT_SHARE, share_);
+    curl_easy_setopt(easy.get(), CURLOPT_SHARE, share_.get());
     curl_slist* cookies = nullptr;
     if (auto code = curl_easy_getinfo(easy.get(), CURLINFO_COOKIELIST, &cookies); code != CURLE_OK)
         return fail(ErrorKind::internal, std::string("cannot list cookies: ") + curl_easy_strerror(code));
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> owned(cookies, &curl_slist_free_all);
+    CHandle<curl_slist, curl_slist_free_all> owned(cookies);
 
     std::string contents = "# Netscape HTTP Cookie File\n";
     const std::time_t now = std::time(nullptr);

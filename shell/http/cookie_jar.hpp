@@ -7,6 +7,7 @@
 
 #include <curl/curl.h>
 
+#include "core/c_handle.hpp"
 #include "core/error.hpp"
 
 namespace orvane::http {
@@ -18,12 +19,11 @@ class CookieJar {
   public:
     // Reads the file; a missing or unreadable file gives an empty store.
     static Result<std::shared_ptr<CookieJar>> open(std::filesystem::path file);
-    ~CookieJar();
     CookieJar(const CookieJar&) = delete;
     CookieJar& operator=(const CookieJar&) = delete;
 
     // For CURLOPT_SHARE. The jar must outlive every handle that uses it.
-    CURLSH* share() const { return share_; }
+    CURLSH* share() const { return share_.get(); }
     const std::filesystem::path& file() const { return file_; }
 
     // Writes every unexpired cookie back to the file, atomically and with mode 0600.
@@ -36,9 +36,9 @@ class CookieJar {
     static void unlock(CURL*, curl_lock_data data, void* self);
 
     std::filesystem::path file_;
-    CURLSH* share_ = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> locks_; // one per kind of shared data
     std::mutex save_mutex_;                             // one writer of the file at a time
+    CHandle<CURLSH, curl_share_cleanup> share_;         // goes first: its cleanup takes the locks
 };
 
 } // namespace orvane::http

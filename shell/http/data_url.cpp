@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/c_handle.hpp"
 #include "http/http_syntax.hpp"
 
 namespace orvane::http {
@@ -44,8 +45,8 @@ std::string lower(std::string_view text)
 std::optional<std::string> percent_decode(std::string_view text)
 {
     int length = 0;
-    std::unique_ptr<char, decltype(&curl_free)> decoded(
-        curl_easy_unescape(nullptr, text.data(), static_cast<int>(text.size()), &length), &curl_free);
+    CHandle<char, curl_free> decoded(
+        curl_easy_unescape(nullptr, text.data(), static_cast<int>(text.size()), &length));
     if (!decoded)
         return std::nullopt;
     return std::string(decoded.get(), static_cast<std::size_t>(length));

@@ -63,11 +63,6 @@ void from_json(const Json& args, ReadBodyArgs& out)
     bridge::read_required(args, "streamChannel", out.stream_channel);
 }
 
-std::unexpected<Error> invalid_handle(bridge::Id rid)
-{
-    return refuse("resource id " + std::to_string(rid.value) + " is invalid", ErrorKind::not_found);
-}
-
 // Header bytes are Latin-1 to the page, as in browsers; JSON needs them as UTF-8.
 std::string latin1_to_utf8(std::string_view bytes)
 {
@@ -197,7 +192,7 @@ void HttpClientService::send(const CallContext& call, bridge::AnyThreadReply rep
     auto rid = call.args.get<RequestArgs>().rid;
     auto request = call.page.handles().get<HttpRequest>(rid.value);
     if (!request)
-        return reply(invalid_handle(rid));
+        return reply(bridge::HandleTable::refuse_unknown(rid.value));
     // The handle stays while the request runs, so that cancel finds it; sending consumes it.
     request->send(options_.trust, limits_, jar_,
                   [this, page = call.page_ref, rid = rid.value, reply](HttpRequest::Outcome response) {
@@ -217,7 +212,7 @@ void HttpClientService::read_body(const CallContext& call, bridge::AnyThreadRepl
     auto args = call.args.get<ReadBodyArgs>();
     auto response = call.page.handles().get<HttpResponse>(args.rid.value);
     if (!response)
-        return reply(invalid_handle(args.rid));
+        return reply(bridge::HandleTable::refuse_unknown(args.rid.value));
     if (!response->claim_body())
         return reply(refuse("the body of response " + std::to_string(args.rid.value) + " is being read already"));
 
@@ -249,7 +244,7 @@ Answer HttpClientService::cancel(const CallContext& call)
     else if (auto response = call.page.handles().get<HttpResponse>(rid.value))
         response->cancel();
     else
-        return invalid_handle(rid);
+        return bridge::HandleTable::refuse_unknown(rid.value);
     return bridge::answer();
 }
 

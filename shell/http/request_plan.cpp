@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/c_handle.hpp"
 #include "http/data_url.hpp"
 #include "http/http_syntax.hpp"
 
@@ -79,7 +80,7 @@ std::string scheme_of(std::string_view address)
 // address that is requested.
 Result<std::string> parse_web_address(const std::string& address)
 {
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+    CHandle<CURLU, curl_url_cleanup> url(curl_url());
     if (!url)
         return failure("out of memory");
     if (auto code = curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0); code != CURLUE_OK)

@@ -20,7 +20,6 @@ void ResponseStream::publish_head(ResponseHead head)
             return;
         head_ = std::move(head);
     }
-    changed_.notify_all();
     notify();
 }
 
@@ -37,7 +36,6 @@ bool ResponseStream::offer(std::span<const std::uint8_t> bytes)
         pieces_.emplace_back(bytes.begin(), bytes.end());
         buffered_ += bytes.size();
     }
-    changed_.notify_all();
     notify();
     return true;
 }
@@ -50,7 +48,6 @@ void ResponseStream::finish()
             return;
         finished_ = true;
     }
-    changed_.notify_all();
     notify();
 }
 
@@ -62,7 +59,6 @@ void ResponseStream::fail(std::string message)
             return;
         error_ = Error{ErrorKind::io, std::move(message)};
     }
-    changed_.notify_all();
     notify();
 }
 
@@ -70,12 +66,6 @@ void ResponseStream::on_drained(std::function<void()> resume)
 {
     std::lock_guard lock(mutex_);
     resume_ = std::move(resume);
-}
-
-bool ResponseStream::has_head() const
-{
-    std::lock_guard lock(mutex_);
-    return head_.has_value();
 }
 
 bool ResponseStream::ended() const
@@ -88,17 +78,6 @@ bool ResponseStream::producer_paused() const
 {
     std::lock_guard lock(mutex_);
     return producer_paused_;
-}
-
-Result<ResponseHead> ResponseStream::wait_head()
-{
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return head_ || error_ || finished_; });
-    if (head_)
-        return *head_;
-    if (error_)
-        return std::unexpected(*error_);
-    return orvane::fail(ErrorKind::io, "the response ended before its headers");
 }
 
 std::vector<std::uint8_t> ResponseStream::take_piece(std::function<void()>& resume)
@@ -114,25 +93,6 @@ std::vector<std::uint8_t> ResponseStream::take_piece(std::function<void()>& resu
         producer_paused_ = false;
         resume = resume_;
     }
-    return bytes;
-}
-
-BodyPiece ResponseStream::next()
-{
-    std::function<void()> resume;
-    std::vector<std::uint8_t> bytes;
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !pieces_.empty() || error_ || finished_; });
-        if (pieces_.empty()) {
-            if (error_)
-                return std::unexpected(*error_);
-            return std::nullopt;
-        }
-        bytes = take_piece(resume);
-    }
-    if (resume)
-        resume();
     return bytes;
 }
 

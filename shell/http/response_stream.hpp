@@ -1,6 +1,5 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -26,11 +25,11 @@ struct ResponseHead {
 using BodyPiece = Result<std::optional<std::vector<std::uint8_t>>>;
 
 // Hands one response from the thread that receives it to whoever passes it on to the page:
-// first the head, then the body in pieces, then the end or a failure. A reader either
-// waits for them (wait_head, next) or is called with them as they come (when_head,
-// deliver_to), so that nobody holds a thread while the network is quiet. The producer is
-// told to pause while unread bytes pile up, so a page that has not asked for the body yet
-// never makes the shell hold a large body in memory. Any thread.
+// first the head, then the body in pieces, then the end or a failure. The reader is called
+// with them as they come (when_head, deliver_to), so that nobody holds a thread while the
+// network is quiet. The producer is told to pause while unread bytes pile up, so a page
+// that has not asked for the body yet never makes the shell hold a large body in memory.
+// Any thread.
 class ResponseStream {
   public:
     // --- producer ---
@@ -44,23 +43,17 @@ class ResponseStream {
     // Runs on the reader's thread, outside the lock, when a paused producer may go on.
     void on_drained(std::function<void()> resume);
 
-    bool has_head() const;
     bool ended() const;
     // Whether the producer is held back until the reader catches up.
     bool producer_paused() const;
 
-    // --- reader that is called back; the calls run on the calling thread for what is known
-    // already, later on the producer's thread, outside the lock ---
+    // --- reader; the calls run on the calling thread for what is known already, later on
+    // the producer's thread, outside the lock ---
     // Runs `done` once: with the head, or with the failure that ended the stream before it.
     void when_head(std::function<void(Result<ResponseHead>)> done);
     // Hands every piece of the body to `sink`, in order, then the end or the failure, after
     // which the stream lets go of `sink`. One sink per stream.
     void deliver_to(std::function<void(BodyPiece)> sink);
-
-    // --- reader that waits; both block until there is something to return ---
-    Result<ResponseHead> wait_head();
-    // The next bytes (all that are waiting, up to a limit); nullopt at the end of the body.
-    BodyPiece next();
 
     // A stream that already holds its whole response.
     static std::shared_ptr<ResponseStream> complete(ResponseHead head, std::vector<std::uint8_t> body);
@@ -75,7 +68,6 @@ class ResponseStream {
     std::vector<std::uint8_t> take_piece(std::function<void()>& resume);
 
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
     std::optional<ResponseHead> head_;
     std::deque<std::vector<std::uint8_t>> pieces_;
     std::size_t buffered_ = 0;

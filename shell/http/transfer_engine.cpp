@@ -47,13 +47,6 @@ Transfer::Transfer(NetworkRequest request, HttpLimits limits, std::shared_ptr<Co
 {
 }
 
-Transfer::~Transfer()
-{
-    if (easy_)
-        curl_easy_cleanup(easy_);
-    curl_slist_free_all(header_lines_);
-}
-
 Result<std::shared_ptr<Transfer>> Transfer::create(NetworkRequest request, const TlsTrust& trust,
                                                    HttpLimits limits, std::shared_ptr<CookieJar> jar)
 {
@@ -65,14 +58,14 @@ Result<std::shared_ptr<Transfer>> Transfer::create(NetworkRequest request, const
 
 Result<void> Transfer::configure(const TlsTrust& trust)
 {
-    easy_ = curl_easy_init();
+    easy_.reset(curl_easy_init());
     if (!easy_)
         return fail(ErrorKind::internal, "cannot create a transfer");
 
     CURLcode problem = CURLE_OK;
     auto set = [&](CURLoption option, auto value) {
         if (problem == CURLE_OK)
-            problem = curl_easy_setopt(easy_, option, value);
+            problem = curl_easy_setopt(easy_.get(), option, value);
     };
     const auto& request = request_;
 
@@ -145,9 +138,10 @@ Result<void> Transfer::configure(const TlsTrust& trust)
         set(CURLOPT_ACCEPT_ENCODING, "");
 
     auto append = [&](const std::string& line) {
-        if (auto* extended = curl_slist_append(header_lines_, line.c_str()))
-            header_lines_ = extended;
-        else if (problem == CURLE_OK)
+        if (auto* extended = curl_slist_append(header_lines_.get(), line.c_str())) {
+            (void)header_lines_.release(); // the first line of `extended` now
+            header_lines_.reset(extended);
+        } else if (problem == CURLE_OK)
             problem = CURLE_OUT_OF_MEMORY;
     };
     for (const auto& header : request.headers)
@@ -157,7 +151,7 @@ Result<void> Transfer::configure(const TlsTrust& trust)
         append("Content-Type:");
     if (!has_header(request.headers, "expect"))
         append("Expect:");
-    set(CURLOPT_HTTPHEADER, header_lines_);
+    set(CURLOPT_HTTPHEADER, header_lines_.get());
 
     if (problem != CURLE_OK)
         return fail(ErrorKind::invalid_argument, curl_easy_strerror(problem));
@@ -213,8 +207,8 @@ bool Transfer::redirect_allowed(const HeaderList& headers)
         if (equals_ignoring_case(header.name, "location"))
             location = header.value;
     char* current = nullptr;
-    curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &current);
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+    curl_easy_getinfo(easy_.get(), CURLINFO_EFFECTIVE_URL, &current);
+    CHandle<CURLU, curl_url_cleanup> url(curl_url());
     char* text = nullptr;
     const bool resolved = url && current && curl_url_set(url.get(), CURLUPART_URL, current, 0) == CURLUE_OK &&
                           curl_url_set(url.get(), CURLUPART_URL, location.c_str(),
@@ -233,8 +227,8 @@ bool Transfer::redirect_allowed(const HeaderList& headers)
 HeaderList Transfer::received_headers() const
 {
     HeaderList headers;
-    for (curl_header* header = curl_easy_nextheader(easy_, CURLH_HEADER, -1, nullptr); header;
-         header = curl_easy_nextheader(easy_, CURLH_HEADER, -1, header))
+    for (curl_header* header = curl_easy_nextheader(easy_.get(), CURLH_HEADER, -1, nullptr); header;
+         header = curl_easy_nextheader(easy_.get(), CURLH_HEADER, -1, header))
         headers.push_back({header->name, std::string(trim_header_value(header->value ? header->value : ""))});
     return headers;
 }
@@ -245,10 +239,10 @@ void Transfer::publish_head()
         return;
     head_published_ = true;
     char* url = nullptr;
-    if (curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
+    if (curl_easy_getinfo(easy_.get(), CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
         receiving_.url = url;
     if (receiving_.status == 0)
-        curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &receiving_.status);
+        curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &receiving_.status);
     stream_->publish_head(std::move(receiving_));
 }
 
@@ -281,7 +275,7 @@ std::string Transfer::failure_message(CURLcode code) const
     // time spent tells them apart. The page gets a sentence a user understands, libcurl's
     // text stays behind it for whoever reads the log.
     curl_off_t spent_us = 0;
-    curl_easy_getinfo(easy_, CURLINFO_TOTAL_TIME_T, &spent_us);
+    curl_easy_getinfo(easy_.get(), CURLINFO_TOTAL_TIME_T, &spent_us);
     // libcurl's own clock starts a little before the time it reports: a total time-out
     // shows as a hair under the limit.
     const auto spent = std::chrono::microseconds(spent_us) + std::chrono::milliseconds(250);
@@ -299,7 +293,7 @@ std::string Transfer::failure_message(CURLcode code) const
 Result<std::shared_ptr<TransferEngine>> TransferEngine::start()
 {
     std::shared_ptr<TransferEngine> engine(new TransferEngine());
-    engine->multi_ = curl_multi_init();
+    engine->multi_.reset(curl_multi_init());
     if (!engine->multi_)
         return fail(ErrorKind::internal, "cannot create the transfer engine");
     engine->thread_ =
@@ -316,8 +310,6 @@ constexpr std::string_view engine_stopped = "the HTTP client has stopped";
 TransferEngine::~TransferEngine()
 {
     stop();
-    if (multi_)
-        curl_multi_cleanup(multi_);
 }
 
 void TransferEngine::stop()
@@ -325,7 +317,7 @@ void TransferEngine::stop()
     if (!thread_.joinable())
         return;
     thread_.request_stop();
-    curl_multi_wakeup(multi_);
+    curl_multi_wakeup(multi_.get());
     thread_.join();
 }
 
@@ -340,7 +332,7 @@ void TransferEngine::give(Command command)
         }
     }
     if (taken)
-        curl_multi_wakeup(multi_);
+        curl_multi_wakeup(multi_.get());
     else
         command.transfer->stream()->fail(std::string(engine_stopped));
 }
@@ -375,10 +367,10 @@ void TransferEngine::loop(std::stop_token stop)
         for (auto& command : commands)
             apply(command);
         int still_running = 0;
-        if (auto code = curl_multi_perform(multi_, &still_running); code != CURLM_OK)
+        if (auto code = curl_multi_perform(multi_.get(), &still_running); code != CURLM_OK)
             log::error("HTTP transfers stalled: {}", curl_multi_strerror(code));
         collect_finished();
-        curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+        curl_multi_poll(multi_.get(), nullptr, 0, 1000, nullptr);
     }
 
     std::vector<Command> left;
@@ -393,7 +385,7 @@ void TransferEngine::loop(std::stop_token stop)
     auto running = std::move(running_);
     running_.clear();
     for (auto& [easy, transfer] : running) {
-        curl_multi_remove_handle(multi_, easy);
+        curl_multi_remove_handle(multi_.get(), easy);
         transfer->stream()->fail(std::string(engine_stopped));
     }
 }
@@ -405,11 +397,11 @@ void TransferEngine::apply(Command& command)
     case Action::run:
         if (transfer.aborted_)
             return;
-        if (auto code = curl_multi_add_handle(multi_, transfer.easy_); code != CURLM_OK) {
+        if (auto code = curl_multi_add_handle(multi_.get(), transfer.easy_.get()); code != CURLM_OK) {
             transfer.stream()->fail(curl_multi_strerror(code));
             return;
         }
-        running_.emplace(transfer.easy_, std::move(command.transfer));
+        running_.emplace(transfer.easy_.get(), std::move(command.transfer));
         return;
     case Action::abort:
         transfer.aborted_ = true;
@@ -417,8 +409,8 @@ void TransferEngine::apply(Command& command)
         transfer.stream()->fail(std::move(command.reason));
         return;
     case Action::resume:
-        if (running_.contains(transfer.easy_))
-            curl_easy_pause(transfer.easy_, CURLPAUSE_CONT);
+        if (running_.contains(transfer.easy_.get()))
+            curl_easy_pause(transfer.easy_.get(), CURLPAUSE_CONT);
         return;
     }
 }
@@ -426,7 +418,7 @@ void TransferEngine::apply(Command& command)
 void TransferEngine::collect_finished()
 {
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+    while (CURLMsg* message = curl_multi_info_read(multi_.get(), &left)) {
         if (message->msg != CURLMSG_DONE)
             continue;
         const CURLcode result = message->data.result; // the message dies with the removal
@@ -435,17 +427,18 @@ void TransferEngine::collect_finished()
             continue;
         auto transfer = std::move(found->second);
         running_.erase(found);
-        curl_multi_remove_handle(multi_, transfer->easy_);
+        curl_multi_remove_handle(multi_.get(), transfer->easy_.get());
         transfer->complete(result);
     }
 }
 
 void TransferEngine::remove(Transfer& transfer)
 {
-    auto found = running_.find(transfer.easy_);
+    auto found = running_.find(transfer.easy_.get());
     if (found == running_.end())
         return;
-    curl_multi_remove_handle(multi_, transfer.easy_); // before the entry, which may own the handle
+    // Before the entry, which may own the handle.
+    curl_multi_remove_handle(multi_.get(), transfer.easy_.get());
     running_.erase(found);
 }
 

@@ -12,6 +12,7 @@
 
 #include <curl/curl.h>
 
+#include "core/c_handle.hpp"
 #include "core/error.hpp"
 #include "core/shell_config.hpp"
 #include "http/cookie_jar.hpp"
@@ -28,7 +29,6 @@ class Transfer {
   public:
     static Result<std::shared_ptr<Transfer>> create(NetworkRequest request, const TlsTrust& trust,
                                                     HttpLimits limits, std::shared_ptr<CookieJar> jar);
-    ~Transfer();
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
 
@@ -57,8 +57,8 @@ class Transfer {
     HttpLimits limits_;
     std::shared_ptr<CookieJar> jar_;
     std::shared_ptr<ResponseStream> stream_ = std::make_shared<ResponseStream>();
-    CURL* easy_ = nullptr;
-    curl_slist* header_lines_ = nullptr;
+    CHandle<curl_slist, curl_slist_free_all> header_lines_;
+    CHandle<CURL, curl_easy_cleanup> easy_; // goes before the header lines it sends
     std::array<char, CURL_ERROR_SIZE> error_{};
     std::atomic<bool> set_cookies_{false};
     // Engine thread only.
@@ -102,12 +102,12 @@ class TransferEngine : public std::enable_shared_from_this<TransferEngine> {
     void collect_finished();
     void remove(Transfer& transfer);
 
-    CURLM* multi_ = nullptr;
     std::mutex mutex_;
     std::vector<Command> commands_;
     bool stopped_ = false; // the thread takes no more commands
     // Engine thread only.
     std::unordered_map<CURL*, std::shared_ptr<Transfer>> running_;
+    CHandle<CURLM, curl_multi_cleanup> multi_; // goes before the transfers that were in it
     std::jthread thread_;
 };
 

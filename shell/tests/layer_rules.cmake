@@ -1,6 +1,8 @@
 # Headers are text, so the linker cannot see a lower layer include an upper one's header
 # for an inline function or a type; this check does. Each folder may include only the
-# folders listed for it (and the standard and system headers in angle brackets).
+# folders listed for it (and the standard and system headers in angle brackets). A folder
+# under platform/ is a layer of its own: a backend reaches the services only through the
+# host's interfaces, so it includes no service's header.
 # Run as: cmake -DSHELL_DIR=<shell folder> -P layer_rules.cmake
 cmake_minimum_required(VERSION 3.25)
 set(portable "core,bridge,host")
@@ -16,7 +18,9 @@ set(rules
   "store:${portable},store"
   "http:${portable},http"
   "update:core,update"
-  "updater:${portable},http,update,updater")
+  "updater:${portable},http,update,updater"
+  "platform/xdg:${portable},platform/xdg"
+  "platform/linux:${portable},assets,platform/xdg,platform/linux")
 
 set(broken "")
 foreach(rule IN LISTS rules)
@@ -27,7 +31,7 @@ foreach(rule IN LISTS rules)
   foreach(source IN LISTS sources)
     file(STRINGS "${source}" includes REGEX "^#include \"[a-z_]+/")
     foreach(line IN LISTS includes)
-      string(REGEX REPLACE "^#include \"([a-z_]+)/.*" "\\1" included "${line}")
+      string(REGEX REPLACE "^#include \"(platform/[a-z_]+|[a-z_]+)/.*" "\\1" included "${line}")
       if(NOT included IN_LIST rule)
         file(RELATIVE_PATH shown "${SHELL_DIR}" "${source}")
         list(APPEND broken "${shown}: ${line}")

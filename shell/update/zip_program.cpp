@@ -2,20 +2,14 @@
 
 #include <zip.h>
 
-#include <memory>
+#include "core/c_handle.hpp"
 
 namespace orvane::update {
 
 namespace {
 
-struct ArchiveCloser {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-struct EntryCloser {
-    void operator()(zip_file_t* entry) const { zip_fclose(entry); }
-};
-using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
-using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
+using Archive = CHandle<zip_t, zip_discard>;
+using Entry = CHandle<zip_file_t, zip_fclose>;
 
 std::unexpected<Error> invalid(std::string_view reason)
 {
@@ -26,20 +20,20 @@ Result<Archive> open_archive(std::string_view bytes)
 {
     zip_error_t error;
     zip_error_init(&error);
+    auto unreadable = [&error] {
+        std::string message = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        return invalid("the ZIP archive cannot be read: " + message);
+    };
     // The source reads the caller's bytes in place (freep 0) and the archive only reads it.
-    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-    if (!source) {
-        std::string message = zip_error_strerror(&error);
-        zip_error_fini(&error);
-        return invalid("the ZIP archive cannot be read: " + message);
-    }
-    Archive archive(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
-    if (!archive) {
-        zip_source_free(source);
-        std::string message = zip_error_strerror(&error);
-        zip_error_fini(&error);
-        return invalid("the ZIP archive cannot be read: " + message);
-    }
+    CHandle<zip_source_t, zip_source_free> source(
+        zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error));
+    if (!source)
+        return unreadable();
+    Archive archive(zip_open_from_source(source.get(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    if (!archive)
+        return unreadable();
+    source.release(); // the archive owns it now
     zip_error_fini(&error);
     return archive;
 }

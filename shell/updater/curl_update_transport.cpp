@@ -2,20 +2,14 @@
 
 #include <curl/curl.h>
 
-#include <memory>
+#include "core/c_handle.hpp"
 
 namespace orvane::updater {
 
 namespace {
 
-struct EasyCleanup {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct ListCleanup {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using EasyPtr = std::unique_ptr<CURL, EasyCleanup>;
-using ListPtr = std::unique_ptr<curl_slist, ListCleanup>;
+using EasyPtr = CHandle<CURL, curl_easy_cleanup>;
+using ListPtr = CHandle<curl_slist, curl_slist_free_all>;
 
 // Hands the response to the sink: the head with the first piece of the body (libcurl
 // passes no body of a redirect it follows), or after the transfer when there was none.

@@ -117,11 +117,6 @@ std::unexpected<Error> refused(std::string_view what, Error error)
     return refuse(std::move(error));
 }
 
-std::unexpected<Error> invalid_handle(std::uint32_t rid)
-{
-    return refuse("resource id " + std::to_string(rid) + " is invalid", ErrorKind::not_found);
-}
-
 Json describe(const update::UpdateOffer& offer, std::uint32_t rid, const std::string& current_version,
              bool handed_over)
 {
@@ -223,7 +218,7 @@ Answer UpdaterService::download(const CallContext& call)
     auto args = call.args.get<DownloadArgs>();
     auto found = call.page.handles().get<FoundUpdate>(args.rid.value);
     if (!found)
-        return invalid_handle(args.rid.value);
+        return bridge::HandleTable::refuse_unknown(args.rid.value);
     auto bytes = download_bytes(call, found->offer, found->options, args.on_event.value);
     if (!bytes)
         return refused("update download failed", bytes.error());
@@ -236,10 +231,10 @@ Answer UpdaterService::install(const CallContext& call)
 {
     auto args = call.args.get<InstallArgs>();
     if (!call.page.handles().get<FoundUpdate>(args.update_rid.value))
-        return invalid_handle(args.update_rid.value);
+        return bridge::HandleTable::refuse_unknown(args.update_rid.value);
     auto release = call.page.handles().take<DownloadedRelease>(args.bytes_rid.value);
     if (!release)
-        return invalid_handle(args.bytes_rid.value);
+        return bridge::HandleTable::refuse_unknown(args.bytes_rid.value);
     return install_bytes(release->bytes, release->version);
 }
 
@@ -248,7 +243,7 @@ Answer UpdaterService::download_and_install(const CallContext& call)
     auto args = call.args.get<DownloadArgs>();
     auto found = call.page.handles().get<FoundUpdate>(args.rid.value);
     if (!found)
-        return invalid_handle(args.rid.value);
+        return bridge::HandleTable::refuse_unknown(args.rid.value);
     auto bytes = download_bytes(call, found->offer, found->options, args.on_event.value);
     if (!bytes)
         return refused("update download failed", bytes.error());

@@ -6,19 +6,13 @@
 
 #include <glib-object.h>
 
-namespace orvane::gtk {
+#include "core/c_handle.hpp"
 
-struct GObjectUnref {
-    void operator()(gpointer object) const
-    {
-        if (object)
-            g_object_unref(object);
-    }
-};
+namespace orvane::gtk {
 
 // Owns one reference of a GObject.
 template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+using GObjectPtr = CHandle<T, g_object_unref>;
 
 // Takes over a reference the caller already owns (a "transfer full" return value).
 template <typename T>
@@ -27,39 +21,24 @@ GObjectPtr<T> adopt(T* object)
     return GObjectPtr<T>(object);
 }
 
-// Owns a GLib value that is not a GObject (an error, a string, bytes, a boxed record) and
-// frees it with its own function when it goes.
-template <auto Free>
-struct GLibFree {
-    template <typename T>
-    void operator()(T* value) const
-    {
-        if (value)
-            Free(value);
-    }
-};
+// GLib values that are not GObjects, each freed with its own function.
+using GErrorPtr = CHandle<GError, g_error_free>;
+using GCharPtr = CHandle<gchar, g_free>;
+using GStrvPtr = CHandle<gchar*, g_strfreev>;
+using GBytesPtr = CHandle<GBytes, g_bytes_unref>;
 
-template <typename T, auto Free>
-using GLibPtr = std::unique_ptr<T, GLibFree<Free>>;
+// Destroys a source (it never dispatches again and its callback data is freed; one that is
+// dispatching finishes first) and releases the caller's reference.
+inline void destroy_source(GSource* source)
+{
+    g_source_destroy(source);
+    g_source_unref(source);
+}
 
-using GErrorPtr = GLibPtr<GError, g_error_free>;
-using GCharPtr = GLibPtr<gchar, g_free>;
-using GStrvPtr = GLibPtr<gchar*, g_strfreev>;
-using GBytesPtr = GLibPtr<GBytes, g_bytes_unref>;
-
-// A source attached to a main context, owned: when its owner lets go, the source is destroyed
-// (it never dispatches again and its callback data is freed; one that is dispatching finishes
-// first) and released. Safe from any thread, and for a source that has removed itself already.
-struct GSourceDestroy {
-    void operator()(GSource* source) const
-    {
-        if (source) {
-            g_source_destroy(source);
-            g_source_unref(source);
-        }
-    }
-};
-using AttachedSource = std::unique_ptr<GSource, GSourceDestroy>;
+// A source attached to a main context, owned: when its owner lets go, the source is
+// destroyed and released. Safe from any thread, and for a source that has removed itself
+// already.
+using AttachedSource = CHandle<GSource, destroy_source>;
 
 // Attaches a new source (the caller's reference, as g_timeout_source_new and its kind return
 // it) to the default main context, with its callback.

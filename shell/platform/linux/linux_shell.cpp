@@ -11,13 +11,13 @@
 #include <filesystem>
 #include <string_view>
 
+#include "assets/asset_table.hpp"
 #include "core/external_address.hpp"
 #include "core/log.hpp"
-#include "instance/second_start.hpp"
-#include "platform/linux/window_operations.hpp"
-#include "assets/asset_table.hpp"
+#include "host/second_start.hpp"
 #include "platform/linux/page_bridge_script.hpp"
 #include "platform/linux/rendering_environment.hpp"
+#include "platform/linux/window_operations.hpp"
 #if ORVANE_TEST_HOOKS
 #include "platform/linux/trusted_certificate_policy.hpp"
 #endif
@@ -198,7 +198,8 @@ void LinuxShell::on_startup(GApplication*, gpointer self)
 }
 
 // The first call carries this instance's own command line; every later one is a second
-// start of the program that GApplication handed over through the session bus.
+// start of the program that GApplication handed over through the session bus, which goes to
+// the service that handles second starts.
 int LinuxShell::on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer self)
 {
     auto* shell = static_cast<LinuxShell*>(self);
@@ -212,7 +213,8 @@ int LinuxShell::on_command_line(GApplication*, GApplicationCommandLine* command_
     GStrvPtr argv(g_application_command_line_get_arguments(command_line, &argc));
     std::vector<std::string> arguments(argv.get(), argv.get() + argc);
     const gchar* cwd = g_application_command_line_get_cwd(command_line);
-    handle_second_start(*shell, shell->events_, arguments, cwd ? cwd : "");
+    if (auto* handler = shell->services_.find<SecondStartHandler>())
+        handler->on_second_start(*shell, arguments, cwd ? cwd : "");
     return 0;
 }
 
@@ -286,7 +288,7 @@ void on_items_shown(GObject* bus, GAsyncResult* result, gpointer data)
 {
     std::unique_ptr<PendingReveal> reveal(static_cast<PendingReveal*>(data));
     GError* raw_error = nullptr;
-    GLibPtr<GVariant, g_variant_unref> answer(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &raw_error));
+    CHandle<GVariant, g_variant_unref> answer(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &raw_error));
     GErrorPtr error(raw_error);
     if (answer)
         return reveal->done({});
@@ -343,7 +345,7 @@ void LinuxShell::on_active_changed(GObject* window, GParamSpec*, gpointer self)
     (void)shell->events_.emit(active ? "window://focus" : "window://blur", nullptr, "main");
 }
 
-// The window's own operations need GTK; the portable ones are services (see ServiceSlot).
+// The window's own operations need GTK; the portable ones are services.
 void LinuxShell::add_window_operations()
 {
     gtk::add_window_operations(bridge_, [this](std::string_view label) -> MainWindow* {
@@ -429,7 +431,7 @@ void LinuxShell::open_main_window()
 void LinuxShell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self)
 {
     auto* shell = static_cast<LinuxShell*>(self);
-    GLibPtr<WebKitApplicationInfo, webkit_application_info_unref> info(webkit_application_info_new());
+    CHandle<WebKitApplicationInfo, webkit_application_info_unref> info(webkit_application_info_new());
     webkit_application_info_set_name(info.get(), shell->config_.product_name.c_str());
     webkit_application_info_set_version(info.get(), shell->config_.version.major, shell->config_.version.minor,
                                         shell->config_.version.patch);

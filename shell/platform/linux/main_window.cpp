@@ -14,7 +14,7 @@ void add_document_start_script(WebKitUserContentManager* manager, const std::str
 {
     const std::string allowed = origin + "/*";
     const char* allow_list[] = {allowed.c_str(), nullptr};
-    GLibPtr<WebKitUserScript, webkit_user_script_unref> script(webkit_user_script_new(
+    CHandle<WebKitUserScript, webkit_user_script_unref> script(webkit_user_script_new(
         source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
         allow_list, nullptr));
     webkit_user_content_manager_add_script(manager, script.get());

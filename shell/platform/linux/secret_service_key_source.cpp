@@ -45,7 +45,7 @@ std::string failure(const GErrorPtr& error)
 Result<ProtectionKey> SecretServiceKeySource::load_or_create()
 {
     GError* lookup_error = nullptr;
-    GLibPtr<gchar, secret_password_free> stored(
+    CHandle<gchar, secret_password_free> stored(
         secret_password_lookup_sync(key_schema(), nullptr, &lookup_error, "application", identifier_.c_str(), nullptr));
     if (GErrorPtr error(lookup_error); error)
         return fail(ErrorKind::platform, failure(error));

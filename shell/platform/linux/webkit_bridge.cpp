@@ -50,7 +50,7 @@ void WebKitBridge::prepare(WebKitUserContentManager* manager, const std::string&
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler_name, script_world);
     const std::string allowed = origin + "/*";
     const char* allow_list[] = {allowed.c_str(), nullptr};
-    GLibPtr<WebKitUserScript, webkit_user_script_unref> script(webkit_user_script_new_for_world(
+    CHandle<WebKitUserScript, webkit_user_script_unref> script(webkit_user_script_new_for_world(
         page_bridge_world_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
         script_world, allow_list, nullptr));
     webkit_user_content_manager_add_script(manager, script.get());
@@ -107,8 +107,9 @@ void WebKitBridge::handle(JSCValue* value, WebKitScriptMessageReply* raw_reply)
         return;
     }
     auto reply = std::shared_ptr<WebKitScriptMessageReply>(webkit_script_message_reply_ref(raw_reply),
-                                                           GLibFree<webkit_script_message_reply_unref>{});
-    auto context = std::shared_ptr<JSCContext>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))), GObjectUnref{});
+                                                           FreeWith<webkit_script_message_reply_unref>{});
+    auto context = std::shared_ptr<JSCContext>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))),
+                                               FreeWith<g_object_unref>{});
 
     bridge::CallMessage message;
     if (jsc_value_is_object(value)) {

@@ -2,7 +2,6 @@
 
 // Stand-ins for the platform side, so the core runs in unit tests without a display.
 
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -15,40 +14,10 @@
 #include "core/worker_pool.hpp"
 #include "host/service.hpp"
 #include "platform/xdg/xdg_user_folders.hpp"
+#include "tests/support/task_queue.hpp"
 #include "tests/support/thread_timers.hpp"
 
 namespace orvane::testing {
-
-// Collects tasks until the test runs them, the way the main loop would: in order.
-class QueueExecutor final : public Executor {
-public:
-    void post(Task task) override
-    {
-        std::lock_guard lock(mutex_);
-        tasks_.push_back(std::move(task));
-    }
-    // Runs queued tasks, including those they post, until none is left; returns how many ran.
-    std::size_t run_all()
-    {
-        std::size_t ran = 0;
-        for (;;) {
-            Task task;
-            {
-                std::lock_guard lock(mutex_);
-                if (tasks_.empty())
-                    return ran;
-                task = std::move(tasks_.front());
-                tasks_.pop_front();
-            }
-            task();
-            ++ran;
-        }
-    }
-
-private:
-    std::mutex mutex_;
-    std::deque<Task> tasks_;
-};
 
 class ImmediateExecutor final : public Executor {
 public:
@@ -176,7 +145,7 @@ public:
     xdg::XdgUserFolders folders_{"com.tarnwell.quickactions", [](const char*) { return std::nullopt; }};
     std::vector<std::string> arguments_{"/usr/bin/tarnwell-orvane"};
     std::vector<std::string> scripts;
-    QueueExecutor main_loop_;
+    TaskQueue main_loop_;
     WorkerPool workers_{4};
     ThreadTimers timers_; // gone before the workers, to which its tasks post
     bridge::Bridge bridge_;

@@ -13,7 +13,7 @@ namespace orvane::bridge {
 namespace {
 
 using testing::FakePage;
-using testing::QueueExecutor;
+using testing::TaskQueue;
 
 class BridgeTest : public ::testing::Test {
 protected:
@@ -41,7 +41,7 @@ protected:
         return result;
     }
 
-    QueueExecutor main_loop;
+    TaskQueue main_loop;
     WorkerPool workers{2};
     Bridge bridge;
     std::shared_ptr<FakePage> page = std::make_shared<FakePage>();
@@ -102,7 +102,7 @@ TEST(EventBus, ValidatesNames)
 
 TEST(EventBus, DeliversThroughTheMainLoopInOrderToMatchingTargets)
 {
-    QueueExecutor main_loop;
+    TaskQueue main_loop;
     EventBus bus(main_loop);
     auto page = std::make_shared<FakePage>();
     auto any = bus.listen("deep-link://new-url", std::nullopt, page, 7);

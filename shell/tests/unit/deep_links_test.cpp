@@ -6,7 +6,7 @@
 
 #include "instance/deep_link_service.hpp"
 #include "instance/deep_links.hpp"
-#include "instance/second_start.hpp"
+#include "instance/single_instance_service.hpp"
 #include "support/fakes.hpp"
 
 namespace orvane {
@@ -78,18 +78,19 @@ private:
 
 TEST(SecondStart, FocusesTheWindowAndEmitsTheLinkToEveryListener)
 {
-    testing::QueueExecutor main_loop;
-    bridge::EventBus events(main_loop);
+    testing::TestHost host;
+    SingleInstanceService service;
+    ASSERT_TRUE(service.start(host));
     auto page = std::make_shared<testing::FakePage>();
-    ASSERT_TRUE(events.listen(std::string(deep_link_event), std::nullopt, page, 3));
+    ASSERT_TRUE(host.events().listen(std::string(deep_link_event), std::nullopt, page, 3));
 
     for (bool has_main : {true, false}) {
         FakeApp app(has_main);
-        handle_second_start(app, events, Args{"/usr/bin/tarnwell-orvane", "tarnwell-orvane://logout"}, "/tmp");
-        handle_second_start(app, events, Args{"/usr/bin/tarnwell-orvane"}, "/tmp");
+        service.on_second_start(app, Args{"/usr/bin/tarnwell-orvane", "tarnwell-orvane://logout"}, "/tmp");
+        service.on_second_start(app, Args{"/usr/bin/tarnwell-orvane"}, "/tmp");
         EXPECT_EQ(app.focus_requests, has_main ? 2 : 0);
     }
-    main_loop.run_all();
+    host.main_loop_.run_all();
     auto messages = page->messages();
     ASSERT_EQ(messages.size(), 2U); // one per start that carried a link, with or without a window
     for (const auto& [callback, message] : messages) {

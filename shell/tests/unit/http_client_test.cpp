@@ -756,27 +756,33 @@ TEST(ResponseStream, PausesAProducerFarAheadAndResumesItOnceTheReaderCatchesUp)
     ASSERT_FALSE(stream.offer(piece)) << "the producer is never paused";
     EXPECT_EQ(resumed, 0);
 
+    // The reader takes what waits. Once resumed, the producer offers more and then fails,
+    // while the reader is still busy with the first piece after the resumption.
     std::size_t read = 0;
-    while (resumed == 0 && read < offered) {
-        auto next = stream.next();
-        ASSERT_TRUE(next && *next);
-        read += (*next)->size();
-    }
-    EXPECT_EQ(resumed, 1) << "the reader caught up without resuming the producer";
-    EXPECT_LT(read, offered) << "resumed only once everything was read";
-    EXPECT_TRUE(stream.offer(piece));
-    stream.fail("connection reset");
-
-    // What arrived before the failure is still read, then the failure.
-    for (;;) {
-        auto next = stream.next();
+    std::size_t read_when_resumed = 0;
+    std::optional<std::string> failure;
+    bool ended_as_complete = false;
+    stream.deliver_to([&](BodyPiece next) {
         if (!next) {
-            EXPECT_EQ(next.error().message, "connection reset");
-            break;
+            failure = next.error().message;
+            return;
         }
-        ASSERT_TRUE(*next) << "the stream ended as if complete";
+        if (!*next) {
+            ended_as_complete = true;
+            return;
+        }
         read += (*next)->size();
-    }
+        if (resumed == 1 && read_when_resumed == 0) {
+            read_when_resumed = read;
+            EXPECT_TRUE(stream.offer(piece));
+            stream.fail("connection reset");
+        }
+    });
+    EXPECT_EQ(resumed, 1) << "the reader caught up without resuming the producer";
+    EXPECT_LT(read_when_resumed, offered) << "resumed only once everything was read";
+    // What arrived before the failure is still read, then the failure.
+    EXPECT_EQ(failure, "connection reset");
+    EXPECT_FALSE(ended_as_complete) << "the stream ended as if complete";
     EXPECT_EQ(read, offered + piece.size());
 }
 

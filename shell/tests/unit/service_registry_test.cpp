@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "host/second_start.hpp"
 #include "host/service_registry.hpp"
 #include "support/fakes.hpp"
 
@@ -33,13 +34,15 @@ private:
     bool fails_;
 };
 
-TEST(ServiceRegistry, StartsAndStopsInSlotOrderWhateverTheOrderOfAdding)
+const std::vector<std::string> start_order{"events", "instance", "deep-link", "http", "store"};
+
+TEST(ServiceRegistry, StartsAndStopsInTheStartOrderWhateverTheOrderOfAdding)
 {
     std::vector<std::string> log;
-    ServiceRegistry registry;
-    ASSERT_TRUE(registry.add(ServiceSlot::settings_store, std::make_unique<RecordingService>("store", log)));
-    ASSERT_TRUE(registry.add(ServiceSlot::single_instance, std::make_unique<RecordingService>("instance", log)));
-    ASSERT_TRUE(registry.add(ServiceSlot::deep_link, std::make_unique<RecordingService>("deep-link", log)));
+    ServiceRegistry registry(start_order);
+    ASSERT_TRUE(registry.add(std::make_unique<RecordingService>("store", log)));
+    ASSERT_TRUE(registry.add(std::make_unique<RecordingService>("instance", log)));
+    ASSERT_TRUE(registry.add(std::make_unique<RecordingService>("deep-link", log)));
     RecordingHost host;
     ASSERT_TRUE(registry.start_all(host));
     registry.exit_all();
@@ -48,21 +51,22 @@ TEST(ServiceRegistry, StartsAndStopsInSlotOrderWhateverTheOrderOfAdding)
     EXPECT_EQ(log, expected);
 }
 
-TEST(ServiceRegistry, RefusesASecondServiceInOneSlot)
+TEST(ServiceRegistry, RefusesASecondServiceInOnePlaceAndOneTheStartOrderDoesNotName)
 {
     std::vector<std::string> log;
-    ServiceRegistry registry;
-    ASSERT_TRUE(registry.add(ServiceSlot::updater, std::make_unique<RecordingService>("a", log)));
-    EXPECT_FALSE(registry.add(ServiceSlot::updater, std::make_unique<RecordingService>("b", log)));
+    ServiceRegistry registry(start_order);
+    ASSERT_TRUE(registry.add(std::make_unique<RecordingService>("http", log)));
+    EXPECT_FALSE(registry.add(std::make_unique<RecordingService>("http", log)));
+    EXPECT_FALSE(registry.add(std::make_unique<RecordingService>("updater", log)));
 }
 
 TEST(ServiceRegistry, AFailedStartNamesTheServiceAndLaterOnesNeverStart)
 {
     std::vector<std::string> log;
-    ServiceRegistry registry;
-    ASSERT_TRUE(registry.add(ServiceSlot::single_instance, std::make_unique<RecordingService>("instance", log)));
-    ASSERT_TRUE(registry.add(ServiceSlot::http_client, std::make_unique<RecordingService>("http", log, true)));
-    ASSERT_TRUE(registry.add(ServiceSlot::settings_store, std::make_unique<RecordingService>("store", log)));
+    ServiceRegistry registry(start_order);
+    ASSERT_TRUE(registry.add(std::make_unique<RecordingService>("instance", log)));
+    ASSERT_TRUE(registry.add(std::make_unique<RecordingService>("http", log, true)));
+    ASSERT_TRUE(registry.add(std::make_unique<RecordingService>("store", log)));
     RecordingHost host;
     auto started = registry.start_all(host);
     ASSERT_FALSE(started);
@@ -70,6 +74,26 @@ TEST(ServiceRegistry, AFailedStartNamesTheServiceAndLaterOnesNeverStart)
     registry.exit_all();
     const std::vector<std::string> expected{"start instance", "start http", "exit instance"};
     EXPECT_EQ(log, expected);
+}
+
+// A service that takes the second starts the backend hands over.
+class SecondStartRecorder final : public Service, public SecondStartHandler {
+public:
+    std::string_view name() const override { return "instance"; }
+    Result<void> start(ServiceHost&) override { return {}; }
+    void on_second_start(AppHandle&, std::span<const std::string>, std::string_view) override {}
+};
+
+TEST(ServiceRegistry, FindsTheServiceThatImplementsAHostInterface)
+{
+    std::vector<std::string> log;
+    ServiceRegistry registry(start_order);
+    ASSERT_TRUE(registry.add(std::make_unique<RecordingService>("events", log)));
+    EXPECT_EQ(registry.find<SecondStartHandler>(), nullptr);
+    auto recorder = std::make_unique<SecondStartRecorder>();
+    SecondStartHandler* handler = recorder.get();
+    ASSERT_TRUE(registry.add(std::move(recorder)));
+    EXPECT_EQ(registry.find<SecondStartHandler>(), handler);
 }
 
 } // namespace
