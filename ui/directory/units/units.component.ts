@@ -117,7 +117,7 @@ export class UnitsComponent {
         const { units } = await this.alarmApi.getUnits(organizationId!);
         // Measured under this name for the benchmarks of large organisations.
         performance.mark('unit-data');
-        const data = loadUnitData(units);
+        const data = await loadUnitData(units);
         performance.measure('unit-data', 'unit-data');
         return data;
       },
