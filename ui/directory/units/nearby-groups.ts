@@ -21,8 +21,8 @@ export const LONE = -1;
  *
  * Takes the positions as longitude and latitude one after the other, and returns the group
  * number of each position, `LONE` for one that stands alone; groups are numbered in the order of
- * the position each opens at. Numbers in, numbers out: typed arrays cross to a worker and back
- * without being copied object by object.
+ * the position each opens at. Numbers in, numbers out: the scan is what a worker runs, and typed
+ * arrays cross to it and back without being copied object by object.
  */
 export function scanGroups(coordinates: Float64Array): Int32Array {
   const count = coordinates.length / 2;
@@ -82,3 +82,13 @@ function longitudeLimitAt(latitude: number, latitudeLimit: number): number {
  */
 export type GroupScan = (coordinates: Float64Array) => Promise<Int32Array>;
 
+/** A scan handed to the worker that runs `scanGroups`. */
+export interface GroupScanRequest {
+  id: number;
+  coordinates: Float64Array;
+}
+/** The worker's answer to the scan of the same id. */
+export interface GroupScanAnswer {
+  id: number;
+  groups: Int32Array;
+}
