@@ -75,7 +75,7 @@ try {
   let data;
   for (let run = 0; run < runs; run += 1) {
     const started = performance.now();
-    data = loadUnitData(units);
+    data = await loadUnitData(units);
     times.push(performance.now() - started);
   }
   const sorted = [...times].sort((a, b) => a - b);

@@ -2,8 +2,10 @@
 // organisation 1 grown to 10,000 units with positions (most of them in small groups of nearby
 // units, the rest alone), shown by the desktop program under Xvfb with software rendering.
 // Measures, inside the page:
-//   - the time from opening /1/units to the first frame that shows unit markers, and the part
-//     of it that the page spends computing the unit data (positions, groups, bounding box);
+//   - the time from opening /1/units to the first frame with the screen and to the first that
+//     shows unit markers, the largest gap between frames in between, and how long the unit data
+//     (positions, groups, bounding box) took and where it was computed (bench/units-map-open.mjs
+//     repeats this open on fresh starts, for medians);
 //   - the frame times while the map is panned with the arrow keys (real key input);
 //   - the longest stall of the page's main thread (the largest gap between the ticks of a
 //     16 ms timer) while the map loads and while it pans: the shell's watchdog restarts a web
@@ -15,36 +17,12 @@
 import { demoFixture, percentile, round, withSignedInProgram } from '../lib/bench-program.mjs';
 import { Key, pressKeys, sendKeys } from '../lib/input.mjs';
 import { waitFor } from '../lib/processes.mjs';
+import { largeOrganisation, openUnitsScreen, readUnitDataTimes, unitMarkers } from '../lib/units-map-open.mjs';
 
 const pans = Number(process.argv[2] ?? 24);
 // A second argument sets the organisation's size: with 12 (the demo data as it is) the same pans
 // show what the base map alone costs.
 const unitCount = Number(process.argv[3] ?? 10000);
-
-/** The demo data with organisation 1 grown to `unitCount` units around Aachen. */
-function largeOrganisation(demo) {
-  const fixture = structuredClone(demo);
-  let seed = 7;
-  const random = () => ((seed = (seed * 16807) % 2147483647) - 1) / 2147483646;
-  const statuses = fixture.units.filter((u) => u.status).map((u) => u.status);
-  for (let n = 0; fixture.units.filter((u) => u.organizationId === 1).length < unitCount; n += 1) {
-    // Two of three units stand in a group of up to four within a few metres.
-    const alone = n % 3 === 0;
-    const base = alone || n % 4 === 1 ? { latitude: 50.6 + random() * 0.6, longitude: 5.8 + random() * 0.8 } : null;
-    const anchor = base ?? fixture.units[fixture.units.length - 1].position;
-    fixture.units.push({
-      id: 200000 + n,
-      organizationId: 1,
-      name: `Fahrzeug ${n + 1}`,
-      categoryID: null,
-      position: base ?? { latitude: anchor.latitude + random() * 0.0001, longitude: anchor.longitude + random() * 0.0001 },
-      status: statuses[n % statuses.length],
-      description: '',
-      externalID: '',
-    });
-  }
-  return fixture;
-}
 
 // In the page: a timer that notes the largest gap between its ticks, read and reset by `stalls`.
 const watchStalls = `
@@ -56,19 +34,6 @@ const watchStalls = `
   }, 16);`;
 const takeLongestStall = `const longest = window.__stall.longest; window.__stall.longest = 0; return longest;`;
 
-// In the page: opens /1/units and resolves with the milliseconds to the first frame with markers.
-const openScreen = `
-  const [done] = arguments;
-  const started = performance.now();
-  history.pushState(null, '', '/1/units');
-  dispatchEvent(new PopStateEvent('popstate'));
-  const look = () => {
-    if (document.querySelector('app-units-map app-unit-marker, app-units-map .count'))
-      requestAnimationFrame(() => done(performance.now() - started));
-    else requestAnimationFrame(look);
-  };
-  look();`;
-
 // In the page: frame times from now until `stopFrames` is run.
 const recordFrames = `
   window.__frames = [];
@@ -78,11 +43,11 @@ const recordFrames = `
 const stopFrames = `const frames = window.__frames; window.__frames = null; return frames;`;
 
 const demo = await demoFixture();
-await withSignedInProgram({ fixture: largeOrganisation(demo) }, async (app) => {
+await withSignedInProgram({ fixture: largeOrganisation(demo, unitCount) }, async (app) => {
   await app.driver.executeScript(watchStalls, []);
-  const openMs = await app.driver.executeAsyncScript(openScreen, []);
+  const open = await app.driver.executeAsyncScript(openUnitsScreen, [unitMarkers]);
   // Let the base map finish loading, then read the longest stall of the whole load.
-  await waitFor(async () => (await app.driver.executeScript(`return document.querySelectorAll('app-units-map app-unit-marker, app-units-map .count').length`, [])) > 0, {
+  await waitFor(async () => (await app.driver.executeScript(`return document.querySelectorAll(arguments[0]).length`, [unitMarkers])) > 0, {
     timeoutMs: 30000,
     what: 'markers',
   });
@@ -97,14 +62,16 @@ await withSignedInProgram({ fixture: largeOrganisation(demo) }, async (app) => {
   const frames = (await app.driver.executeScript(stopFrames, [])).slice(1);
   const panStallMs = await app.driver.executeScript(takeLongestStall, []);
   const markers = await app.driver.executeScript(`return document.querySelectorAll('app-units-map mgl-marker').length`, []);
-  const unitDataMs = await app.driver.executeScript(`return performance.getEntriesByName('unit-data', 'measure').map((m) => m.duration)`, []);
+  const unitData = await app.driver.executeScript(readUnitDataTimes, []);
 
   console.log(
     JSON.stringify(
       {
         units: unitCount,
-        openToFirstMarkersMs: round(openMs),
-        unitDataInPageMs: unitDataMs.map(round),
+        openToFirstFrameMs: open.firstFrameMs,
+        openToFirstMarkersMs: open.firstMarkersMs,
+        longestFrameGapWhileOpeningMs: open.longestStallMs,
+        unitData,
         longestMainThreadStallMs: { whileLoading: round(loadStallMs), whilePanning: round(panStallMs), watchdogDeadline: 15000 },
         panFrameMs: { frames: frames.length, median: round(percentile(frames, 50)), p90: round(percentile(frames, 90)), max: round(Math.max(...frames)) },
         markersInViewAfterPanning: markers,

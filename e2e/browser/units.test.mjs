@@ -19,6 +19,8 @@ describe('units in the browser flavour', () => {
     const mitte = screen.locator('app-unit-marker', { hasText: 'HLF 20 Mitte' });
     await mitte.waitFor({ timeout: 30000 });
     assert.deepEqual(await mitte.locator('.box > span').allTextContents(), ['HLF 20 Mitte', 'DLK 23/12 Mitte', 'ELW 1 Mitte']);
+    const groupedIn = await page.evaluate(() => performance.getEntriesByName('unit-data', 'measure').map((entry) => entry.detail?.groupedIn));
+    assert.deepEqual(groupedIn, ['worker'], 'the units grouped away from the main thread');
     assert.deepEqual(await seriousViolationsInBrowser(page, 'app-units'), [], 'accessibility of the map');
 
     await screen.locator('mat-button-toggle', { hasText: 'Status' }).locator('button').click();

@@ -50,6 +50,10 @@ async function expectValue(read, expected, what) {
   assert.deepEqual(await read(), expected, what);
 }
 
+/** Where the page grouped the units of each read: 'worker' or 'page' (see UnitsComponent). */
+const unitsGroupedIn = (driver) =>
+  driver.executeScript(`return performance.getEntriesByName('unit-data', 'measure').map((entry) => entry.detail?.groupedIn ?? null)`, []);
+
 const mapStyle = (driver) => driver.executeScript(`return document.querySelector('app-units-map')?.dataset.mapStyle ?? null`, []);
 
 /**
@@ -107,6 +111,8 @@ describe('the units in the desktop program', () => {
 
     await expectValue(() => sortedTexts(driver, markers), fittedMarkers, 'a box per group, a pill per lone unit, a count where the renderer merged');
     assert.deepEqual(await texts(driver, 'app-units mat-button-toggle'), ['Karte 9', 'Status 12'], 'the views with their counts');
+    // The program's policy lets the page start a worker from the program's own files.
+    assert.deepEqual(await unitsGroupedIn(driver), ['worker'], 'the units grouped away from the main thread');
     await waitForBaseMap(driver, 'light', 'the light base map');
     assert.deepEqual(await seriousViolations(driver, 'app-units'), [], 'accessibility of the map');
 

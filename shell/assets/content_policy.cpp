@@ -19,8 +19,9 @@ std::string document_content_policy(std::string_view own_origin, std::string_vie
         // The map draws its tiles, glyphs and sprite; its controls' icons are data: images.
         fmt::format("img-src {} data: blob: {}", self, tile_service),
         fmt::format("connect-src {} {}", self, tile_service),
-        // The map renderer runs its workers from a blob of its own script.
-        std::string("worker-src blob:"),
+        // The map renderer runs its workers from a blob of its own script; the units screen
+        // starts a module worker from the program's files.
+        fmt::format("worker-src {} blob:", self),
         std::string("child-src blob:"),
         fmt::format("manifest-src {}", self),
         std::string("object-src 'none'"),

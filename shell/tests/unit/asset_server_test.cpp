@@ -141,7 +141,7 @@ TEST(DocumentContentPolicy, LetsScriptsComeOnlyFromTheProgramAndTheNetworkReachO
         {"base-uri", "'self'"},
         {"frame-src", "'none'"},
         {"form-action", "'none'"},
-        {"worker-src", "blob:"},
+        {"worker-src", "'self' tarnwell://localhost blob:"},
     };
     for (const auto& [name, value] : expected)
         EXPECT_EQ(directives[name], value) << name;

@@ -12,6 +12,7 @@ import {
   UnitPoints,
   unitPositions,
 } from './unit-data';
+import { GroupScan, scanGroups } from './nearby-groups';
 
 /** 25 m in degrees of latitude. */
 const d = lengthToDegrees(25, 'meters');
@@ -104,8 +105,8 @@ describe('the unit points', () => {
 });
 
 describe('the unit data', () => {
-  it.each([null, undefined, []])('is empty for %j', (units) => {
-    expect(loadUnitData(units)).toEqual({
+  it.each([null, undefined, []])('is empty for %j', async (units) => {
+    expect(await loadUnitData(units)).toEqual({
       units: [],
       unitPositions: featureCollection([]),
       unitClusters: featureCollection([]),
@@ -113,17 +114,29 @@ describe('the unit data', () => {
     });
   });
 
-  it('fits the default point when no unit has a position', () => {
-    const data = loadUnitData([unit('ELW', null)]);
+  it('fits the default point when no unit has a position', async () => {
+    const data = await loadUnitData([unit('ELW', null)]);
     expect([data.units.length, data.unitPositions.features, data.boundingbox]).toEqual([1, [], [...DEFAULT_POINT, ...DEFAULT_POINT]]);
   });
 
-  it('holds the units, their grouped points, the groups and the bounding box', () => {
+  it('holds the units, their grouped points, the groups and the bounding box', async () => {
     const units = [unit('A', [6.08, 50.86]), unit('B', [6.08001, 50.86001]), unit('C', [6.08002, 50.86]), unit('D', [7, 51])];
-    const data = loadUnitData(units);
+    const data = await loadUnitData(units);
     expect(data.units).toEqual(units);
     expect(data.unitPositions.features.map((feature) => feature.properties.cluster)).toEqual([0, 0, 0, undefined]);
     expect(data.unitClusters.features.map((feature) => feature.properties.points.map((entry) => entry.name))).toEqual([['A', 'B', 'C'], ['D']]);
     expect(data.boundingbox).toEqual([6.08, 50.86, 7, 51]);
+  });
+
+  // What a worker does: the positions arrive as a copy, the group numbers come back as one.
+  it('is the same when the grouping scan runs elsewhere and hands back its numbers', async () => {
+    const units = [unit('A', [6, 50]), unit('B', [8, 52]), unit('ELW', null), unit('C', [6.00001, 50]), unit('D', [7, 51]), unit('E', [7.00001, 51])];
+    const scanned: Float64Array[] = [];
+    const elsewhere: GroupScan = async (coordinates) => {
+      scanned.push(coordinates);
+      return structuredClone(scanGroups(structuredClone(coordinates)));
+    };
+    expect(await loadUnitData(units, elsewhere)).toStrictEqual(await loadUnitData(units));
+    expect(scanned).toEqual([Float64Array.from([6, 50, 8, 52, 6.00001, 50, 7, 51, 7.00001, 51])]);
   });
 });

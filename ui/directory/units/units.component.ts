@@ -11,6 +11,7 @@ import { RbacService } from '../../core/user/rbac.service';
 import { AlarmApiService } from '../../service-api/alarm-api.service';
 import { CountedToggle, CountedToggleGroupComponent } from '../../widgets/counted-toggle-group/counted-toggle-group.component';
 import { directoryQueryKeys } from '../directory-query-keys';
+import { NearbyGroupScanner } from './nearby-group-scanner';
 import { loadUnitData } from './unit-data';
 import { UnitsMapComponent } from './units-map.component';
 import { UnitsStatusListComponent } from './units-status-list.component';
@@ -94,6 +95,8 @@ export class UnitsComponent {
   private readonly alarmApi = inject(AlarmApiService);
   private readonly refresh = inject(RefreshService);
   private readonly outletData = injectFrameOutletData();
+  /** Groups the units away from the page's main thread, while the screen is open. */
+  private readonly groupScanner = new NearbyGroupScanner();
 
   readonly currentOrgaId = computed(() => this.outletData().currentOrgaId);
   readonly tab = signal<UnitsTab>('map');
@@ -115,10 +118,11 @@ export class UnitsComponent {
       queryKey: directoryQueryKeys.units(organizationId, authorized),
       queryFn: async () => {
         const { units } = await this.alarmApi.getUnits(organizationId!);
-        // Measured under this name for the benchmarks of large organisations.
-        performance.mark('unit-data');
-        const data = loadUnitData(units);
-        performance.measure('unit-data', 'unit-data');
+        // Measured under this name for the benchmarks of large organisations: the time until the
+        // data is there, and where the units were grouped (the end-to-end tests look for the worker).
+        const started = performance.now();
+        const data = await loadUnitData(units, this.groupScanner.scan);
+        performance.measure('unit-data', { start: started, detail: { groupedIn: this.groupScanner.place } });
         return data;
       },
       enabled: !!organizationId && authorized,
@@ -134,7 +138,9 @@ export class UnitsComponent {
   });
 
   constructor() {
-    this.refresh.onRefresh(inject(DestroyRef), () => this.unitsQuery.refetch());
+    const lifetime = inject(DestroyRef);
+    lifetime.onDestroy(() => this.groupScanner.stop());
+    this.refresh.onRefresh(lifetime, () => this.unitsQuery.refetch());
     // Pulling reads the units again only in the list; on the map a drag moves the map.
     effect(() => this.refresh.enabled.set(this.tab() === 'status'));
   }
