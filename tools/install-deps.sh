@@ -12,6 +12,8 @@ debian_packages=(
   libgtest-dev googletest
   clang-16 libclang-rt-16-dev libfuzzer-16-dev llvm-16
   webkit2gtk-driver xvfb xauth xdotool dbus gnome-keyring libsecret-tools
+  # xkbcomp: the test display's keyboard (e2e/lib/keymap.xkb)
+  x11-xkb-utils
   chromium openssl ca-certificates
   # the font the sandbox draws the map's label glyphs from
   fonts-noto-core

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every test suite, even after a failure, and fails when any suite failed.
-# The desktop end-to-end tests get a virtual display; each test starts its own
+# The desktop end-to-end tests get a virtual display (tools/test-display.sh); each test starts its own
 # session bus, so no service has to be running beforehand.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -30,9 +30,7 @@ run_suite "user interface unit tests" bash -c 'cd ui && npm test'
 [[ -f sandbox/package.json ]] && run_suite "sandbox tests" bash -c 'cd sandbox && npm test'
 # Installs the Debian package on this machine and purges it again: as root only.
 run_suite "Debian package" tools/package-test.sh
-run_suite "desktop end-to-end tests" \
-  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-  bash -c 'cd e2e && npm test'
+run_suite "desktop end-to-end tests" tools/test-display.sh bash -c 'cd e2e && npm test'
 
 echo
 if ((${#failed[@]})); then
