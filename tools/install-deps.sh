@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 
 debian_packages=(
   cmake ninja-build g++ pkg-config gperf git
+  # the compiler cache that the Debian package's tree shares with the tests' (see Makefile)
+  ccache
   libwebkitgtk-6.0-dev libgtk-4-dev libadwaita-1-dev
   libbrotli-dev libspdlog-dev libfmt-dev nlohmann-json3-dev liburiparser-dev
   libcurl4-openssl-dev libsodium-dev libzip-dev libsecret-1-dev
