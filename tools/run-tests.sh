@@ -7,8 +7,9 @@
 #
 # The path to the desktop tests comes first: the user interface, then the shell, then the
 # end-to-end tests, whose files run several at a time (e2e/run-files.mjs). Every other step runs
-# beside them at a lower CPU priority, so that on a machine of two cores the builds of the
-# sanitizer and fuzz trees and of the Debian package take only what the desktop tests leave.
+# beside them; the builds of the sanitizer and fuzz trees, the fuzzing and the Debian package
+# at a lower CPU priority, so that on a machine of two cores they take what the tests leave.
+# Tests keep the normal priority: a starved test would run into its own time limits.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -57,15 +58,15 @@ steps=(
   "ui_build|user interface build|installs|0"
   "shell_build|shell build|ui_build|0"
   "e2e|desktop end-to-end tests|shell_build|0"
-  "unit_tests|shell unit tests|shell_build|10"
-  "ui_lint|user interface lint|installs|10"
-  "sandbox_tests|sandbox tests|installs|10"
+  "unit_tests|shell unit tests|shell_build|0"
+  "ui_lint|user interface lint|installs|0"
+  "sandbox_tests|sandbox tests|installs|0"
   "fuzz_build|fuzz build|installs|10"
   "fuzzing|bridge fuzzing (60 s)|fuzz_build|10"
   "sanitizer_build|sanitizer build|ui_build|10"
-  "sanitizer_tests|shell unit tests under sanitizers|sanitizer_build|10"
+  "sanitizer_tests|shell unit tests under sanitizers|sanitizer_build|0"
   # The Angular builds and tests one after the other: they share the build cache in ui/.angular.
-  "ui_tests|user interface unit tests|ui_build|10"
+  "ui_tests|user interface unit tests|ui_build|0"
   "package|Debian package|ui_tests|10"
 )
 
