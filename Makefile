@@ -3,13 +3,30 @@
 
 FLAVOUR ?= sandbox
 BUILD_DIR := build/shell
+# The program is built with Debian's build flags and all their hardening, the same for the
+# tree the tests run (build/shell) as for the Debian package's: so the package's tree takes
+# every object that does not depend on the flavour from the compiler cache that the first
+# tree filled, instead of compiling it again.
+DEB_BUILDFLAGS := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+HARDENED_FLAGS := CFLAGS="$$($(DEB_BUILDFLAGS) CFLAGS) $$($(DEB_BUILDFLAGS) CPPFLAGS)" \
+  CXXFLAGS="$$($(DEB_BUILDFLAGS) CXXFLAGS) $$($(DEB_BUILDFLAGS) CPPFLAGS)" \
+  LDFLAGS="$$($(DEB_BUILDFLAGS) LDFLAGS)"
+# ccache (when installed), with its cache in build/ccache. It gives the repository's paths
+# relative to the folder of the compile, which is the same for both trees (two folders below
+# the root), and leaves that folder out of its key: the folder is named only in the debug
+# information, which the package strips. Any other difference of the command or of a file
+# read is a new compile.
+CCACHE := $(shell command -v ccache 2>/dev/null)
+CCACHE_LAUNCHER := env;CCACHE_DIR=$(CURDIR)/build/ccache;CCACHE_BASEDIR=$(CURDIR);CCACHE_NOHASHDIR=1;$(CCACHE)
+COMPILER_CACHE := $(if $(CCACHE),-DCMAKE_C_COMPILER_LAUNCHER="$(CCACHE_LAUNCHER)" -DCMAKE_CXX_COMPILER_LAUNCHER="$(CCACHE_LAUNCHER)")
 # The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the bridge's
 # fuzz target (clang and libFuzzer): each in a folder of its own, built only for `make test`.
 SANITIZE_DIR := build/sanitize
 # GCC 12 reports uninitialised members that are not there once the sanitizers instrument
 # std::variant moves (maybe-uninitialized has false positives under -fsanitize); the other
-# warnings stay errors.
-SANITIZE_FLAGS := -O1 -g -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer \
+# warnings stay errors. -g1 keeps the functions and lines that a sanitizer's report names and
+# leaves out the variables (a quarter of the compile time).
+SANITIZE_FLAGS := -O1 -g1 -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer \
   -Wno-maybe-uninitialized
 FUZZ_DIR := build/fuzz
 # The Debian package is built like a release: the production flavour unless
@@ -19,7 +36,6 @@ FUZZ_DIR := build/fuzz
 PACKAGE_FLAVOUR ?= production
 PACKAGE_DIR := build/package-$(PACKAGE_FLAVOUR)
 PACKAGE_UI := $(PACKAGE_DIR)/ui/browser/index.html
-DEB_BUILDFLAGS := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 UI_BUILD := ui/dist/browser/index.html
 UI_SOURCES := $(shell find ui -path ui/node_modules -prune -o -path ui/dist -prune -o -path ui/.angular -prune -o -type f -print 2>/dev/null)
 
@@ -37,7 +53,7 @@ $(UI_BUILD): $(UI_SOURCES)
 	@touch $@
 
 $(BUILD_DIR)/build.ninja:
-	cmake -S shell -B $(BUILD_DIR) -G Ninja -DORVANE_FLAVOUR=$(FLAVOUR)
+	$(HARDENED_FLAGS) cmake -S shell -B $(BUILD_DIR) -G Ninja -DORVANE_FLAVOUR=$(FLAVOUR) $(COMPILER_CACHE)
 
 shell: ui $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR)
@@ -46,6 +62,7 @@ build: shell
 
 $(SANITIZE_DIR)/build.ninja:
 	cmake -S shell -B $(SANITIZE_DIR) -G Ninja -DORVANE_FLAVOUR=$(FLAVOUR) -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_C_FLAGS_DEBUG= -DCMAKE_CXX_FLAGS_DEBUG= \
 	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)"
 
 sanitize: ui $(SANITIZE_DIR)/build.ninja
@@ -57,7 +74,8 @@ $(FUZZ_DIR)/build.ninja:
 fuzz: deps $(FUZZ_DIR)/build.ninja
 	cmake --build $(FUZZ_DIR)
 
-test: build sanitize fuzz
+# Installs, builds and tests, the independent steps side by side (see tools/run-tests.sh).
+test:
 	@tools/run-tests.sh
 
 # Not a test: the program's start against the bare engine and Chromium, side by side
@@ -87,11 +105,10 @@ $(PACKAGE_UI): $(UI_SOURCES)
 	@touch $@
 
 $(PACKAGE_DIR)/build.ninja: | $(PACKAGE_UI)
-	CFLAGS="$$($(DEB_BUILDFLAGS) CFLAGS) $$($(DEB_BUILDFLAGS) CPPFLAGS)" \
-	CXXFLAGS="$$($(DEB_BUILDFLAGS) CXXFLAGS) $$($(DEB_BUILDFLAGS) CPPFLAGS)" \
-	LDFLAGS="$$($(DEB_BUILDFLAGS) LDFLAGS)" \
+	$(HARDENED_FLAGS) \
 	cmake -S shell -B $(PACKAGE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_BUILD_TESTS=OFF \
-	  -DORVANE_FLAVOUR=$(PACKAGE_FLAVOUR) -DORVANE_INSTALLER_TYPE=deb -DORVANE_UI_DIST=$(abspath $(PACKAGE_UI)/..)
+	  -DORVANE_FLAVOUR=$(PACKAGE_FLAVOUR) -DORVANE_INSTALLER_TYPE=deb -DORVANE_UI_DIST=$(abspath $(PACKAGE_UI)/..) \
+	  $(COMPILER_CACHE)
 
 package: deps $(PACKAGE_UI) $(PACKAGE_DIR)/build.ninja
 	cmake --build $(PACKAGE_DIR) --target package

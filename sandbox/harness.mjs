@@ -228,7 +228,12 @@ export async function startSandbox(options = {}) {
   if (testControls) args.push('--test-controls');
   for (const origin of redirectOrigins) args.push('--redirect-origin', origin);
   for (const audience of audiences) args.push('--audience', audience);
-  if (stateDir) args.push('--state-dir', path.resolve(stateDir));
+  // Without stateDir, the folder the sandbox chooses itself: SANDBOX_STATE_DIR (from its own
+  // folder, where it runs), else sandbox/.state.
+  const stateFolder = stateDir
+    ? path.resolve(stateDir)
+    : path.resolve(sandboxDir, env.SANDBOX_STATE_DIR || process.env.SANDBOX_STATE_DIR || '.state');
+  if (stateDir) args.push('--state-dir', stateFolder);
   if (logRequests) args.push('--log-requests');
 
   const child = spawn(process.execPath, args, {
@@ -286,7 +291,7 @@ export async function startSandbox(options = {}) {
         .trim()
     : undefined;
 
-  const caFile = path.join(stateDir ? path.resolve(stateDir) : path.join(sandboxDir, '.state'), 'ca.pem');
+  const caFile = path.join(stateFolder, 'ca.pem');
   const ca = fs.readFileSync(caFile, 'utf8');
   const serverSpki = fs.readFileSync(path.join(path.dirname(caFile), 'server-spki.txt'), 'utf8').trim();
   const serverCertFile = path.join(path.dirname(caFile), 'server.pem');

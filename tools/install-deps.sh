@@ -6,12 +6,16 @@ cd "$(dirname "$0")/.."
 
 debian_packages=(
   cmake ninja-build g++ pkg-config gperf git
+  # the compiler cache that the Debian package's tree shares with the tests' (see Makefile)
+  ccache
   libwebkitgtk-6.0-dev libgtk-4-dev libadwaita-1-dev
   libbrotli-dev libspdlog-dev libfmt-dev nlohmann-json3-dev liburiparser-dev
   libcurl4-openssl-dev libsodium-dev libzip-dev libsecret-1-dev
   libgtest-dev googletest
   clang-16 libclang-rt-16-dev libfuzzer-16-dev llvm-16
   webkit2gtk-driver xvfb xauth xdotool dbus gnome-keyring libsecret-tools
+  # xkbcomp: the test display's keyboard (e2e/lib/keymap.xkb)
+  x11-xkb-utils
   chromium openssl ca-certificates
   # the font the sandbox draws the map's label glyphs from
   fonts-noto-core

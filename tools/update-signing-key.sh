@@ -8,6 +8,11 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 folder="${ORVANE_UPDATE_SIGNING_DIR:-$here/sandbox/.state/update-signing}"
+# Builds configured side by side (make test) ask at the same time: one of them makes the pair,
+# the others wait for it and read it.
+mkdir -p "$(dirname "$folder")"
+exec 9>"$folder.lock"
+flock 9
 if [[ ! -s "$folder/minisign.pub" || ! -s "$folder/minisign.key" ]]; then
   mkdir -p "$folder"
   chmod 700 "$folder"

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { launchDesktop, pagePath } from '../lib/desktop.mjs';
-import { Key, clickElement, keyStrokes, pressKeys, sendKeys } from '../lib/input.mjs';
+import { Key, clickElement, keyStrokes, lettersWithoutKey, pressKeys, sendKeys } from '../lib/input.mjs';
 import { waitFor } from '../lib/processes.mjs';
 
 // What the sign-in page shows of the custom-server form, and where the keyboard focus is: on
@@ -81,6 +81,21 @@ describe('real mouse and keyboard input in the program', () => {
     const field = await driver.findElement('css selector', 'input[type="url"]');
     await sendKeys(app, field, Key.Control, 'a', Key.Null, 'https://localhost');
     await waitForPage(driver, (page) => page.value === 'https://localhost' && page.saveEnabled, '"Speichern" enabled');
+
+    await clickElement(app, await button(driver, 'Zurück'));
+    await waitForPage(driver, (page) => !page.formOpen && page.customServerOffered, 'the form to close');
+  });
+
+  test('the German letters are typed on keys of their own and reach the page as typed', async () => {
+    const { driver } = app;
+    // xdotool would otherwise map a spare key to each of them for the moment of its stroke.
+    assert.deepEqual(await lettersWithoutKey(), [], "letters without a key on the display's keyboard");
+    await clickElement(app, await button(driver, 'Eigenen Server verwenden'));
+    await waitForPage(driver, showsDefault, 'the field labelled URL with the default address');
+
+    const typed = 'https://straße.übung/ÄÖÜäöüẞ';
+    await sendKeys(app, await driver.findElement('css selector', 'input[type="url"]'), Key.Control, 'a', Key.Null, typed);
+    await waitForPage(driver, (page) => page.value === typed, `${JSON.stringify(typed)} in the field`);
 
     await clickElement(app, await button(driver, 'Zurück'));
     await waitForPage(driver, (page) => !page.formOpen && page.customServerOffered, 'the form to close');

@@ -11,8 +11,12 @@
 // Like WebDriver's own commands, each call returns once the page has received its events:
 // a press that follows a move before the page has seen the move gets lost, so every
 // pointer step waits (bounded) until the page reports the event.
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
 import { waitFor } from './processes.mjs';
 import { findProgramWindow, focusWindow, focusedWindow, shellValues, xdotool } from './window-focus.mjs';
+
+const run = promisify(execFile);
 
 /** WebDriver's key codes (the same code points that WebDriver clients send). */
 export const Key = Object.freeze({
@@ -75,6 +79,60 @@ function keyName(value) {
     throw new Error(`WebDriver key U+${codePoint.toString(16)} has no X key here`);
   // Latin-1 key symbols are their code points; every other character has a Unicode key symbol.
   return codePoint <= 0xff ? `0x${codePoint.toString(16)}` : `U${codePoint.toString(16).toUpperCase()}`;
+}
+
+// The characters beyond ASCII that the test display's keyboard has keys for, with their X key
+// names (e2e/lib/keymap.xkb, loaded by tools/test-display.sh). Any other character would need
+// a key that xdotool maps to it for the moment, and GTK now and then reads such a key before
+// the new mapping and drops the character: the tests type none.
+const lettersOnTheTestKeyboard = new Map([
+  ['ä', 'adiaeresis'],
+  ['Ä', 'Adiaeresis'],
+  ['ö', 'odiaeresis'],
+  ['Ö', 'Odiaeresis'],
+  ['ü', 'udiaeresis'],
+  ['Ü', 'Udiaeresis'],
+  ['ß', 'ssharp'],
+  ['ẞ', 'U1E9E'],
+]);
+
+const keyboards = new Map();
+
+/**
+ * The letters of lettersOnTheTestKeyboard that the keyboard of the display (`DISPLAY`) has no
+ * key for: none on a display of tools/test-display.sh.
+ */
+export function lettersWithoutKey(display = process.env.DISPLAY) {
+  if (!keyboards.has(display)) {
+    const keymap = run('xkbcomp', ['-w', '0', '-xkb', display, '-'], { timeout: 10000, maxBuffer: 16 * 1024 * 1024 });
+    keyboards.set(
+      display,
+      keymap.then(({ stdout }) => {
+        const names = new Set(stdout.match(/\b\w+\b/g));
+        return [...lettersOnTheTestKeyboard].filter(([, name]) => !names.has(name)).map(([letter]) => letter);
+      }),
+    );
+    keyboards.get(display).catch(() => keyboards.delete(display));
+  }
+  return keyboards.get(display);
+}
+
+/** Refuses text with a character that the test display's keyboard has no key of its own for. */
+async function checkTypable(text) {
+  const beyondAscii = [...text].filter((value) => {
+    const codePoint = value.codePointAt(0);
+    return codePoint > 0x7e && (codePoint < 0xe000 || codePoint > 0xf8ff);
+  });
+  if (beyondAscii.length === 0) return;
+  const unknown = beyondAscii.filter((value) => !lettersOnTheTestKeyboard.has(value));
+  if (unknown.length > 0)
+    throw new Error(`no key on the test display's keyboard for ${JSON.stringify(unknown.join(''))} (see e2e/lib/keymap.xkb)`);
+  const missing = (await lettersWithoutKey()).filter((letter) => beyondAscii.includes(letter));
+  if (missing.length > 0)
+    throw new Error(
+      `the keyboard of display ${process.env.DISPLAY} has no key for ${JSON.stringify(missing.join(''))}: ` +
+        'run the tests on a display of tools/test-display.sh',
+    );
 }
 
 /**
@@ -291,8 +349,10 @@ async function focusProgram(app) {
  * (a reload, a full navigation), the keys after it may get lost: end the call there.
  */
 export async function pressKeys(app, ...texts) {
-  const strokes = keyStrokes(texts.join(''));
+  const text = texts.join('');
+  const strokes = keyStrokes(text);
   if (strokes.length === 0) return;
+  await checkTypable(text);
   await focusProgram(app);
   // Every key of a stroke ("ctrl+0x61" is two) comes up once the page has handled it.
   const keys = strokes.reduce((sum, stroke) => sum + stroke.split('+').length, 0);
@@ -331,38 +391,20 @@ export async function sendKeys(app, target, ...texts) {
   await pressKeys(app, ...texts);
 }
 
-/**
- * Types `text` into a text field in place of its value and waits until the field holds it. A
- * character that has no key on the X keyboard (an umlaut here) is typed through a key that
- * xdotool maps to it for the moment, and GTK now and then reads that key before the new
- * mapping and drops the character: then the field is typed again, and at last the text is
- * inserted by the page.
- */
-export async function typeInto(app, target, text, { attempts = 2 } = {}) {
+/** Types `text` into a text field in place of its value and waits until the field holds it. */
+export async function typeInto(app, target, text) {
   const value = () =>
     app.driver.executeScript(
       `const [target] = arguments;
        return (typeof target === 'string' ? document.querySelector(target) : target)?.value ?? null;`,
       [target],
     );
-  const holdsText = () => waitFor(async () => (await value()) === text, { timeoutMs: 3000, what: `${JSON.stringify(text)} in the field` });
-  for (let attempt = 1; attempt <= attempts; attempt++) {
-    await sendKeys(app, target, Key.Control + 'a' + Key.Null, Key.Backspace, text);
-    if (await holdsText().then(() => true, () => false)) return;
-  }
-  // The X server keeps dropping a character: the page's own text insertion puts the text in
-  // as typing would (input events included), so the test can go on with what it checks.
-  await app.driver.executeScript(
-    `const [target, text] = arguments;
-     const field = typeof target === 'string' ? document.querySelector(target) : target;
-     field.focus();
-     field.select();
-     document.execCommand('insertText', false, text);`,
-    [target, text],
+  await sendKeys(app, target, Key.Control + 'a' + Key.Null, Key.Backspace, text);
+  await waitFor(async () => (await value()) === text, { timeoutMs: 3000, what: `${JSON.stringify(text)} in the field` }).catch(
+    async (error) => {
+      throw new Error(`${error.message}; it holds ${JSON.stringify(await value())}`);
+    },
   );
-  await holdsText().catch(async (error) => {
-    throw new Error(`${error.message}; it holds ${JSON.stringify(await value())}`);
-  });
 }
 
 /**

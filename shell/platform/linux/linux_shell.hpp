@@ -27,6 +27,12 @@
 #include "platform/linux/webkit_bridge.hpp"
 #include "platform/xdg/xdg_user_folders.hpp"
 
+// The backend's target defines it, 0 or 1: a file that read this header without it would
+// silently take a production build's declarations.
+#ifndef ORVANE_TEST_HOOKS
+#error "ORVANE_TEST_HOOKS is defined by the orvane_linux target"
+#endif
+
 namespace orvane::gtk {
 
 #if ORVANE_TEST_HOOKS

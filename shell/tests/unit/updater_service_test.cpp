@@ -232,8 +232,9 @@ public:
     }
     ~UnprivilegedScope()
     {
-        if (getuid() == 0)
-            (void)seteuid(0);
+        // Every later test would run unprivileged: better to stop the run here.
+        if (getuid() == 0 && seteuid(0) != 0)
+            std::abort();
     }
 };
 
