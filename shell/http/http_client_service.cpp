@@ -1,6 +1,7 @@
 #include "http/http_client_service.hpp"
 
 #include <curl/curl.h>
+#include <sodium.h>
 
 #include <cstdlib>
 #include <system_error>
@@ -131,6 +132,9 @@ Result<void> HttpClientService::start(ServiceHost& host)
         read_body(call, std::move(reply));
     });
     bridge.add("http:cancel", RunOn::workers, [this](const CallContext& call) { return cancel(call); });
+    bridge.add_async("http:fetch", [this](const CallContext& call, bridge::AnyThreadReply reply) {
+        fetch(call, std::move(reply));
+    });
     return {};
 }
 
@@ -162,14 +166,21 @@ void HttpClientService::save_cookies_later()
     });
 }
 
-Answer HttpClientService::prepare(const CallContext& call)
+Result<std::shared_ptr<HttpRequest>> HttpClientService::request_of(const CallContext& call) const
 {
     auto args = call.args.get<PrepareArgs>();
     auto prepared = prepare_request(args.client_config, {options_.scope, call.page.origin(), std::string(user_agent)});
     if (!prepared)
-        return refuse(prepared.error());
-    auto request = std::make_shared<HttpRequest>(std::move(*prepared), engine_);
-    return bridge::answer(call.page.handles().add(std::move(request)));
+        return std::unexpected(prepared.error());
+    return std::make_shared<HttpRequest>(std::move(*prepared), engine_);
+}
+
+Answer HttpClientService::prepare(const CallContext& call)
+{
+    auto request = request_of(call);
+    if (!request)
+        return refuse(request.error());
+    return bridge::answer(call.page.handles().add(std::move(*request)));
 }
 
 namespace {
@@ -183,6 +194,14 @@ Json head_json(const ResponseHead& head)
                 {"statusText", std::string(reason_phrase(head.status))},
                 {"url", latin1_to_utf8(head.url)},
                 {"headers", std::move(headers)}};
+}
+
+std::string base64(const std::vector<std::uint8_t>& bytes)
+{
+    std::string text(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(text.data(), text.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+    text.pop_back(); // the terminating NUL
+    return text;
 }
 
 } // namespace
@@ -233,6 +252,32 @@ void HttpClientService::read_body(const CallContext& call, bridge::AnyThreadRepl
         auto bytes = std::move(**piece);
         bytes.push_back(0);
         page->send(channel, bridge::RawBytes{std::move(bytes)});
+    });
+}
+
+void HttpClientService::fetch(const CallContext& call, bridge::AnyThreadReply reply)
+{
+    auto request = request_of(call);
+    if (!request)
+        return reply(refuse(request.error()));
+    (*request)->send(options_.trust, limits_, jar_, [this, page = call.page_ref, reply](HttpRequest::Outcome sent) {
+        if (!sent)
+            return reply(refuse(sent.error()));
+        if ((*sent)->set_cookies())
+            save_cookies_later();
+        // The callback holds the response, whose end would stop the transfer, until the body
+        // is whole or goes to the page's handles for a read.
+        auto response = std::move(*sent);
+        response->body().when_whole(whole_body_limit, [response, page, reply](WholeBody whole) {
+            if (!whole)
+                return reply(refuse(whole.error()));
+            Json result = head_json(response->head());
+            if (*whole)
+                result["body"] = base64(**whole);
+            else
+                result["rid"] = page->handles().add(response);
+            reply(bridge::answer(std::move(result)));
+        });
     });
 }
 
