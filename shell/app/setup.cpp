@@ -6,6 +6,7 @@
 
 #include "builtin/events_service.hpp"
 #include "builtin/resources_service.hpp"
+#include "core/build_settings.hpp"
 #include "http/http_client_service.hpp"
 #include "instance/deep_link_service.hpp"
 #include "instance/single_instance_service.hpp"
@@ -38,8 +39,21 @@ void add(ServiceRegistry& services, std::unique_ptr<Service> service)
         fatal("error while running tarnwell orvane application: " + added.error().message);
 }
 
-// The settings store that program_services added; the setup hook opens its store.
+// The services that program_services added and the setup hook uses.
 store::SettingsStoreService* settings_store = nullptr;
+http::HttpClientService* http_client = nullptr;
+
+// The page's first requests go to the service and its identity provider: their connections
+// open while the web view starts. Only for the flavour's own service, since the settings
+// file is not trusted with addresses (the page judges a stored one itself).
+void open_service_connections(const store::Store& store)
+{
+    const auto stored = store.get("baseURL");
+    if (stored && *stored != Json(build_settings::default_service_url))
+        return;
+    http_client->warm_up({std::string(build_settings::default_service_url),
+                          std::string(build_settings::identity_provider_url)});
+}
 
 } // namespace
 
@@ -56,7 +70,9 @@ ServiceRegistry program_services()
     add(services, std::make_unique<DeepLinkService>());
     add(services, std::make_unique<ProcessService>());
     add(services, std::make_unique<OsInfoService>());
-    add(services, std::make_unique<http::HttpClientService>());
+    auto http_service = std::make_unique<http::HttpClientService>();
+    http_client = http_service.get();
+    add(services, std::move(http_service));
     auto store_service = std::make_unique<store::SettingsStoreService>();
     settings_store = store_service.get();
     add(services, std::move(store_service));
@@ -65,10 +81,13 @@ ServiceRegistry program_services()
 
 Result<void> setup_app(AppHandle&)
 {
-    if (!settings_store)
-        return fail(ErrorKind::internal, "the settings store is not registered");
-    if (auto opened = store::open_startup_store(*settings_store); !opened)
+    if (!settings_store || !http_client)
+        return fail(ErrorKind::internal, "a service of the program is not registered");
+    auto opened = store::open_startup_store(*settings_store);
+    if (!opened)
         return std::unexpected(opened.error());
+    if (auto store = settings_store->store(*opened))
+        open_service_connections(*store);
     return {};
 }
 

@@ -3,12 +3,15 @@
 #include <curl/curl.h>
 #include <sodium.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <set>
 #include <system_error>
 
 #include "bridge/arguments.hpp"
 #include "core/atomic_file.hpp"
 #include "core/log.hpp"
+#include "core/url.hpp"
 #include "http/cookie_jar.hpp"
 #include "http/http_exchange.hpp"
 #include "http/http_syntax.hpp"
@@ -116,6 +119,7 @@ Result<void> HttpClientService::start(ServiceHost& host)
         return std::unexpected(jar.error());
     jar_ = std::move(*jar);
     limits_ = options_.limits.value_or(host.config().http_limits);
+    page_origin_ = host.config().asset_origin();
     workers_ = &host.workers();
     auto engine = TransferEngine::start();
     if (!engine)
@@ -145,6 +149,49 @@ void HttpClientService::on_exit()
     if (engine_)
         engine_->stop();
     save_cookies();
+}
+
+void HttpClientService::warm_up(const std::vector<std::string>& addresses, std::function<void()> opened)
+{
+    std::set<std::string> origins;
+    for (const auto& address : addresses)
+        if (auto origin = url_origin(address))
+            origins.insert(*origin);
+    std::vector<std::shared_ptr<HttpRequest>> requests;
+    for (const auto& origin : origins) {
+        RequestConfig config;
+        config.method = "HEAD";
+        config.url = origin + "/";
+        config.max_redirections = Count{0};
+        if (auto prepared = prepare_request(config, {options_.scope, page_origin_, std::string(user_agent)}))
+            requests.push_back(std::make_shared<HttpRequest>(std::move(*prepared), engine_));
+        else
+            log::debug("no early connection to {}: {}", origin, prepared.error().message);
+    }
+    if (requests.empty()) {
+        if (opened)
+            opened();
+        return;
+    }
+    // `opened` runs once, after the last transfer has ended.
+    auto left = std::make_shared<std::atomic<std::size_t>>(requests.size());
+    auto one_ended = [left, opened = std::move(opened)] {
+        if (left->fetch_sub(1) == 1 && opened)
+            opened();
+    };
+    for (const auto& request : requests) {
+        request->send(options_.trust, limits_, jar_, [this, one_ended](HttpRequest::Outcome sent) {
+            if (!sent) {
+                log::debug("no early connection: {}", sent.error().message);
+                return one_ended();
+            }
+            if ((*sent)->set_cookies())
+                save_cookies_later();
+            // Held until its transfer has ended: one stopped before would close the connection.
+            auto response = std::move(*sent);
+            response->body().when_whole(whole_body_limit, [response, one_ended](const WholeBody&) { one_ended(); });
+        });
+    }
 }
 
 void HttpClientService::save_cookies()

@@ -79,10 +79,12 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bridge/bridge.hpp"
 #include "host/service.hpp"
@@ -119,6 +121,13 @@ class HttpClientService final : public Service {
     // Main loop only. Stops every open transfer, then writes the cookie store back to its file.
     void on_exit() override;
 
+    // Any thread, after start. Opens a connection to the origin of each address ahead of
+    // the page's first request there: a HEAD request for the origin's root, whose connection
+    // (and TLS session) then waits in the client's pool. An address outside the scope is left
+    // alone, and a failure only logged. `opened` runs when every one has ended, on the
+    // transfer thread (or at once, when there is nothing to open).
+    void warm_up(const std::vector<std::string>& addresses, std::function<void()> opened = {});
+
   private:
     bridge::Answer prepare(const bridge::CallContext& call);
     void send(const bridge::CallContext& call, bridge::AnyThreadReply reply);
@@ -132,6 +141,7 @@ class HttpClientService final : public Service {
 
     HttpClientOptions options_;
     HttpLimits limits_{};
+    std::string page_origin_; // the origin that the shell's own requests name, the page's
     Executor* workers_ = nullptr;
     std::shared_ptr<CookieJar> jar_;
     std::shared_ptr<TransferEngine> engine_;

@@ -11,6 +11,7 @@
 
 #include <sodium.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -123,6 +124,7 @@ class Client {
     }
 
     void exit() { service_.on_exit(); }
+    HttpClientService& service() { return service_; }
     RecordingPage& page() { return *page_; }
     testing::TestHost& host() { return host_; }
 
@@ -499,6 +501,32 @@ TEST_F(HttpClientTest, FetchFailsAsPrepareAndSendDoAndForABodyThatBreaks)
     EXPECT_EQ(error_of(client.call("http:fetch", {{"clientConfig", request(url("/redirect?to=" + plain))}})),
               "url not allowed on the configured scope: " + plain);
     EXPECT_FALSE(client.call("http:fetch", {{"clientConfig", request(url("/truncated"))}}));
+    EXPECT_FALSE(listener.was_contacted());
+}
+
+TEST_F(HttpClientTest, WarmUpLeavesAConnectionThatThePagesFirstRequestUses)
+{
+    auto earlier_requests = [](Client& caller) {
+        auto fetched = caller.call("http:fetch", {{"clientConfig", request(url("/echo"))}});
+        auto body = fetched ? whole_body(json_of(fetched)) : std::nullopt;
+        return body ? Json::parse(*body)["earlier"] : Json();
+    };
+    EXPECT_EQ(earlier_requests(client), 0) << "a fresh client opens a connection for its first request";
+
+    Client warmed(options_with_cookies("warmed"));
+    std::atomic<bool> opened = false;
+    warmed.service().warm_up({url("/echo"), url("/bytes/1")}, [&opened] { opened = true; });
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!opened && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(earlier_requests(warmed), 1) << "one early request for the origin, on the connection the page then uses";
+
+    // An address outside the scope opens nothing.
+    testing::LoopbackListener listener;
+    std::atomic<bool> refused = false;
+    warmed.service().warm_up({"http://127.0.0.1:" + std::to_string(listener.port()) + "/"}, [&refused] { refused = true; });
+    EXPECT_TRUE(refused);
     EXPECT_FALSE(listener.was_contacted());
 }
 
