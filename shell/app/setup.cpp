@@ -1,5 +1,6 @@
 #include "app/setup.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,19 @@ void add(ServiceRegistry& services, std::unique_ptr<Service> service)
 // The services that program_services added and the setup hook uses.
 store::SettingsStoreService* settings_store = nullptr;
 http::HttpClientService* http_client = nullptr;
+ProtectionService* protection = nullptr;
+
+// A start whose settings file holds protected values (a sign-in) reads them at once: the key
+// is looked up while the web view starts. Any other start leaves the Secret Service alone.
+void look_up_key_for(const store::Store& store)
+{
+    const auto entries = store.entries();
+    const bool holds_protected = std::ranges::any_of(entries, [](const auto& entry) {
+        return entry.second.is_string() && ValueProtector::is_protected(entry.second.template get_ref<const std::string&>());
+    });
+    if (holds_protected)
+        protection->look_up_key_early();
+}
 
 // The page's first requests go to the service and its identity provider: their connections
 // open while the web view starts. Only for the flavour's own service, since the settings
@@ -63,7 +77,9 @@ ServiceRegistry program_services()
     add(services, std::make_unique<EventsService>());
     add(services, std::make_unique<ResourcesService>());
     add(services, std::make_unique<AppInfoService>());
-    add(services, std::make_unique<ProtectionService>());
+    auto protection_service = std::make_unique<ProtectionService>();
+    protection = protection_service.get();
+    add(services, std::move(protection_service));
     add(services, std::make_unique<SingleInstanceService>());
     add(services, std::make_unique<updater::UpdaterService>());
     add(services, std::make_unique<UrlOpenerService>());
@@ -81,13 +97,15 @@ ServiceRegistry program_services()
 
 Result<void> setup_app(AppHandle&)
 {
-    if (!settings_store || !http_client)
+    if (!settings_store || !http_client || !protection)
         return fail(ErrorKind::internal, "a service of the program is not registered");
     auto opened = store::open_startup_store(*settings_store);
     if (!opened)
         return std::unexpected(opened.error());
-    if (auto store = settings_store->store(*opened))
+    if (auto store = settings_store->store(*opened)) {
+        look_up_key_for(*store);
         open_service_connections(*store);
+    }
     return {};
 }
 
