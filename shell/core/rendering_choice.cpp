@@ -46,6 +46,11 @@ std::vector<std::pair<std::string, std::string>> software_rendering_environment(
         // loaded at start) and WebKit's for GPU buffers only cost time and memory.
         {"GDK_DEBUG", "gl-disable"},
         {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"},
+        // WebKit's window process opens a GL display (and with it the driver, some 14 MiB) only
+        // to find the GPU render node it names to the web process; a node named here spares that
+        // search. There is none on this path: the web process cannot open this one and sets up
+        // its software GL display as before (the units map draws with WebGL).
+        {"WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/dri/none"},
     };
 }
 
