@@ -29,6 +29,16 @@ const shellRequest = (driver, url, method = 'GET') =>
     [url, method],
   );
 
+// The same request in one call: the head with the whole body (base64) in the answer.
+const shellFetchInOneCall = (driver, url) =>
+  driver.executeAsyncScript(
+    `const [url, done] = arguments;
+     window.__TARNWELL_IPC__.invoke('http:fetch', { clientConfig: { method: 'GET', url, headers: [], data: null } }).then(
+       ({ status, url, body, rid }) => done({ status, url, handle: rid !== undefined, body: atob(body ?? '') }),
+       (failure) => done({ failure: String(failure) }));`,
+    [url],
+  );
+
 describe("the page's requests through the shell's HTTP client", () => {
   let sandbox;
   let app;
@@ -57,6 +67,18 @@ describe("the page's requests through the shell's HTTP client", () => {
   test('get a 401 from the API without a token, as data and not as a failure', async () => {
     const answer = await shellRequest(app.driver, `${sandbox.apiUrl}/user`);
     assert.equal(answer.status, 401);
+  });
+
+  test('answer in one call with the head and the whole body', async () => {
+    const address = `${sandbox.serviceUrl}/sso/.well-known/openid-configuration`;
+    const answer = await shellFetchInOneCall(app.driver, address);
+    assert.equal(answer.failure, undefined);
+    assert.deepEqual([answer.status, answer.url, answer.handle], [200, address, false]);
+    assert.equal(JSON.parse(answer.body).issuer, sandbox.issuer);
+    const plain = sandbox.serviceUrl.replace('https:', 'http:') + '/healthz';
+    assert.deepEqual(await shellFetchInOneCall(app.driver, plain), {
+      failure: `url not allowed on the configured scope: ${plain}`,
+    });
   });
 });
 

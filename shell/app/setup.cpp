@@ -1,11 +1,13 @@
 #include "app/setup.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "builtin/events_service.hpp"
 #include "builtin/resources_service.hpp"
+#include "core/build_settings.hpp"
 #include "http/http_client_service.hpp"
 #include "instance/deep_link_service.hpp"
 #include "instance/single_instance_service.hpp"
@@ -38,8 +40,34 @@ void add(ServiceRegistry& services, std::unique_ptr<Service> service)
         fatal("error while running tarnwell orvane application: " + added.error().message);
 }
 
-// The settings store that program_services added; the setup hook opens its store.
+// The services that program_services added and the setup hook uses.
 store::SettingsStoreService* settings_store = nullptr;
+http::HttpClientService* http_client = nullptr;
+ProtectionService* protection = nullptr;
+
+// A start whose settings file holds protected values (a sign-in) reads them at once: the key
+// is looked up while the web view starts. Any other start leaves the Secret Service alone.
+void look_up_key_for(const store::Store& store)
+{
+    const auto entries = store.entries();
+    const bool holds_protected = std::ranges::any_of(entries, [](const auto& entry) {
+        return entry.second.is_string() && ValueProtector::is_protected(entry.second.template get_ref<const std::string&>());
+    });
+    if (holds_protected)
+        protection->look_up_key_early();
+}
+
+// The page's first requests go to the service and its identity provider: their connections
+// open while the web view starts. Only for the flavour's own service, since the settings
+// file is not trusted with addresses (the page judges a stored one itself).
+void open_service_connections(const store::Store& store)
+{
+    const auto stored = store.get("baseURL");
+    if (stored && *stored != Json(build_settings::default_service_url))
+        return;
+    http_client->warm_up({std::string(build_settings::default_service_url),
+                          std::string(build_settings::identity_provider_url)});
+}
 
 } // namespace
 
@@ -49,14 +77,18 @@ ServiceRegistry program_services()
     add(services, std::make_unique<EventsService>());
     add(services, std::make_unique<ResourcesService>());
     add(services, std::make_unique<AppInfoService>());
-    add(services, std::make_unique<ProtectionService>());
+    auto protection_service = std::make_unique<ProtectionService>();
+    protection = protection_service.get();
+    add(services, std::move(protection_service));
     add(services, std::make_unique<SingleInstanceService>());
     add(services, std::make_unique<updater::UpdaterService>());
     add(services, std::make_unique<UrlOpenerService>());
     add(services, std::make_unique<DeepLinkService>());
     add(services, std::make_unique<ProcessService>());
     add(services, std::make_unique<OsInfoService>());
-    add(services, std::make_unique<http::HttpClientService>());
+    auto http_service = std::make_unique<http::HttpClientService>();
+    http_client = http_service.get();
+    add(services, std::move(http_service));
     auto store_service = std::make_unique<store::SettingsStoreService>();
     settings_store = store_service.get();
     add(services, std::move(store_service));
@@ -65,10 +97,15 @@ ServiceRegistry program_services()
 
 Result<void> setup_app(AppHandle&)
 {
-    if (!settings_store)
-        return fail(ErrorKind::internal, "the settings store is not registered");
-    if (auto opened = store::open_startup_store(*settings_store); !opened)
+    if (!settings_store || !http_client || !protection)
+        return fail(ErrorKind::internal, "a service of the program is not registered");
+    auto opened = store::open_startup_store(*settings_store);
+    if (!opened)
         return std::unexpected(opened.error());
+    if (auto store = settings_store->store(*opened)) {
+        look_up_key_for(*store);
+        open_service_connections(*store);
+    }
     return {};
 }
 

@@ -24,6 +24,7 @@ constexpr PermissionSet::Grant main_window_grants[] = {
     {"main", "store:protect"}, {"main", "store:unprotect"},
     // HTTP client
     {"main", "http:prepare"}, {"main", "http:send"}, {"main", "http:read_body"}, {"main", "http:cancel"},
+    {"main", "http:fetch"},
     // URL opener
     {"main", "opener:open_url"}, {"main", "opener:reveal_item_in_dir"},
     // events

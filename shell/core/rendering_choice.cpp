@@ -42,6 +42,15 @@ std::vector<std::pair<std::string, std::string>> software_rendering_environment(
         {"GSK_RENDERER", "cairo"},                  // GTK draws the window with cairo, not GL
         {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},   // the page is painted without a GL compositor
         {"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1"},  // and rasterised by Skia on the CPU
+        // Nothing then draws with GL: GTK's probe (a GL context, the driver and its threads
+        // loaded at start) and WebKit's for GPU buffers only cost time and memory.
+        {"GDK_DEBUG", "gl-disable"},
+        {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"},
+        // WebKit's window process opens a GL display (and with it the driver, some 14 MiB) only
+        // to find the GPU render node it names to the web process; a node named here spares that
+        // search. There is none on this path: the web process cannot open this one and sets up
+        // its software GL display as before (the units map draws with WebGL).
+        {"WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/dri/none"},
     };
 }
 

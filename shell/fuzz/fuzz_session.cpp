@@ -208,7 +208,7 @@ void FuzzSession::call(bridge::CallMessage message, std::string document_url)
     auto decoded = bridge::decode_call(message, gate_, std::move(document_url));
     if (!decoded)
         return;
-    if (decoded->command == "http:prepare")
+    if (decoded->command == "http:prepare" || decoded->command == "http:fetch")
         prepare_within_scope(decoded->args);
     bool answered = false;
     host_->bridge().call(std::move(*decoded), page_, [this, &answered](bridge::Answer answer) {

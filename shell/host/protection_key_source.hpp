@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "core/error.hpp"
 
@@ -16,6 +17,8 @@ public:
     virtual ~ProtectionKeySource() = default;
     // Any thread; may block. Creates and stores a key on first use.
     virtual Result<ProtectionKey> load_or_create() = 0;
+    // Any thread; may block. The stored key, or nullopt when there is none yet: creates nothing.
+    virtual Result<std::optional<ProtectionKey>> look_up() = 0;
 };
 
 } // namespace orvane

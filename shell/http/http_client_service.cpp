@@ -1,13 +1,17 @@
 #include "http/http_client_service.hpp"
 
 #include <curl/curl.h>
+#include <sodium.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <set>
 #include <system_error>
 
 #include "bridge/arguments.hpp"
 #include "core/atomic_file.hpp"
 #include "core/log.hpp"
+#include "core/url.hpp"
 #include "http/cookie_jar.hpp"
 #include "http/http_exchange.hpp"
 #include "http/http_syntax.hpp"
@@ -115,6 +119,7 @@ Result<void> HttpClientService::start(ServiceHost& host)
         return std::unexpected(jar.error());
     jar_ = std::move(*jar);
     limits_ = options_.limits.value_or(host.config().http_limits);
+    page_origin_ = host.config().asset_origin();
     workers_ = &host.workers();
     auto engine = TransferEngine::start();
     if (!engine)
@@ -131,6 +136,9 @@ Result<void> HttpClientService::start(ServiceHost& host)
         read_body(call, std::move(reply));
     });
     bridge.add("http:cancel", RunOn::workers, [this](const CallContext& call) { return cancel(call); });
+    bridge.add_async("http:fetch", [this](const CallContext& call, bridge::AnyThreadReply reply) {
+        fetch(call, std::move(reply));
+    });
     return {};
 }
 
@@ -141,6 +149,49 @@ void HttpClientService::on_exit()
     if (engine_)
         engine_->stop();
     save_cookies();
+}
+
+void HttpClientService::warm_up(const std::vector<std::string>& addresses, std::function<void()> opened)
+{
+    std::set<std::string> origins;
+    for (const auto& address : addresses)
+        if (auto origin = url_origin(address))
+            origins.insert(*origin);
+    std::vector<std::shared_ptr<HttpRequest>> requests;
+    for (const auto& origin : origins) {
+        RequestConfig config;
+        config.method = "HEAD";
+        config.url = origin + "/";
+        config.max_redirections = Count{0};
+        if (auto prepared = prepare_request(config, {options_.scope, page_origin_, std::string(user_agent)}))
+            requests.push_back(std::make_shared<HttpRequest>(std::move(*prepared), engine_));
+        else
+            log::debug("no early connection to {}: {}", origin, prepared.error().message);
+    }
+    if (requests.empty()) {
+        if (opened)
+            opened();
+        return;
+    }
+    // `opened` runs once, after the last transfer has ended.
+    auto left = std::make_shared<std::atomic<std::size_t>>(requests.size());
+    auto one_ended = [left, opened = std::move(opened)] {
+        if (left->fetch_sub(1) == 1 && opened)
+            opened();
+    };
+    for (const auto& request : requests) {
+        request->send(options_.trust, limits_, jar_, [this, one_ended](HttpRequest::Outcome sent) {
+            if (!sent) {
+                log::debug("no early connection: {}", sent.error().message);
+                return one_ended();
+            }
+            if ((*sent)->set_cookies())
+                save_cookies_later();
+            // Held until its transfer has ended: one stopped before would close the connection.
+            auto response = std::move(*sent);
+            response->body().when_whole(whole_body_limit, [response, one_ended](const WholeBody&) { one_ended(); });
+        });
+    }
 }
 
 void HttpClientService::save_cookies()
@@ -162,14 +213,21 @@ void HttpClientService::save_cookies_later()
     });
 }
 
-Answer HttpClientService::prepare(const CallContext& call)
+Result<std::shared_ptr<HttpRequest>> HttpClientService::request_of(const CallContext& call) const
 {
     auto args = call.args.get<PrepareArgs>();
     auto prepared = prepare_request(args.client_config, {options_.scope, call.page.origin(), std::string(user_agent)});
     if (!prepared)
-        return refuse(prepared.error());
-    auto request = std::make_shared<HttpRequest>(std::move(*prepared), engine_);
-    return bridge::answer(call.page.handles().add(std::move(request)));
+        return std::unexpected(prepared.error());
+    return std::make_shared<HttpRequest>(std::move(*prepared), engine_);
+}
+
+Answer HttpClientService::prepare(const CallContext& call)
+{
+    auto request = request_of(call);
+    if (!request)
+        return refuse(request.error());
+    return bridge::answer(call.page.handles().add(std::move(*request)));
 }
 
 namespace {
@@ -183,6 +241,14 @@ Json head_json(const ResponseHead& head)
                 {"statusText", std::string(reason_phrase(head.status))},
                 {"url", latin1_to_utf8(head.url)},
                 {"headers", std::move(headers)}};
+}
+
+std::string base64(const std::vector<std::uint8_t>& bytes)
+{
+    std::string text(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(text.data(), text.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+    text.pop_back(); // the terminating NUL
+    return text;
 }
 
 } // namespace
@@ -233,6 +299,32 @@ void HttpClientService::read_body(const CallContext& call, bridge::AnyThreadRepl
         auto bytes = std::move(**piece);
         bytes.push_back(0);
         page->send(channel, bridge::RawBytes{std::move(bytes)});
+    });
+}
+
+void HttpClientService::fetch(const CallContext& call, bridge::AnyThreadReply reply)
+{
+    auto request = request_of(call);
+    if (!request)
+        return reply(refuse(request.error()));
+    (*request)->send(options_.trust, limits_, jar_, [this, page = call.page_ref, reply](HttpRequest::Outcome sent) {
+        if (!sent)
+            return reply(refuse(sent.error()));
+        if ((*sent)->set_cookies())
+            save_cookies_later();
+        // The callback holds the response, whose end would stop the transfer, until the body
+        // is whole or goes to the page's handles for a read.
+        auto response = std::move(*sent);
+        response->body().when_whole(whole_body_limit, [response, page, reply](WholeBody whole) {
+            if (!whole)
+                return reply(refuse(whole.error()));
+            Json result = head_json(response->head());
+            if (*whole)
+                result["body"] = base64(**whole);
+            else
+                result["rid"] = page->handles().add(response);
+            reply(bridge::answer(std::move(result)));
+        });
     });
 }
 

@@ -55,6 +55,19 @@
 //                   response handle stays while the body arrives and is gone afterwards; a
 //                   second read of the same body is refused.
 //
+// "http:fetch"    {clientConfig: as for http:prepare}
+//                 → {status, statusText, url, headers: as http:send answers them,
+//                    body: string}   the whole body in base64, once it has arrived, for a
+//                                    body of at most 1 MiB (whole_body_limit);
+//                 | {status, statusText, url, headers,
+//                    rid: response handle}  for a larger body, as soon as more than that has
+//                                    arrived: the page reads it with http:read_body, from its
+//                                    first byte.
+//     One call for a request whose answer the page takes whole: prepare, send and the read
+//     of a small body together. Fails as http:prepare and http:send do, and with the
+//     failure of a body that ends before it is whole. It cannot be cancelled: a page that
+//     may want to stop a request prepares and sends it.
+//
 // "http:cancel"   {rid: request handle or response handle}
 //                 → null. For a request: its pending or next send fails with
 //                   "Request canceled". For a response: its transfer stops, and a read of
@@ -64,11 +77,14 @@
 // than above (a handle that is no whole number, a header that is no pair of strings, ...)
 // with the bridge's "invalid arguments for <command>: <what is wrong>".
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bridge/bridge.hpp"
 #include "host/service.hpp"
@@ -78,6 +94,7 @@
 namespace orvane::http {
 
 class CookieJar;
+class HttpRequest;
 class TransferEngine;
 
 struct HttpClientOptions {
@@ -90,6 +107,9 @@ struct HttpClientOptions {
 };
 
 
+// The largest body that http:fetch answers with; a larger one comes through http:read_body.
+inline constexpr std::size_t whole_body_limit = 1u << 20;
+
 class HttpClientService final : public Service {
   public:
     explicit HttpClientService(HttpClientOptions options = {});
@@ -101,17 +121,27 @@ class HttpClientService final : public Service {
     // Main loop only. Stops every open transfer, then writes the cookie store back to its file.
     void on_exit() override;
 
+    // Any thread, after start. Opens a connection to the origin of each address ahead of
+    // the page's first request there: a HEAD request for the origin's root, whose connection
+    // (and TLS session) then waits in the client's pool. An address outside the scope is left
+    // alone, and a failure only logged. `opened` runs when every one has ended, on the
+    // transfer thread (or at once, when there is nothing to open).
+    void warm_up(const std::vector<std::string>& addresses, std::function<void()> opened = {});
+
   private:
     bridge::Answer prepare(const bridge::CallContext& call);
     void send(const bridge::CallContext& call, bridge::AnyThreadReply reply);
     void read_body(const bridge::CallContext& call, bridge::AnyThreadReply reply);
+    void fetch(const bridge::CallContext& call, bridge::AnyThreadReply reply);
     bridge::Answer cancel(const bridge::CallContext& call);
+    Result<std::shared_ptr<HttpRequest>> request_of(const bridge::CallContext& call) const;
     void save_cookies();
     // Any thread; the file is written on a worker.
     void save_cookies_later();
 
     HttpClientOptions options_;
     HttpLimits limits_{};
+    std::string page_origin_; // the origin that the shell's own requests name, the page's
     Executor* workers_ = nullptr;
     std::shared_ptr<CookieJar> jar_;
     std::shared_ptr<TransferEngine> engine_;

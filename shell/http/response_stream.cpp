@@ -114,10 +114,21 @@ void ResponseStream::deliver_to(std::function<void(BodyPiece)> sink)
     deliver_body();
 }
 
+void ResponseStream::when_whole(std::size_t limit, std::function<void(WholeBody)> done)
+{
+    {
+        std::lock_guard lock(mutex_);
+        whole_limit_ = limit;
+        whole_callback_ = std::move(done);
+    }
+    deliver_whole();
+}
+
 void ResponseStream::notify()
 {
     deliver_head();
     deliver_body();
+    deliver_whole();
 }
 
 void ResponseStream::deliver_head()
@@ -137,6 +148,37 @@ void ResponseStream::deliver_head()
         else
             outcome = orvane::fail(ErrorKind::io, "the response ended before its headers");
     }
+    done(std::move(outcome));
+}
+
+void ResponseStream::deliver_whole()
+{
+    std::function<void(WholeBody)> done;
+    WholeBody outcome;
+    {
+        std::lock_guard lock(mutex_);
+        if (!whole_callback_)
+            return;
+        if (buffered_ > whole_limit_) {
+            outcome = std::nullopt;
+        } else if (error_) {
+            outcome = std::unexpected(*error_);
+        } else if (finished_) {
+            std::vector<std::uint8_t> body;
+            body.reserve(buffered_);
+            for (const auto& piece : pieces_)
+                body.insert(body.end(), piece.begin(), piece.end());
+            pieces_.clear();
+            buffered_ = 0;
+            outcome = std::move(body);
+        } else {
+            return;
+        }
+        done = std::move(whole_callback_);
+        whole_callback_ = nullptr;
+    }
+    // Outside the lock, and nothing of the stream touched afterwards: `done` may hold the
+    // stream's last owner.
     done(std::move(outcome));
 }
 

@@ -24,6 +24,10 @@ struct ResponseHead {
 // What a stream's body holds next: bytes, the end (nullopt) or the failure that ended it.
 using BodyPiece = Result<std::optional<std::vector<std::uint8_t>>>;
 
+// A body asked for whole: its bytes, nullopt for one larger than asked for (still in the
+// stream, for a reader), or the failure that ended it.
+using WholeBody = Result<std::optional<std::vector<std::uint8_t>>>;
+
 // Hands one response from the thread that receives it to whoever passes it on to the page:
 // first the head, then the body in pieces, then the end or a failure. The reader is called
 // with them as they come (when_head, deliver_to), so that nobody holds a thread while the
@@ -54,6 +58,11 @@ class ResponseStream {
     // Hands every piece of the body to `sink`, in order, then the end or the failure, after
     // which the stream lets go of `sink`. One sink per stream.
     void deliver_to(std::function<void(BodyPiece)> sink);
+    // Runs `done` once: with the whole body once it has ended, if it is no larger than
+    // `limit` bytes (the bytes are taken); with nullopt as soon as more than `limit` bytes
+    // wait (nothing is taken: deliver_to then hands on the body from its first byte); or
+    // with the failure that ended the stream first. Instead of deliver_to, not beside it.
+    void when_whole(std::size_t limit, std::function<void(WholeBody)> done);
 
     // A stream that already holds its whole response.
     static std::shared_ptr<ResponseStream> complete(ResponseHead head, std::vector<std::uint8_t> body);
@@ -63,6 +72,7 @@ class ResponseStream {
     void notify();
     void deliver_head();
     void deliver_body();
+    void deliver_whole();
     // Under the lock: the next piece of at most `largest_message` bytes; wakes a paused
     // producer through `resume` when enough has been read.
     std::vector<std::uint8_t> take_piece(std::function<void()>& resume);
@@ -77,6 +87,8 @@ class ResponseStream {
     std::function<void()> resume_;
     std::function<void(Result<ResponseHead>)> head_callback_;
     std::function<void(BodyPiece)> sink_;
+    std::function<void(WholeBody)> whole_callback_;
+    std::size_t whole_limit_ = 0;
     bool delivering_ = false; // one thread at a time calls the sink, so pieces stay in order
 };
 

@@ -31,8 +31,14 @@ Result<void> ProtectionService::start(ServiceHost& host)
     if (!protector)
         return std::unexpected(protector.error());
     protector_ = std::move(*protector);
+    workers_ = &host.workers();
     add_protection_operations(host.bridge(), *protector_);
     return {};
+}
+
+void ProtectionService::look_up_key_early()
+{
+    workers_->post([protector = protector_.get()] { protector->look_up_key(); });
 }
 
 } // namespace orvane

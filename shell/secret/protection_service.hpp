@@ -17,9 +17,13 @@ class ProtectionService final : public Service {
 public:
     std::string_view name() const override { return "value-protection"; }
     Result<void> start(ServiceHost& host) override;
+    // Main loop, after start. Looks the key up on a worker, ahead of the page's first read of
+    // a protected value (see ValueProtector::look_up_key).
+    void look_up_key_early();
 
 private:
     std::unique_ptr<ValueProtector> protector_;
+    Executor* workers_ = nullptr;
 };
 
 } // namespace orvane

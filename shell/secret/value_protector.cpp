@@ -21,6 +21,18 @@ Result<ProtectionKey> ValueProtector::key()
     return *key_;
 }
 
+void ValueProtector::look_up_key()
+{
+    std::lock_guard lock(mutex_);
+    if (key_)
+        return;
+    auto stored = keys_.look_up();
+    if (!stored)
+        key_ = std::unexpected(stored.error());
+    else if (*stored)
+        key_ = **stored;
+}
+
 Result<std::string> ValueProtector::protect(std::string_view plain)
 {
     auto secret = key();

@@ -33,6 +33,11 @@ public:
     // A value that is not protected is returned as it is (written by an older version or by
     // hand); a protected one that does not decrypt is an error.
     Result<std::string> unprotect(std::string_view value);
+    // Any thread; may block. Fetches the key now, for protected values that are about to be
+    // read: a stored key, or the failure of the secret store, is kept for the run as the
+    // first use would keep it. When no key is stored, nothing is kept and nothing created:
+    // the first use creates it, as ever.
+    void look_up_key();
 
 private:
     explicit ValueProtector(ProtectionKeySource& keys) : keys_(keys) {}

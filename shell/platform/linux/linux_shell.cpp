@@ -93,7 +93,9 @@ LinuxShell::LinuxShell(ShellConfig config, ServiceRegistry services, SetupHook s
 {
     page_scripts_.emplace_back(page_bridge_script);
     add_window_operations();
-    application_ = adopt(adw_application_new(config_.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
+    // A GtkApplication, not an AdwApplication, whose start would set libadwaita up before the
+    // window's first load: the window does that itself, once the web process is on its way.
+    application_ = adopt(gtk_application_new(config_.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
     auto* application = application_.get();
     application_connections_[0] =
         SignalConnection(application, g_signal_connect(application, "startup", G_CALLBACK(on_startup), this));
@@ -401,7 +403,7 @@ void LinuxShell::open_main_window()
         .page_scripts = page_scripts_,
         .origin = config_.asset_origin(),
     };
-    main_window_ = std::make_unique<MainWindow>(GTK_APPLICATION(application_.get()), *config, options);
+    main_window_ = std::make_unique<MainWindow>(*config, options);
     auto gate = bridge::DocumentGate::create(config_.asset_origin());
     if (!gate)
         fatal("error while running tarnwell orvane application: " + gate.error().message);
@@ -418,9 +420,10 @@ void LinuxShell::open_main_window()
                     watchdog_->retry();
             });
         });
+    main_window_->load(config_.development_url.value_or(config_.asset_origin() + "/"));
+    main_window_->build_window(GTK_APPLICATION(application_.get()), *config);
     focus_connection_ = SignalConnection(main_window_->window(), g_signal_connect(main_window_->window(), "notify::is-active",
                                                                                   G_CALLBACK(on_active_changed), this));
-    main_window_->load(config_.development_url.value_or(config_.asset_origin() + "/"));
     if (config->visible)
         main_window_->present();
 }

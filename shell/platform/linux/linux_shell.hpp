@@ -123,7 +123,7 @@ private:
     ServiceRegistry services_;
     SetupHook setup_;
     LaunchOptions options_;
-    GObjectPtr<AdwApplication> application_;
+    GObjectPtr<GtkApplication> application_;
     GObjectPtr<WebKitNetworkSession> network_session_;
     WebKitWebContext* web_context_ = nullptr; // the default context, owned by WebKit
     std::unique_ptr<AssetScheme> asset_scheme_;

@@ -54,9 +54,15 @@ gboolean on_files_dropped(GtkDropTarget*, const GValue* value, double, double, g
 
 } // namespace
 
-MainWindow::MainWindow(GtkApplication* application, const WindowConfig& config, const WebViewOptions& options)
+MainWindow::MainWindow(const WindowConfig& config, const WebViewOptions& options)
     : label_(config.label), origin_(options.origin)
 {
+    build_web_view(config, options);
+}
+
+void MainWindow::build_window(GtkApplication* application, const WindowConfig& config)
+{
+    adw_init();
     window_ = GTK_WINDOW(adw_application_window_new(application));
     gtk_window_set_title(window_, config.title.c_str());
     // The icon installed under the application's id (as the desktop entry names it).
@@ -71,7 +77,16 @@ MainWindow::MainWindow(GtkApplication* application, const WindowConfig& config, 
     if (config.fullscreen)
         gtk_window_fullscreen(window_);
 
-    build_web_view(config, options);
+    pages_ = GTK_STACK(gtk_stack_new());
+    gtk_widget_set_vexpand(GTK_WIDGET(pages_), TRUE);
+    gtk_stack_add_named(pages_, GTK_WIDGET(web_view_), "web-view");
+    show_page(GTK_WIDGET(web_view_));
+    // The header bar sits above the stack, so the failure page keeps the same title bar.
+    GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    if (config.decorations)
+        gtk_box_append(GTK_BOX(content), title_bar());
+    gtk_box_append(GTK_BOX(content), GTK_WIDGET(pages_));
+    adw_application_window_set_content(ADW_APPLICATION_WINDOW(window_), content);
     install_file_drop(config);
     destroy_connection_ = SignalConnection(window_, g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this));
 }
@@ -83,6 +98,8 @@ MainWindow::~MainWindow()
     drop_connection_.disconnect();
     if (window_)
         gtk_window_destroy(window_);
+    else if (web_view_)
+        g_object_unref(g_object_ref_sink(web_view_)); // never placed in a window
 }
 
 void MainWindow::build_web_view(const WindowConfig& config, const WebViewOptions& options)
@@ -96,18 +113,6 @@ void MainWindow::build_web_view(const WindowConfig& config, const WebViewOptions
                                              "settings", settings.get(),
                                              "is-controlled-by-automation", options.controlled_by_automation,
                                              nullptr));
-    pages_ = GTK_STACK(gtk_stack_new());
-    gtk_widget_set_vexpand(GTK_WIDGET(pages_), TRUE);
-    gtk_stack_add_named(pages_, GTK_WIDGET(web_view_), "web-view");
-    gtk_stack_add_named(pages_, failure_page_.widget(), "failure");
-    show_page(GTK_WIDGET(web_view_));
-
-    // The header bar sits above the stack, so the failure page keeps the same title bar.
-    GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    if (config.decorations)
-        gtk_box_append(GTK_BOX(content), title_bar());
-    gtk_box_append(GTK_BOX(content), GTK_WIDGET(pages_));
-    adw_application_window_set_content(ADW_APPLICATION_WINDOW(window_), content);
     // Closing the page (window.close(), or the end of an automation session) closes the window.
     close_connection_ = SignalConnection(web_view_, g_signal_connect(web_view_, "close", G_CALLBACK(on_close_request), this));
 }
@@ -153,12 +158,22 @@ void MainWindow::show_failure(WebKitWebProcessTerminationReason reason, std::siz
 {
     if (!window_)
         return;
-    failure_page_.explain(reason, restarts, [this, retry = std::move(retry)] {
+    auto& page = failure_page();
+    page.explain(reason, restarts, [this, retry = std::move(retry)] {
         show_web_view();
         retry();
     });
-    show_page(failure_page_.widget());
-    failure_page_.focus_retry();
+    show_page(page.widget());
+    page.focus_retry();
+}
+
+WebProcessFailurePage& MainWindow::failure_page()
+{
+    if (!failure_page_) {
+        failure_page_ = std::make_unique<WebProcessFailurePage>();
+        gtk_stack_add_named(pages_, failure_page_->widget(), "failure");
+    }
+    return *failure_page_;
 }
 
 void MainWindow::show_web_view()
@@ -174,8 +189,9 @@ void MainWindow::show_web_view()
 void MainWindow::show_page(GtkWidget* page)
 {
     gtk_stack_set_visible_child(pages_, page);
-    for (GtkWidget* each : {GTK_WIDGET(web_view_), failure_page_.widget()})
-        gtk_accessible_update_state(GTK_ACCESSIBLE(each), GTK_ACCESSIBLE_STATE_HIDDEN, each != page, -1);
+    for (GtkWidget* each : {GTK_WIDGET(web_view_), failure_page_ ? failure_page_->widget() : nullptr})
+        if (each)
+            gtk_accessible_update_state(GTK_ACCESSIBLE(each), GTK_ACCESSIBLE_STATE_HIDDEN, each != page, -1);
 }
 
 void MainWindow::present()

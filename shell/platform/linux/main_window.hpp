@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,12 +26,19 @@ struct WebViewOptions {
 // The window `main`: its title bar above the web view (or the failure page). Main loop only.
 // The GtkWindow owns itself (GTK keeps toplevels alive); this object must outlive it or be told
 // it is gone.
+//
+// Built in two steps, so that the web process starts as early as it can: the web view alone,
+// which can load before anything of libadwaita is set up, then the window around it.
 class MainWindow {
 public:
-    MainWindow(GtkApplication* application, const WindowConfig& config, const WebViewOptions& options);
+    // The web view; needs GTK only.
+    MainWindow(const WindowConfig& config, const WebViewOptions& options);
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
     ~MainWindow();
+
+    // Sets libadwaita up (once per process) and puts the web view into the window. Once.
+    void build_window(GtkApplication* application, const WindowConfig& config);
 
     GtkWindow* window() const { return window_; }
     WebKitWebView* web_view() const { return web_view_; }
@@ -54,6 +62,7 @@ public:
 private:
     void build_web_view(const WindowConfig& config, const WebViewOptions& options);
     GtkWidget* title_bar();
+    WebProcessFailurePage& failure_page();
     void show_page(GtkWidget* page);
     void install_file_drop(const WindowConfig& config);
     static void on_destroy(GtkWidget* widget, gpointer self);
@@ -64,7 +73,8 @@ private:
     GtkWindow* window_ = nullptr;
     GtkStack* pages_ = nullptr; // the web view, or the failure page while no web process runs
     WebKitWebView* web_view_ = nullptr;
-    WebProcessFailurePage failure_page_;
+    // Made when a failure is first shown: most runs never need it.
+    std::unique_ptr<WebProcessFailurePage> failure_page_;
     SignalConnection destroy_connection_;
     SignalConnection close_connection_;
     SignalConnection drop_connection_;

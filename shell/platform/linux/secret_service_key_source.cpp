@@ -42,15 +42,25 @@ std::string failure(const GErrorPtr& error)
 
 } // namespace
 
-Result<ProtectionKey> SecretServiceKeySource::load_or_create()
+Result<std::optional<ProtectionKey>> SecretServiceKeySource::look_up()
 {
     GError* lookup_error = nullptr;
     CHandle<gchar, secret_password_free> stored(
         secret_password_lookup_sync(key_schema(), nullptr, &lookup_error, "application", identifier_.c_str(), nullptr));
     if (GErrorPtr error(lookup_error); error)
         return fail(ErrorKind::platform, failure(error));
-    if (stored)
-        return decode(stored.get());
+    if (!stored)
+        return std::nullopt;
+    return decode(stored.get());
+}
+
+Result<ProtectionKey> SecretServiceKeySource::load_or_create()
+{
+    auto stored = look_up();
+    if (!stored)
+        return std::unexpected(stored.error());
+    if (*stored)
+        return **stored;
 
     ProtectionKey key{};
     randombytes_buf(key.data(), key.size());

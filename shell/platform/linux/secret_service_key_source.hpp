@@ -12,6 +12,7 @@ class SecretServiceKeySource final : public ProtectionKeySource {
 public:
     explicit SecretServiceKeySource(std::string identifier) : identifier_(std::move(identifier)) {}
     Result<ProtectionKey> load_or_create() override;
+    Result<std::optional<ProtectionKey>> look_up() override;
 
 private:
     std::string identifier_;

@@ -35,7 +35,6 @@ std::string restarts_text(std::size_t restarts)
 WebProcessFailurePage::WebProcessFailurePage()
 {
     page_ = adw_status_page_new();
-    adw_status_page_set_icon_name(ADW_STATUS_PAGE(page_), "dialog-error-symbolic");
     adw_status_page_set_title(ADW_STATUS_PAGE(page_), "Tarnwell Orvane kann die Anzeige nicht starten");
 
     retry_button_ = gtk_button_new_with_mnemonic("_Erneut versuchen");
@@ -55,6 +54,9 @@ void WebProcessFailurePage::explain(WebKitWebProcessTerminationReason reason, st
                                     std::function<void()> retry)
 {
     std::string description = reason_text(reason) + " " + restarts_text(restarts);
+    // Named only now: the window measures its hidden page too, and the icon, an SVG, would
+    // load the SVG renderer into every run for a page that most never show.
+    adw_status_page_set_icon_name(ADW_STATUS_PAGE(page_), "dialog-error-symbolic");
     adw_status_page_set_description(ADW_STATUS_PAGE(page_), description.c_str());
     retry_ = std::move(retry);
 }

@@ -61,6 +61,7 @@ public:
         key.fill(0x5a);
         return key;
     }
+    Result<std::optional<ProtectionKey>> look_up() override { return load_or_create(); }
 };
 
 // A desktop whose default programs the test sets: a content type without one has none.

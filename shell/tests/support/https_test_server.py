@@ -9,7 +9,8 @@ prints that port on a line of its own, and serves until its standard input close
 
 Paths:
   /echo            answers with JSON describing the request it received:
-                   {"method", "path", "headers": [[name, value], ...], "body": [bytes]}
+                   {"method", "path", "headers": [[name, value], ...], "body": [bytes],
+                    "earlier": how many requests its connection carried before it}
   /empty           200 with an empty body
   /no-content      204
   /chunked         a chunked body in three pieces: "first-", "second-", "third"
@@ -86,10 +87,13 @@ class Handler(BaseHTTPRequestHandler):
     def handle_any(self):
         url = urlsplit(self.path)
         body = self.read_request_body()
+        # One handler serves one connection, request after request.
+        earlier = getattr(self, "served", 0)
+        self.served = earlier + 1
         if url.path == "/echo":
             echo = {"method": self.command, "path": self.path,
                     "headers": [[name, value] for name, value in self.headers.items()],
-                    "body": list(body)}
+                    "body": list(body), "earlier": earlier}
             self.answer(200, json.dumps(echo).encode(), [("Content-Type", "application/json")])
         elif url.path == "/empty":
             self.answer(200)

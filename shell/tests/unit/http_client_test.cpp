@@ -9,6 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sodium.h>
+
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -121,6 +124,7 @@ class Client {
     }
 
     void exit() { service_.on_exit(); }
+    HttpClientService& service() { return service_; }
     RecordingPage& page() { return *page_; }
     testing::TestHost& host() { return host_; }
 
@@ -416,6 +420,114 @@ TEST_F(HttpClientTest, FailsTheBodyWithoutTheFinalFlagWhenTheTransferBreaks)
     auto messages = client.read_body(json_of(sent)["rid"], &read);
     EXPECT_FALSE(read);
     EXPECT_TRUE(messages.empty() || messages.back() != Bytes{1});
+}
+
+// The body of an http:fetch answer, decoded; nullopt when it has none.
+std::optional<std::string> whole_body(const Json& answer)
+{
+    if (!answer.contains("body"))
+        return std::nullopt;
+    const auto text = answer["body"].get<std::string>();
+    std::string bytes(text.size(), '\0');
+    std::size_t length = 0;
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(),
+                          nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0)
+        return std::nullopt;
+    bytes.resize(length);
+    return bytes;
+}
+
+TEST_F(HttpClientTest, FetchAnswersWithTheHeadAndTheWholeBodyInOneCall)
+{
+    auto config = request(url("/echo"), "POST");
+    config["data"] = {1, 2, 0, 255};
+    config["headers"] = header_pairs({{"X-Trace", "abc"}});
+    auto posted = client.call("http:fetch", {{"clientConfig", config}});
+    ASSERT_TRUE(posted) << posted.error().message;
+    EXPECT_EQ(json_of(posted)["status"], 200);
+    EXPECT_EQ(json_of(posted)["statusText"], "OK");
+    EXPECT_EQ(json_of(posted)["url"], url("/echo"));
+    EXPECT_EQ(header_values(json_of(posted), "content-type"), std::vector<std::string>{"application/json"});
+    EXPECT_FALSE(json_of(posted).contains("rid"));
+    auto body = whole_body(json_of(posted));
+    ASSERT_TRUE(body);
+    auto echo = Json::parse(*body);
+    EXPECT_EQ(echo["body"], (Json{1, 2, 0, 255}));
+    EXPECT_EQ(header_values(echo, "x-trace"), std::vector<std::string>{"abc"});
+    EXPECT_EQ(header_values(echo, "origin"), std::vector<std::string>{"tarnwell://localhost"});
+
+    // A body in pieces after the head, none at all, one made without the network.
+    struct Case {
+        std::string address;
+        int status;
+        std::string body;
+    };
+    for (const auto& [address, status, expected] : {Case{url("/chunked"), 200, "first-second-third"},
+                                                     Case{url("/no-content"), 204, ""},
+                                                     Case{"data:,A%20brief%20note", 200, "A brief note"}}) {
+        auto fetched = client.call("http:fetch", {{"clientConfig", request(address)}});
+        ASSERT_TRUE(fetched) << address << ": " << fetched.error().message;
+        EXPECT_EQ(json_of(fetched)["status"], status) << address;
+        EXPECT_EQ(whole_body(json_of(fetched)), expected) << address;
+    }
+    // Nothing stays behind for the page to close.
+    EXPECT_FALSE(client.page().handles().contains(1));
+}
+
+TEST_F(HttpClientTest, FetchHandsALargerBodyOnToReadBodyFromItsFirstByte)
+{
+    constexpr std::size_t size = whole_body_limit + (512u << 10);
+    auto fetched = client.call("http:fetch", {{"clientConfig", request(url("/bytes/" + std::to_string(size)))}});
+    ASSERT_TRUE(fetched) << fetched.error().message;
+    EXPECT_EQ(json_of(fetched)["status"], 200);
+    EXPECT_FALSE(json_of(fetched).contains("body"));
+    auto body = join_pieces(client.read_body(json_of(fetched)["rid"]));
+    ASSERT_TRUE(body);
+    ASSERT_EQ(body->size(), size);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        wrong += static_cast<unsigned char>((*body)[i]) != i % 251;
+    EXPECT_EQ(wrong, 0u);
+}
+
+TEST_F(HttpClientTest, FetchFailsAsPrepareAndSendDoAndForABodyThatBreaks)
+{
+    testing::LoopbackListener listener;
+    const std::string plain = "http://127.0.0.1:" + std::to_string(listener.port()) + "/api/v1/user";
+    EXPECT_EQ(error_of(client.call("http:fetch", {{"clientConfig", request(plain)}})),
+              "url not allowed on the configured scope: " + plain);
+    EXPECT_EQ(error_of(client.call("http:fetch", {{"clientConfig", request(url("/echo"), "GE T")}})),
+              "invalid method: GE T");
+    EXPECT_EQ(error_of(client.call("http:fetch", {{"clientConfig", request(url("/redirect?to=" + plain))}})),
+              "url not allowed on the configured scope: " + plain);
+    EXPECT_FALSE(client.call("http:fetch", {{"clientConfig", request(url("/truncated"))}}));
+    EXPECT_FALSE(listener.was_contacted());
+}
+
+TEST_F(HttpClientTest, WarmUpLeavesAConnectionThatThePagesFirstRequestUses)
+{
+    auto earlier_requests = [](Client& caller) {
+        auto fetched = caller.call("http:fetch", {{"clientConfig", request(url("/echo"))}});
+        auto body = fetched ? whole_body(json_of(fetched)) : std::nullopt;
+        return body ? Json::parse(*body)["earlier"] : Json();
+    };
+    EXPECT_EQ(earlier_requests(client), 0) << "a fresh client opens a connection for its first request";
+
+    Client warmed(options_with_cookies("warmed"));
+    std::atomic<bool> opened = false;
+    warmed.service().warm_up({url("/echo"), url("/bytes/1")}, [&opened] { opened = true; });
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!opened && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(earlier_requests(warmed), 1) << "one early request for the origin, on the connection the page then uses";
+
+    // An address outside the scope opens nothing.
+    testing::LoopbackListener listener;
+    std::atomic<bool> refused = false;
+    warmed.service().warm_up({"http://127.0.0.1:" + std::to_string(listener.port()) + "/"}, [&refused] { refused = true; });
+    EXPECT_TRUE(refused);
+    EXPECT_FALSE(listener.was_contacted());
 }
 
 TEST_F(HttpClientTest, HoldsBackATransferThatRunsAheadOfThePageAndDeliversItWhole)

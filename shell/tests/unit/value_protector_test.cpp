@@ -13,7 +13,13 @@ public:
         ++loads;
         return key_;
     }
+    Result<std::optional<ProtectionKey>> look_up() override
+    {
+        ++look_ups;
+        return key_;
+    }
     int loads = 0;
+    int look_ups = 0;
 
 private:
     ProtectionKey key_{};
@@ -26,7 +32,35 @@ public:
         ++loads;
         return fail(ErrorKind::platform, "no Secret Service: not provided");
     }
+    Result<std::optional<ProtectionKey>> look_up() override
+    {
+        ++look_ups;
+        return fail(ErrorKind::platform, "no Secret Service: not provided");
+    }
     int loads = 0;
+    int look_ups = 0;
+};
+
+// A secret store that holds no key until the first use creates one.
+class EmptySecretStore final : public ProtectionKeySource {
+public:
+    Result<ProtectionKey> load_or_create() override
+    {
+        ++creations;
+        stored_ = ProtectionKey{};
+        stored_->fill(3);
+        return *stored_;
+    }
+    Result<std::optional<ProtectionKey>> look_up() override
+    {
+        ++look_ups;
+        return stored_;
+    }
+    int creations = 0;
+    int look_ups = 0;
+
+private:
+    std::optional<ProtectionKey> stored_;
 };
 
 TEST(ValueProtector, ProtectsSoThatOnlyTheSameKeyReadsItBack)
@@ -70,6 +104,39 @@ TEST(ValueProtector, WithoutASecretStoreProtectingFailsAndIsNotRetriedEveryTime)
     EXPECT_EQ(first.error().message, "no Secret Service: not provided");
     EXPECT_FALSE(protector->protect("token"));
     EXPECT_EQ(keys.loads, 1);
+}
+
+TEST(ValueProtector, AKeyLookedUpEarlyServesTheFirstReadWithoutAskingAgain)
+{
+    FixedKey keys(7);
+    auto sealed = *ValueProtector::create(keys).value()->protect("token");
+    FixedKey same_keys(7);
+    auto protector = ValueProtector::create(same_keys).value();
+    protector->look_up_key();
+    EXPECT_EQ(*protector->unprotect(sealed), "token");
+    EXPECT_EQ(same_keys.look_ups, 1);
+    EXPECT_EQ(same_keys.loads, 0);
+}
+
+TEST(ValueProtector, AnEarlyLookUpCreatesNoKeyAndLeavesThatToTheFirstUse)
+{
+    EmptySecretStore keys;
+    auto protector = ValueProtector::create(keys).value();
+    protector->look_up_key();
+    EXPECT_EQ(keys.creations, 0);
+    EXPECT_TRUE(protector->protect("token"));
+    EXPECT_EQ(keys.creations, 1);
+}
+
+TEST(ValueProtector, AnEarlyLookUpThatFindsNoSecretStoreIsTheRunsAnswer)
+{
+    NoSecretStore keys;
+    auto protector = ValueProtector::create(keys).value();
+    protector->look_up_key();
+    auto sealed = protector->protect("token");
+    ASSERT_FALSE(sealed);
+    EXPECT_EQ(sealed.error().message, "no Secret Service: not provided");
+    EXPECT_EQ(keys.look_ups + keys.loads, 1);
 }
 
 } // namespace

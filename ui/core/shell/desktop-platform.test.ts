@@ -98,8 +98,7 @@ describe('DesktopPlatform', () => {
     [`${location.protocol}//${location.hostname}:1/assets/logo.svg`, 'shell'],
   ])('fetch of %s goes to the %s', async (url, expected) => {
     const bridge = new FakeBridge({
-      'http:prepare': () => 1,
-      'http:send': () => ({ status: 204, statusText: 'No Content', url, headers: [], rid: 2 }),
+      'http:fetch': () => ({ status: 204, statusText: 'No Content', url, headers: [], body: '' }),
     });
     const pageFetch = vi.fn(async () => new Response('<svg/>'));
     vi.stubGlobal('fetch', pageFetch);
@@ -110,6 +109,6 @@ describe('DesktopPlatform', () => {
       expected === 'page' ? [1, 0] : [0, 1],
     );
     if (expected === 'page') expect(pageFetch).toHaveBeenCalledWith(url, { method: 'GET' });
-    else expect(bridge.argsOf('http:prepare')).toMatchObject({ clientConfig: { url } });
+    else expect(bridge.argsOf('http:fetch')).toMatchObject({ clientConfig: { url } });
   });
 });

@@ -36,7 +36,7 @@ export class DesktopPlatform implements Platform {
   fetch(url: string, init: RequestInit): Promise<Response> {
     if (isPageOwnAddress(url, this.document)) return globalThis.fetch(url, init);
     // Loaded with the first request, which the first page waits for anyway.
-    return import('./shell-fetch').then(({ shellFetch }) => shellFetch(url, init));
+    return import('./shell-fetch').then(({ shellRequest }) => shellRequest(url, init));
   }
 
   openUrl(url: string): Promise<void> {

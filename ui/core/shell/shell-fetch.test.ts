@@ -1,4 +1,4 @@
-import { shellFetch } from './shell-fetch';
+import { shellFetch, shellRequest } from './shell-fetch';
 import { FakeBridge } from './testing/fake-bridge';
 
 type Args = Record<string, unknown>;
@@ -231,5 +231,83 @@ describe('shellFetch response', () => {
 
     const response = await shellFetch('https://app.example.org/');
     await expect(response.text()).rejects.toThrowError(new Error('connection reset by peer'));
+  });
+});
+
+describe('shellRequest', () => {
+  const head = (status: number) => ({ ...sent(status), rid: undefined });
+  /** Base64 of the UTF-8 bytes of `text`, as the shell sends a whole body. */
+  const base64 = (text: string) => btoa(String.fromCharCode(...new TextEncoder().encode(text)));
+
+  it('sends the request in one call and answers with the whole body the shell sent along', async () => {
+    const shell = new FakeBridge({ 'http:fetch': () => ({ ...head(201), body: base64('{"id":"Übung"}') }) });
+    const response = await shellRequest('https://app.example.org/api/v1/alarms', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: '{}',
+      maxRedirections: 0,
+    });
+
+    expect(shell.calls).toEqual([
+      {
+        command: 'http:fetch',
+        args: {
+          clientConfig: {
+            method: 'POST',
+            url: 'https://app.example.org/api/v1/alarms',
+            headers: [['Content-Type', 'application/json']],
+            data: [0x7b, 0x7d],
+            maxRedirections: 0,
+          },
+        },
+      },
+    ]);
+    expect([response.status, response.statusText, response.ok, response.url]).toEqual([
+      201,
+      'Status',
+      true,
+      'https://app.example.org/final',
+    ]);
+    expect(response.headers.get('x-trace')).toBe('one, two');
+    expect(await response.json()).toEqual({ id: 'Übung' });
+  });
+
+  it('reads a body that the shell hands on as a response through the channel', async () => {
+    const shell = new FakeBridge({
+      'http:fetch': () => ({ ...head(200), rid: 21 }),
+      'http:read_body': async (args) => {
+        shell.sendOnChannel(args, 65, 0);
+        shell.sendOnChannel(args, 1);
+        return null;
+      },
+    });
+    const response = await shellRequest('https://app.example.org/api/v1/journal');
+
+    expect(await response.text()).toBe('A');
+    expect(shell.commands()).toEqual(['http:fetch', 'http:read_body']);
+    expect(shell.argsOf('http:read_body')).toEqual({ rid: 21, streamChannel: expect.any(Number) });
+  });
+
+  it('gives a status without a body no body', async () => {
+    new FakeBridge({ 'http:fetch': () => ({ ...head(204), body: '' }) });
+    const response = await shellRequest('https://app.example.org/api/v1/user-settings', { method: 'PUT' });
+
+    expect(response.status).toBe(204);
+    expect(response.body).toBeNull();
+  });
+
+  it('goes through prepare and send, which can be stopped, for a request with an abort signal', async () => {
+    const shell = shellAnswering(200, [[65, 0], [1]]);
+    const response = await shellRequest('https://app.example.org/', { signal: new AbortController().signal });
+
+    expect(await response.text()).toBe('A');
+    expect(shell.commands()).toEqual(['http:prepare', 'http:send', 'http:read_body']);
+  });
+
+  it('passes on a failure of the shell as an Error with its message', async () => {
+    new FakeBridge({ 'http:fetch': () => Promise.reject('the server sent nothing for 30 s (timeout)') });
+    await expect(shellRequest('https://app.example.org/')).rejects.toThrowError(
+      new Error('the server sent nothing for 30 s (timeout)'),
+    );
   });
 });

@@ -1,6 +1,7 @@
 // fetch() through the desktop shell's HTTP client, which is not bound by the page's
 // origin rules. Takes the same arguments as the page's fetch plus the shell's client
 // settings, and answers with a standard Response whose body streams from the shell.
+// `shellRequest` is the same in one bridge call, for the requests that nobody cancels.
 import { invoke, ShellChannel } from './bridge';
 
 /** A proxy for one scheme: its address, optionally with credentials and exceptions. */
@@ -24,12 +25,35 @@ export interface ShellRequestInit extends RequestInit {
 
 type HeaderPair = [name: string, value: string];
 
-interface SentResponse {
+/** The head of a response as the shell answers it. */
+interface ResponseHead {
   status: number;
   statusText: string;
   url: string;
   headers: HeaderPair[];
+}
+
+/** The answer of "http:send": the head, and the handle whose body "http:read_body" reads. */
+interface SentResponse extends ResponseHead {
   rid: number;
+}
+
+/** The answer of "http:fetch": the head with the whole body (base64), or the handle of a larger one. */
+interface FetchedResponse extends ResponseHead {
+  body?: string;
+  rid?: number;
+}
+
+/** What the shell's client is asked to send, from the page's request and the client settings. */
+interface ClientConfig {
+  method: string;
+  url: string;
+  headers: HeaderPair[];
+  data: number[] | null;
+  maxRedirections?: number;
+  connectTimeout?: number;
+  proxy?: ShellProxy;
+  danger?: ShellRequestInit['danger'];
 }
 
 /** The page's text for a request stopped through its abort signal. */
@@ -42,32 +66,12 @@ const nullBodyStatuses = new Set([101, 103, 204, 205, 304]);
 const endOfBody = 1;
 
 export async function shellFetch(input: RequestInfo | URL, init?: ShellRequestInit): Promise<Response> {
-  const { maxRedirections, connectTimeout, proxy, danger, signal: initSignal, ...requestInit } = init ?? {};
-  const signal = initSignal ?? (input instanceof Request ? input.signal : undefined);
+  const signal = init?.signal ?? (input instanceof Request ? input.signal : undefined);
   if (signal?.aborted) throw cancelled();
-
-  // The standard request does the work of reading the body and naming its content type. It
-  // gets no signal: the page's own signal may come from another realm than its Request.
-  const request = new Request(input, { ...requestInit, signal: null });
-  const headers = headerList(requestInit.headers);
-  request.headers.forEach((value, name) => {
-    if (!headers.some(([known]) => known.toLowerCase() === name)) headers.push([name, value]);
-  });
-  const body = new Uint8Array(await request.arrayBuffer());
+  const clientConfig = await clientConfigOf(input, init);
 
   if (signal?.aborted) throw cancelled();
-  const requestId = await call<number>('http:prepare', {
-    clientConfig: {
-      method: request.method,
-      url: request.url,
-      headers,
-      data: body.length > 0 ? Array.from(body) : null,
-      maxRedirections,
-      connectTimeout,
-      proxy,
-      danger,
-    },
-  });
+  const requestId = await call<number>('http:prepare', { clientConfig });
   const cancelRequest = () => void call('http:cancel', { rid: requestId }).catch(() => undefined);
   if (signal?.aborted) {
     cancelRequest();
@@ -86,6 +90,49 @@ export async function shellFetch(input: RequestInfo | URL, init?: ShellRequestIn
 
   const hasBody = !nullBodyStatuses.has(sent.status);
   return toResponse(sent, hasBody ? bodyStream(sent.rid, signal) : null);
+}
+
+/**
+ * shellFetch in one bridge call: the shell answers with the head and, for a body of up to
+ * 1 MiB, the whole body; a larger one streams as in shellFetch. It cannot be stopped, so a
+ * request with an abort signal (or a Request, which always carries one) goes through
+ * shellFetch.
+ */
+export async function shellRequest(input: RequestInfo | URL, init?: ShellRequestInit): Promise<Response> {
+  if (init?.signal || input instanceof Request) return shellFetch(input, init);
+  const fetched = await call<FetchedResponse>('http:fetch', { clientConfig: await clientConfigOf(input, init) });
+  if (nullBodyStatuses.has(fetched.status)) return toResponse(fetched, null);
+  if (fetched.body !== undefined) return toResponse(fetched, fromBase64(fetched.body));
+  return toResponse(fetched, bodyStream(fetched.rid!, undefined));
+}
+
+/**
+ * The request in the terms of the shell's client. The standard request does the work of
+ * reading the body and naming its content type. It gets no signal: the page's own signal may
+ * come from another realm than its Request.
+ */
+async function clientConfigOf(input: RequestInfo | URL, init: ShellRequestInit | undefined): Promise<ClientConfig> {
+  const { maxRedirections, connectTimeout, proxy, danger, ...requestInit } = init ?? {};
+  const request = new Request(input, { ...requestInit, signal: null });
+  const headers = headerList(requestInit.headers);
+  request.headers.forEach((value, name) => {
+    if (!headers.some(([known]) => known.toLowerCase() === name)) headers.push([name, value]);
+  });
+  const body = new Uint8Array(await request.arrayBuffer());
+  return {
+    method: request.method,
+    url: request.url,
+    headers,
+    data: body.length > 0 ? Array.from(body) : null,
+    maxRedirections,
+    connectTimeout,
+    proxy,
+    danger,
+  };
+}
+
+function fromBase64(text: string): Uint8Array<ArrayBuffer> {
+  return Uint8Array.from(atob(text), (character) => character.charCodeAt(0));
 }
 
 /** The options' headers in their given order, every value as a string. */
@@ -153,7 +200,7 @@ function bodyStream(responseId: number, signal: AbortSignal | undefined): Readab
   });
 }
 
-function toResponse(sent: SentResponse, body: ReadableStream<Uint8Array> | null): Response {
+function toResponse(sent: ResponseHead, body: ReadableStream<Uint8Array> | Uint8Array<ArrayBuffer> | null): Response {
   // The Response constructor accepts only 200 to 599; others (101, 103) get their code afterwards.
   const constructible = sent.status >= 200 && sent.status <= 599;
   const response = new Response(body, {
