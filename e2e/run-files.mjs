@@ -85,14 +85,19 @@ function runFile(file, lane) {
   fs.closeSync(output);
   running.add(child);
   let timedOut = false;
+  let kill;
   const limit = setTimeout(() => {
     timedOut = true;
     endGroup(child, 'SIGTERM');
+    kill = setTimeout(() => endGroup(child, 'SIGKILL'), 10_000);
   }, fileLimitMs);
   return new Promise((resolve) => {
-    child.once('error', (error) => fs.appendFileSync(logFile, `\ncould not start ${command}: ${error.message}\n`));
-    child.once('close', (code, signal) => {
+    let ended = false;
+    const end = (code, signal) => {
+      if (ended) return;
+      ended = true;
       clearTimeout(limit);
+      clearTimeout(kill);
       running.delete(child);
       const seconds = (performance.now() - started) / 1000;
       if (timedOut) fs.appendFileSync(logFile, `\nended after ${fileLimitMs / 60000} minutes: the file hung\n`);
@@ -105,7 +110,12 @@ function runFile(file, lane) {
           `===== ${file}: ${result} (${code ?? signal}) in ${seconds.toFixed(1)} s, ${tests.pass} test(s) passed\n`,
       );
       resolve({ file, seconds, passed, result, tests });
+    };
+    child.once('error', (error) => {
+      fs.appendFileSync(logFile, `\ncould not start ${command}: ${error.message}\n`);
+      end(null, 'not started');
     });
+    child.once('close', end);
   });
 }
 
@@ -126,7 +136,7 @@ for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
 
 async function main() {
   const files = testFiles(process.argv.slice(2));
-  const lanes = laneCount();
+  const lanes = Math.min(laneCount(), files.length);
   fs.mkdirSync(path.join(outputFolder, 'logs'), { recursive: true });
   console.log(
     `${files.length} test file(s), ${lanes} at a time` +
@@ -138,7 +148,7 @@ async function main() {
     while (queue.length > 0) results.push(await runFile(queue.shift(), number));
   };
   const started = performance.now();
-  await Promise.all(Array.from({ length: Math.min(lanes, files.length) }, (_, index) => lane(index + 1)));
+  await Promise.all(Array.from({ length: lanes }, (_, index) => lane(index + 1)));
   const seconds = (performance.now() - started) / 1000;
 
   results.sort((a, b) => b.seconds - a.seconds);
