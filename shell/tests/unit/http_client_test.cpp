@@ -422,6 +422,15 @@ TEST_F(HttpClientTest, FailsTheBodyWithoutTheFinalFlagWhenTheTransferBreaks)
     EXPECT_TRUE(messages.empty() || messages.back() != Bytes{1});
 }
 
+// How many bytes of a body from /bytes/N differ from the server's pattern (byte i is i % 251).
+std::size_t bytes_off_the_pattern(const std::string& body)
+{
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < body.size(); ++i)
+        wrong += static_cast<unsigned char>(body[i]) != i % 251;
+    return wrong;
+}
+
 // The body of an http:fetch answer, decoded; nullopt when it has none.
 std::optional<std::string> whole_body(const Json& answer)
 {
@@ -484,10 +493,7 @@ TEST_F(HttpClientTest, FetchHandsALargerBodyOnToReadBodyFromItsFirstByte)
     auto body = join_pieces(client.read_body(json_of(fetched)["rid"]));
     ASSERT_TRUE(body);
     ASSERT_EQ(body->size(), size);
-    std::size_t wrong = 0;
-    for (std::size_t i = 0; i < size; ++i)
-        wrong += static_cast<unsigned char>((*body)[i]) != i % 251;
-    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(bytes_off_the_pattern(*body), 0u);
 }
 
 TEST_F(HttpClientTest, FetchFailsAsPrepareAndSendDoAndForABodyThatBreaks)
@@ -552,10 +558,7 @@ TEST_F(HttpClientTest, HoldsBackATransferThatRunsAheadOfThePageAndDeliversItWhol
     auto body = join_pieces(client.read_body(response_rid));
     ASSERT_TRUE(body);
     ASSERT_EQ(body->size(), size);
-    std::size_t wrong = 0;
-    for (std::size_t i = 0; i < size; ++i)
-        wrong += static_cast<unsigned char>((*body)[i]) != i % 251;
-    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(bytes_off_the_pattern(*body), 0u);
 }
 
 TEST_F(HttpClientTest, CancelBeforeSendFailsTheSend)
