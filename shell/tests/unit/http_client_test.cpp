@@ -185,6 +185,15 @@ std::optional<std::string> join_pieces(const std::vector<Bytes>& messages)
     return body;
 }
 
+// How many bytes of a body from the test server's /bytes/N stray from its pattern (byte i is i % 251).
+std::size_t bytes_off_the_pattern(const std::string& body)
+{
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < body.size(); ++i)
+        wrong += static_cast<unsigned char>(body[i]) != i % 251;
+    return wrong;
+}
+
 std::optional<Fetched> fetch(Client& client, const Json& config)
 {
     auto rid = client.prepare(config);
@@ -420,15 +429,6 @@ TEST_F(HttpClientTest, FailsTheBodyWithoutTheFinalFlagWhenTheTransferBreaks)
     auto messages = client.read_body(json_of(sent)["rid"], &read);
     EXPECT_FALSE(read);
     EXPECT_TRUE(messages.empty() || messages.back() != Bytes{1});
-}
-
-// How many bytes of a body from /bytes/N differ from the server's pattern (byte i is i % 251).
-std::size_t bytes_off_the_pattern(const std::string& body)
-{
-    std::size_t wrong = 0;
-    for (std::size_t i = 0; i < body.size(); ++i)
-        wrong += static_cast<unsigned char>(body[i]) != i % 251;
-    return wrong;
 }
 
 // The body of an http:fetch answer, decoded; nullopt when it has none.
