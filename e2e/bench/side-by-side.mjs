@@ -254,6 +254,7 @@ function printGoals(results, initialBytes) {
     if (samples['program-sw']) {
       console.log(goalLine(`${short}: (software) exec → ready, program / MiniBrowser`, of('program-sw', 'execToReadyMs'), of('minibrowser-sw', 'execToReadyMs'), 0.8));
       console.log(goalLine(`${short}: (software) PSS, program / Chromium --app`, of('program-sw', 'pssMiB'), of('chromium', 'pssMiB'), 0.6));
+      console.log(goalLine(`${short}: (software) PSS, program / MiniBrowser`, of('program-sw', 'pssMiB'), of('minibrowser-sw', 'pssMiB'), 1.0));
     }
   }
   const kB = initialBytes / 1000;

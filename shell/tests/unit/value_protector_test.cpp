@@ -5,24 +5,29 @@
 namespace orvane {
 namespace {
 
+// A secret store with this user's key, or (stored = false) none until the first use creates it.
 class FixedKey final : public ProtectionKeySource {
 public:
-    explicit FixedKey(std::uint8_t fill) { key_.fill(fill); }
+    explicit FixedKey(std::uint8_t fill, bool stored = true) : stored_(stored) { key_.fill(fill); }
     Result<ProtectionKey> load_or_create() override
     {
         ++loads;
+        creations += stored_ ? 0 : 1;
+        stored_ = true;
         return key_;
     }
     Result<std::optional<ProtectionKey>> look_up() override
     {
         ++look_ups;
-        return key_;
+        return stored_ ? std::optional(key_) : std::nullopt;
     }
     int loads = 0;
     int look_ups = 0;
+    int creations = 0;
 
 private:
     ProtectionKey key_{};
+    bool stored_;
 };
 
 class NoSecretStore final : public ProtectionKeySource {
@@ -39,28 +44,6 @@ public:
     }
     int loads = 0;
     int look_ups = 0;
-};
-
-// A secret store that holds no key until the first use creates one.
-class EmptySecretStore final : public ProtectionKeySource {
-public:
-    Result<ProtectionKey> load_or_create() override
-    {
-        ++creations;
-        stored_ = ProtectionKey{};
-        stored_->fill(3);
-        return *stored_;
-    }
-    Result<std::optional<ProtectionKey>> look_up() override
-    {
-        ++look_ups;
-        return stored_;
-    }
-    int creations = 0;
-    int look_ups = 0;
-
-private:
-    std::optional<ProtectionKey> stored_;
 };
 
 TEST(ValueProtector, ProtectsSoThatOnlyTheSameKeyReadsItBack)
@@ -120,7 +103,7 @@ TEST(ValueProtector, AKeyLookedUpEarlyServesTheFirstReadWithoutAskingAgain)
 
 TEST(ValueProtector, AnEarlyLookUpCreatesNoKeyAndLeavesThatToTheFirstUse)
 {
-    EmptySecretStore keys;
+    FixedKey keys(3, /*stored=*/false);
     auto protector = ValueProtector::create(keys).value();
     protector->look_up_key();
     EXPECT_EQ(keys.creations, 0);

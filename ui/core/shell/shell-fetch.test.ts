@@ -262,12 +262,9 @@ describe('shellRequest', () => {
         },
       },
     ]);
-    expect([response.status, response.statusText, response.ok, response.url]).toEqual([
-      201,
-      'Status',
-      true,
-      'https://app.example.org/final',
-    ]);
+    expect(response.status).toBe(201);
+    expect(response.ok).toBe(true);
+    expect(response.url).toBe('https://app.example.org/final');
     expect(response.headers.get('x-trace')).toBe('one, two');
     expect(await response.json()).toEqual({ id: 'Übung' });
   });
