@@ -31,6 +31,9 @@ debian_packages=(
   dpkg-dev file lintian desktop-file-utils libglib2.0-bin
   # GLib for Debian's Python: the end-to-end tests' stand-in file manager on the session bus
   python3-gi
+  # the Windows program: the MinGW-w64 cross compiler and Debian's MinGW zlib, the libraries'
+  # source packages (dpkg-source), Wine to run its tests, NSIS for its installer
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 nsis
 )
 
 missing=()
@@ -48,6 +51,13 @@ fi
 
 if ! command -v node >/dev/null || ! node -e 'const [a,b]=process.versions.node.split(".").map(Number); process.exit(a>20||(a===20&&b>=19)?0:1)'; then
   echo "Node.js 20.19 or newer is needed (found: $(node --version 2>/dev/null || echo none))" >&2
+  exit 1
+fi
+
+# The web view's SDK for the Windows program comes from NuGet through the .NET SDK's client,
+# which Debian does not package.
+if ! command -v dotnet >/dev/null; then
+  echo "The .NET SDK (dotnet, for its NuGet client) is needed to fetch the Windows web view's SDK" >&2
   exit 1
 fi
 
