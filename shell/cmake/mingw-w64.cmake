@@ -1,3 +1,12 @@
+# Included a second time as CMAKE_USER_MAKE_RULES_OVERRIDE, after CMake's
+# rules for MinGW, which prefer import libraries (.dll.a): the build links
+# static archives only, so that zlib and the system libraries never bring a
+# DLL along.
+if(DEFINED CMAKE_C_COMPILER_ID OR DEFINED CMAKE_CXX_COMPILER_ID)
+  set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+  return()
+endif()
+
 # Cross build for Windows x86-64 with Debian's MinGW-w64 (posix thread model).
 #
 #   cmake -S shell -B build/windows -G Ninja \
@@ -40,8 +49,7 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
-# Libraries in the prefix are static only.
-set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+set(CMAKE_USER_MAKE_RULES_OVERRIDE "${CMAKE_CURRENT_LIST_FILE}")
 
 # Test programs and try_run run under Wine.
 set(CMAKE_CROSSCOMPILING_EMULATOR "${ORVANE_REPO_ROOT}/tools/windows/wine-run.sh")
