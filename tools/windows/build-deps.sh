@@ -224,7 +224,10 @@ build_nlohmann_json() {
 build_nghttp2() {
   cmake_build nghttp2 "$1" \
     -DENABLE_LIB_ONLY=ON -DENABLE_STATIC_LIB=ON -DENABLE_SHARED_LIB=OFF \
-    -DENABLE_DOC=OFF -DWITH_LIBXML2=OFF -DWITH_JEMALLOC=OFF
+    -DENABLE_DOC=OFF -DWITH_LIBXML2=OFF -DWITH_JEMALLOC=OFF \
+    -DHAVE_CLOCK_GETTIME=OFF
+  # (MinGW has both clock_gettime and GetTickCount64, and with both this version
+  # leaves its fallback clock undefined: GetTickCount64 it is.)
   make_pc_static libnghttp2.pc -DNGHTTP2_STATICLIB
 }
 
