@@ -32,8 +32,10 @@ debian_packages=(
   # GLib for Debian's Python: the end-to-end tests' stand-in file manager on the session bus
   python3-gi
   # the Windows program: the MinGW-w64 cross compiler and Debian's MinGW zlib, the libraries'
-  # source packages (dpkg-source), Wine to run its tests, NSIS for its installer
-  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 nsis
+  # source packages (dpkg-source; libsodium's needs autoreconf), Wine to run its tests, NSIS for
+  # its installer
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
+  autoconf automake libtool xz-utils wine wine64 nsis
 )
 
 missing=()
