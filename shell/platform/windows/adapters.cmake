@@ -17,5 +17,5 @@ orvane_layer(windows_adapters
 target_compile_definitions(orvane_windows_adapters PUBLIC UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
 
 if(ORVANE_BUILD_TESTS)
-  add_subdirectory("${PROJECT_SOURCE_DIR}/tests/windows" "${CMAKE_BINARY_DIR}/tests/windows")
+  add_subdirectory("${orvane_windows_folder}/../../tests/windows" "${CMAKE_BINARY_DIR}/tests/windows")
 endif()

@@ -51,9 +51,9 @@ struct OwnedBlob {
 
 } // namespace
 
-Result<std::string> protect_for_this_user(const ProtectionKey& key)
+Result<std::string> protect_for_this_user(std::string_view bytes)
 {
-    DATA_BLOB plain = blob_of(key.data(), key.size());
+    DATA_BLOB plain = blob_of(bytes.data(), bytes.size());
     DATA_BLOB extra = entropy();
     OwnedBlob sealed;
     if (!CryptProtectData(&plain, description, &extra, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &sealed.blob))
@@ -148,7 +148,7 @@ Result<ProtectionKey> DpapiKeySource::load_or_create()
     if (!BCRYPT_SUCCESS(drawn))
         return fail(ErrorKind::platform, "Windows gives no random bytes for the settings key: " +
                                              system_error_text(static_cast<DWORD>(drawn)));
-    auto sealed = protect_for_this_user(key);
+    auto sealed = protect_for_this_user(std::string_view(reinterpret_cast<const char*>(key.data()), key.size()));
     if (!sealed) {
         SecureZeroMemory(key.data(), key.size());
         return std::unexpected(sealed.error());

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 #include "host/protection_key_source.hpp"
 #include "host/user_folders.hpp"
@@ -36,7 +38,7 @@ private:
 };
 
 // The sealing itself, with the program's own entropy and description. Any thread.
-Result<std::string> protect_for_this_user(const ProtectionKey& key);
+Result<std::string> protect_for_this_user(std::string_view plain);
 Result<ProtectionKey> unprotect_for_this_user(std::string_view sealed);
 
 } // namespace orvane::windows
