@@ -183,8 +183,9 @@ SingleInstanceGuard::claim(std::string_view identifier, const HandOver& this_sta
                   GetLastError());
         return {Claim::first, std::move(guard)};
     }
-    HWND window = CreateWindowExW(message_window_ex_style, guard->window_class_.c_str(), names.window_title.c_str(), 0,
-                                  0, 0, 0, 0, nullptr, nullptr, module, guard.get());
+    // Created as a pop-up already: an overlapped window would be given a caption's minimum size.
+    HWND window = CreateWindowExW(message_window_ex_style, guard->window_class_.c_str(), names.window_title.c_str(),
+                                  WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, module, guard.get());
     if (!window) {
         log::warn("cannot create the single-instance window (error {}): later starts run on their own",
                   GetLastError());

@@ -50,19 +50,20 @@ TEST(MayHandToShell, OnlyWebMailAndTelephoneAddressesThatCannotBreakOutOfAnArgum
     }
 }
 
-// A scheme's or a file type's handler in the user's registry, for one test: the probe
-// program, which writes the arguments it is given to a log file.
+// A scheme's or a file type's handler in the registry, for one test: the probe program, which
+// writes the arguments it is given to a log file. Written through HKEY_CLASSES_ROOT, since
+// Wine's merged view does not read the user's own classes.
 class RegisteredProbe {
 public:
-    RegisteredProbe(std::wstring class_key) : key_(L"Software\\Classes\\" + std::move(class_key))
+    RegisteredProbe(std::wstring class_key) : key_(std::move(class_key))
     {
         const std::wstring command = L"\"" + testing::probe_program().native() + L"\" record \"%1\"";
-        RegSetKeyValueW(HKEY_CURRENT_USER, (key_ + L"\\shell\\open\\command").c_str(), nullptr, REG_SZ, command.c_str(),
+        RegSetKeyValueW(HKEY_CLASSES_ROOT, (key_ + L"\\shell\\open\\command").c_str(), nullptr, REG_SZ, command.c_str(),
                         static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
     }
     RegisteredProbe(const RegisteredProbe&) = delete;
     RegisteredProbe& operator=(const RegisteredProbe&) = delete;
-    ~RegisteredProbe() { RegDeleteTreeW(HKEY_CURRENT_USER, key_.c_str()); }
+    ~RegisteredProbe() { RegDeleteTreeW(HKEY_CLASSES_ROOT, key_.c_str()); }
 
     const std::wstring& key() const { return key_; }
 
@@ -72,7 +73,7 @@ private:
 
 void set_string(const std::wstring& key, const wchar_t* name, const std::wstring& value)
 {
-    RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), name, REG_SZ, value.c_str(),
+    RegSetKeyValueW(HKEY_CLASSES_ROOT, key.c_str(), name, REG_SZ, value.c_str(),
                     static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
 }
 
@@ -144,8 +145,8 @@ TEST_F(ShellHandlersTest, FindsAndStartsTheProgramOfAContentTypeWhateverTheFiles
     const std::wstring content_type = L"application/x-orvane-test-" + std::to_wstring(GetCurrentProcessId());
     const std::wstring program_id = L"Orvane.TestFile" + std::to_wstring(GetCurrentProcessId());
     const RegisteredProbe handler(program_id);
-    set_string(L"Software\\Classes\\" + extension, nullptr, program_id);
-    set_string(L"Software\\Classes\\MIME\\Database\\Content Type\\" + content_type, L"Extension", extension);
+    set_string(extension, nullptr, program_id);
+    set_string(L"MIME\\Database\\Content Type\\" + content_type, L"Extension", extension);
 
     ShellFileHandlers handlers;
     auto program = handlers.default_program(to_utf8(content_type));
@@ -160,8 +161,8 @@ TEST_F(ShellHandlersTest, FindsAndStartsTheProgramOfAContentTypeWhateverTheFiles
     ASSERT_EQ(handled.front().size(), 1u);
     EXPECT_EQ(_wcsicmp(to_wide(handled.front().front()).c_str(), file.c_str()), 0) << handled.front().front();
 
-    RegDeleteTreeW(HKEY_CURRENT_USER, (L"Software\\Classes\\" + extension).c_str());
-    RegDeleteTreeW(HKEY_CURRENT_USER, (L"Software\\Classes\\MIME\\Database\\Content Type\\" + content_type).c_str());
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, extension.c_str());
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, (L"MIME\\Database\\Content Type\\" + content_type).c_str());
 }
 
 TEST(ShellFileHandlers, RefuseWhatNamesNoProgram)

@@ -28,7 +28,7 @@ TEST(HandOver, EncodesTheWorkingFolderAndEachArgumentAfterABar)
     const Case cases[] = {
         {"no arguments", {"C:\\work", {}}, std::string("C:\\work\0", 8)},
         {"program path first", {"C:\\w", {"C:\\p.exe", "tarnwell-orvane://callback?code=1&state=2"}},
-         std::string("C:\\w|C:\\p.exe|tarnwell-orvane://callback?code=1&state=2\0", 55)},
+         std::string("C:\\w|C:\\p.exe|tarnwell-orvane://callback?code=1&state=2") + '\0'},
         {"empty arguments stay", {"", {"", ""}}, std::string("||\0", 3)},
         {"UTF-8 as it is", {"C:\\Grüße", {"日本"}}, "C:\\Grüße|日本" + std::string(1, '\0')},
     };
