@@ -2,6 +2,8 @@
 //   probe hold <identifier>          claims the instance, writes "claim first" and then, for
 //                                    the first later start, one line "received <JSON>", and
 //                                    ends (exit code 3 when none comes within a minute)
+//   probe hang <identifier>          claims the instance, writes "claim first" and then never
+//                                    looks at its messages again, as a hung program
 //   probe start <identifier> [args]  claims the instance with this start; exit code 0 when
 //                                    handed over, 1 when independent, 2 when first
 //   probe record [args]              appends its arguments as one JSON line to the file that
@@ -38,6 +40,15 @@ const char* name_of(SingleInstanceGuard::Claim claim)
     case SingleInstanceGuard::Claim::independent: return "independent";
     }
     return "?";
+}
+
+int hang(const std::string& identifier)
+{
+    auto [claim, guard] = SingleInstanceGuard::claim(identifier, this_process_start(), [](HandOver) {});
+    write_line(std::string("claim ") + name_of(claim));
+    // Until the test ends this process.
+    WaitForSingleObject(GetCurrentProcess(), INFINITE);
+    return 0;
 }
 
 int hold(const std::string& identifier)
@@ -92,6 +103,8 @@ int main()
     const auto arguments = this_process_start().arguments;
     if (arguments.size() >= 3 && arguments[1] == "hold")
         return hold(arguments[2]);
+    if (arguments.size() >= 3 && arguments[1] == "hang")
+        return hang(arguments[2]);
     if (arguments.size() >= 3 && arguments[1] == "start")
         return start(arguments[2]);
     if (arguments.size() >= 2 && arguments[1] == "record")

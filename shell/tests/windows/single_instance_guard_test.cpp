@@ -197,5 +197,17 @@ TEST_F(SingleInstanceGuardTest, ASecondStartHandsItsArgumentsToTheFirstAndExitsW
     EXPECT_EQ(first.wait_for_exit(30s), 0u);
 }
 
+TEST_F(SingleInstanceGuardTest, ASecondStartDoesNotHangWithAHungFirstOne)
+{
+    const std::string identifier = unique_identifier("hung");
+    ChildProcess first(testing::probe_program(), {L"hang", to_wide(identifier)});
+    auto claimed = first.wait_for_line([](const std::string& line) { return line.starts_with("claim "); }, 30s);
+    ASSERT_EQ(claimed, "claim first");
+
+    ChildProcess second(testing::probe_program(), {L"start", to_wide(identifier), L"tarnwell-orvane://callback"});
+    EXPECT_EQ(second.wait_for_exit(std::chrono::milliseconds(SingleInstanceGuard::hand_over_timeout_ms) + 20s), 1u)
+        << "the second start should have given up and run on its own";
+}
+
 } // namespace
 } // namespace orvane::windows
