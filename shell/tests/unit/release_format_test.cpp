@@ -105,7 +105,7 @@ TEST(ReleaseFormat, RecognisesTheProgramAZipHoldingItAndADebianPackage)
          ReleaseKind::debian_package, ar_archive_with_first_member("debian-binary")},
     };
     for (const auto& c : cases) {
-        auto release = recognise_release(c.bytes, program_name);
+        auto release = recognise_release(c.bytes, "linux", program_name);
         ASSERT_TRUE(release) << c.name << ": " << release.error().message;
         EXPECT_EQ(release->kind, c.kind) << c.name;
         EXPECT_TRUE(release->bytes == c.contents) << c.name;
@@ -141,7 +141,7 @@ TEST(ReleaseFormat, RefusesEverythingElse)
         {"a truncated ZIP", zipped.substr(0, zipped.size() / 2), invalid + ": the ZIP archive cannot be read"},
     };
     for (const auto& c : cases) {
-        auto release = recognise_release(c.bytes, program_name);
+        auto release = recognise_release(c.bytes, "linux", program_name);
         EXPECT_TRUE(!release && release.error().message.starts_with(c.refusal))
             << c.name << ": " << (release ? "accepted" : release.error().message);
     }
