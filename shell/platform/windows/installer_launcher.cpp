@@ -6,37 +6,23 @@
 #include <sddl.h>
 #include <shellapi.h>
 
-#include <memory>
-#include <system_error>
 #include <vector>
 
 #include "platform/windows/wide_text.hpp"
+#include "platform/windows/win32_error.hpp"
+#include "platform/windows/win32_handle.hpp"
 
 namespace orvane::windows {
 
 namespace {
 
-std::string system_message(DWORD code)
-{
-    return std::system_category().message(static_cast<int>(code));
-}
-
-std::unexpected<Error> failed(std::string_view what, DWORD code = ::GetLastError())
-{
-    return fail(ErrorKind::platform, std::string(what) + ": " + system_message(code));
-}
-
 // ERROR_ELEVATION_REQUIRED, which MinGW-w64's headers do not name.
 constexpr DWORD elevation_required = 740;
 
-struct LocalFreeDeleter {
-    void operator()(void* memory) const { ::LocalFree(memory); }
-};
-
-struct HandleCloser {
-    void operator()(HANDLE handle) const { ::CloseHandle(handle); }
-};
-using Handle = std::unique_ptr<void, HandleCloser>;
+std::unexpected<Error> failed(std::string_view what, DWORD code = ::GetLastError())
+{
+    return fail(ErrorKind::platform, std::string(what) + ": " + system_error_text(code));
+}
 
 // The security identifier of the user this process runs as, in its string form ("S-1-5-21-…").
 Result<std::wstring> user_sid()
@@ -44,17 +30,17 @@ Result<std::wstring> user_sid()
     HANDLE raw_token = nullptr;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw_token))
         return failed("cannot read the process's token");
-    const Handle token(raw_token);
+    const Win32Handle token(raw_token);
     DWORD size = 0;
-    ::GetTokenInformation(raw_token, TokenUser, nullptr, 0, &size);
+    ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
     std::vector<unsigned char> buffer(size);
-    if (size == 0 || !::GetTokenInformation(raw_token, TokenUser, buffer.data(), size, &size))
+    if (size == 0 || !::GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size))
         return failed("cannot read the user of the process's token");
     const auto* user = reinterpret_cast<const TOKEN_USER*>(buffer.data());
     LPWSTR text = nullptr;
     if (!::ConvertSidToStringSidW(user->User.Sid, &text))
         return failed("cannot name the user's security identifier");
-    const std::unique_ptr<wchar_t, LocalFreeDeleter> owned(text);
+    const LocalMemory<wchar_t> owned(text);
     return std::wstring(text);
 }
 
@@ -90,7 +76,7 @@ Result<std::filesystem::path> WindowsInstallerLauncher::create_private_folder()
     if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &raw_descriptor,
                                                                 nullptr))
         return failed("cannot build the temporary folder's access list");
-    const std::unique_ptr<void, LocalFreeDeleter> descriptor(raw_descriptor);
+    const LocalMemory<void> descriptor(raw_descriptor);
     SECURITY_ATTRIBUTES attributes{sizeof attributes, raw_descriptor, FALSE};
     // A name that exists already is someone else's: a new one is drawn, never reused.
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -101,9 +87,9 @@ Result<std::filesystem::path> WindowsInstallerLauncher::create_private_folder()
         if (::CreateDirectoryW(folder.c_str(), &attributes))
             return folder;
         if (const DWORD error = ::GetLastError(); error != ERROR_ALREADY_EXISTS)
-            return failed("cannot create a temporary folder in " + to_utf8(base), error);
+            return failed("cannot create a temporary folder in " + utf8_path(base), error);
     }
-    return fail(ErrorKind::io, "cannot create a temporary folder in " + to_utf8(base) + ": every name was taken");
+    return fail(ErrorKind::io, "cannot create a temporary folder in " + utf8_path(base) + ": every name was taken");
 }
 
 Result<std::filesystem::path> WindowsInstallerLauncher::system_program_folder()
@@ -132,7 +118,7 @@ Result<void> WindowsInstallerLauncher::start_installer(const std::filesystem::pa
         return {};
     }
     const DWORD error = ::GetLastError();
-    const std::string name = to_utf8(program.wstring());
+    const std::string name = utf8_path(program);
     if (error != elevation_required)
         return failed("cannot start " + name, error);
 

@@ -13,7 +13,8 @@
 #   run_installer_tests.sh [--setup <tarnwell-orvane-…-setup.exe> --program <tarnwell-orvane.exe>]
 #
 # Environment: ORVANE_WEBVIEW2_LOADER (WebView2Loader.dll; default the development SDK),
-# ORVANE_WINDOWS_ADAPTERS_ROOT (a folder holding platform/windows/wide_text.{hpp,cpp};
+# ORVANE_WINDOWS_ADAPTERS_ROOT (a folder holding the adapters' platform/windows/wide_text.*,
+# win32_error.* and win32_handle.hpp;
 # default this shell's own). Every Wine call is bounded; the exit code is 0 when all passed.
 set -eu
 
@@ -167,11 +168,12 @@ else
     fail "the installer's version record does not say 2.5.2.0"
 fi
 launcher_test=""
-if [ -f "$adapters_root/platform/windows/wide_text.cpp" ]; then
+if [ -f "$adapters_root/platform/windows/wide_text.cpp" ] && [ -f "$adapters_root/platform/windows/win32_error.cpp" ]; then
     "$cxx" -std=c++23 -O1 -static -municode -DUNICODE -D_UNICODE -DNOMINMAX -DWIN32_LEAN_AND_MEAN \
         -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror \
         -I "$shell_dir" -I "$adapters_root" "$here/launcher_test.cpp" "$shell_dir/platform/windows/installer_launcher.cpp" \
         "$shell_dir/update/installer_command.cpp" "$adapters_root/platform/windows/wide_text.cpp" \
+        "$adapters_root/platform/windows/win32_error.cpp" \
         -o "$work/launcher_test.exe" -lbcrypt -ladvapi32 -lshell32
     launcher_test="$work/launcher_test.exe"
 else
