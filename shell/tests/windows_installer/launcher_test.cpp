@@ -2,7 +2,8 @@
 // launcher's private folder, the installer's command line from the update layer, the
 // installer built around the stand-in program, and that program started again by the
 // installer with the forwarded arguments, as CommandLineToArgvW reads them.
-//   launcher_test.exe <setup.exe built around stand_in_program.exe>
+//   launcher_test.exe <setup.exe built around stand_in_program.exe> [quiet|passive]
+// (quiet unless told: the passive installer shows its progress, so it needs a display)
 // Exit code 0 when every check passed; the failures are printed.
 #include <windows.h>
 
@@ -50,10 +51,12 @@ std::optional<std::string> read_file(const std::filesystem::path& path)
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 2) {
-        std::printf("usage: launcher_test.exe <setup.exe>\n");
+    if (argc < 2 || argc > 3 || (argc == 3 && std::wstring(argv[2]) != L"quiet" && std::wstring(argv[2]) != L"passive")) {
+        std::printf("usage: launcher_test.exe <setup.exe> [quiet|passive]\n");
         return 2;
     }
+    const auto mode = argc == 3 && std::wstring(argv[2]) == L"passive" ? orvane::WindowsInstallMode::passive
+                                                                        : orvane::WindowsInstallMode::quiet;
     orvane::windows::WindowsInstallerLauncher launcher;
     check(launcher.release_target() == "windows", "the release target is windows");
 
@@ -82,7 +85,7 @@ int wmain(int argc, wchar_t** argv)
         "tarnwell-orvane://localhost/12/alarm?x=1&y=2", "two words", "", "say \"hi\"", "end\\", "C:\\my path\\",
         "a\\\\\"b", "Einsätze", "/S"};
     const auto command = orvane::update::installer_command(orvane::update::WindowsInstaller::nsis,
-                                                           orvane::WindowsInstallMode::quiet, utf8_path(installer),
+                                                           mode, utf8_path(installer),
                                                            forwarded, utf8_path(*system));
     auto started = launcher.start_installer(std::filesystem::path(to_wide(command.program)), command.command_line);
     check(started.has_value(), "the installer starts");
@@ -90,7 +93,8 @@ int wmain(int argc, wchar_t** argv)
         std::printf("FAILED: %s\n", started.error().message.c_str());
         return 1;
     }
-    // The installer installs quietly and starts the program, which records its arguments.
+    // The installer installs without a question and starts the program, which records its
+    // arguments.
     std::optional<std::string> recorded;
     for (int round = 0; round < 600 && !(recorded = read_file(record)); ++round)
         ::Sleep(100);

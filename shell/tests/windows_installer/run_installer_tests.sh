@@ -5,7 +5,7 @@
 #   2. it refuses (exit code 2) to replace a program that is running;
 #   3. the updater's hand-over: the launcher starts the installer from a private folder with
 #      the update's arguments, and the installer starts the program again with the forwarded
-#      arguments as they were (launcher_test.exe);
+#      arguments as they were (launcher_test.exe), quiet and, on a virtual display, passive;
 #   4. the uninstaller, run silently, removes all of it;
 #   5. with --setup, the same install and uninstall checks for the installer that the build
 #      made around the real program (--program names that program, to compare the bytes).
@@ -210,6 +210,17 @@ if [ -n "$launcher_test" ]; then
         fail "the updater's hand-over to the installer"
     fi
     timeout 60 "$wineserver" -w || true
+    # The passive installer shows its progress: on a display of its own, when there is one.
+    if command -v xvfb-run >/dev/null 2>&1; then
+        if timeout 240 xvfb-run -a "$wine" "$launcher_test" "$(winepath -w "$setup")" passive; then
+            pass "the updater's hand-over to the passive installer"
+        else
+            fail "the updater's hand-over to the passive installer"
+        fi
+        timeout 60 "$wineserver" -w || true
+    else
+        echo "skipped: the passive installer (no xvfb-run)"
+    fi
 fi
 uninstall_and_check
 
