@@ -61,7 +61,7 @@ Result<ShellConfig> build_shell_config(const AssetExists& asset_exists)
         .http_limits = http_limits_from_environment(),
         .updater = {std::vector<std::string>(build_settings::update_endpoints.begin(),
                                              build_settings::update_endpoints.end()),
-                    std::string(build_settings::update_public_key)},
+                    std::string(build_settings::update_public_key), WindowsInstallMode::passive},
     };
     if (auto checked = check_windows(config, asset_exists); !checked)
         return std::unexpected(checked.error());

@@ -47,10 +47,18 @@ struct HttpLimits {
 // Read once, when the configuration is built; no other value can be changed.
 HttpLimits http_limits_from_environment();
 
+// How much of a Windows installer the user sees while it installs an update.
+enum class WindowsInstallMode {
+    passive,  // progress only, no questions
+    quiet,    // nothing at all
+    basic_ui, // the installer's own pages
+};
+
 // Where the updater asks for releases and the key their signatures must verify with.
 struct UpdaterConfig {
     std::vector<std::string> endpoints; // https addresses, with optional placeholders
     std::string public_key;             // base64 of the minisign public-key file
+    WindowsInstallMode windows_install_mode = WindowsInstallMode::passive;
 };
 
 // The shell's fixed configuration: built once at startup, read-only afterwards and

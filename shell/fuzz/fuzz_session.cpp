@@ -108,6 +108,7 @@ public:
     void request_restart() override {}
     void request_exit() override {}
     FileHandlers& file_handlers() override { return file_handlers_; }
+    InstallerLauncher& installer_launcher() override { return installer_launcher_; }
     ProtectionKeySource& protection_keys() override { return keys_; }
     // The session's services are given their files; nothing reaches the user's own folders.
     const UserFolders& user_folders() const override { return folders_; }
@@ -117,6 +118,8 @@ private:
     testing::FixedKeySource keys_;
     // No desktop program for any kind of file: nothing leaves the session.
     testing::FakeFileHandlers file_handlers_;
+    // Records installers instead of starting them: nothing leaves the session.
+    testing::FakeInstallerLauncher installer_launcher_;
     const std::filesystem::path program_file_{"/usr/bin/tarnwell-orvane"};
     xdg::XdgUserFolders folders_{"com.tarnwell.quickactions", [](const char*) { return std::nullopt; }};
     const ShellConfig config_ = session_config();

@@ -13,6 +13,7 @@
 #include "core/shell_config.hpp"
 #include "core/timers.hpp"
 #include "host/file_handlers.hpp"
+#include "host/installer_launcher.hpp"
 #include "host/protection_key_source.hpp"
 #include "host/user_folders.hpp"
 
@@ -54,6 +55,8 @@ public:
     virtual void request_exit() = 0;
     // Any thread. The desktop's default programs for kinds of file.
     virtual FileHandlers& file_handlers() = 0;
+    // Any thread. How a downloaded installer is started on this system.
+    virtual InstallerLauncher& installer_launcher() = 0;
     // Any thread. The desktop's keeper of the key that protects settings values.
     virtual ProtectionKeySource& protection_keys() = 0;
     // Any thread. Where the program keeps its per-user files.

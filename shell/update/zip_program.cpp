@@ -38,10 +38,10 @@ Result<Archive> open_archive(std::string_view bytes)
     return archive;
 }
 
-bool names_program(std::string_view entry_name, std::string_view program_name)
+std::string_view last_segment(std::string_view entry_name)
 {
     auto slash = entry_name.rfind('/');
-    return entry_name.substr(slash == std::string_view::npos ? 0 : slash + 1) == program_name;
+    return entry_name.substr(slash == std::string_view::npos ? 0 : slash + 1);
 }
 
 } // namespace
@@ -51,36 +51,47 @@ bool looks_like_zip(std::string_view bytes)
     return bytes.starts_with(std::string_view("PK\x03\x04", 4)) || bytes.starts_with(std::string_view("PK\x05\x06", 4));
 }
 
-Result<std::string> read_program_from_zip(std::string_view archive_bytes, std::string_view program_name,
-                                          std::size_t max_size)
+Result<ZipEntry> read_file_from_zip(std::string_view archive_bytes, const std::function<bool(std::string_view)>& matches,
+                                    std::string_view what, std::string_view missing, std::size_t max_size)
 {
     auto archive = open_archive(archive_bytes);
     if (!archive)
         return std::unexpected(archive.error());
+    const std::string subject = "the " + std::string(what) + " in the ZIP archive";
     const zip_int64_t count = zip_get_num_entries(archive->get(), 0);
     for (zip_int64_t index = 0; index < count; ++index) {
         zip_stat_t info;
         zip_stat_init(&info);
         const auto entry_index = static_cast<zip_uint64_t>(index);
         if (zip_stat_index(archive->get(), entry_index, 0, &info) != 0 || !(info.valid & ZIP_STAT_NAME) ||
-            !(info.valid & ZIP_STAT_SIZE) || !names_program(info.name, program_name))
+            !(info.valid & ZIP_STAT_SIZE) || !matches(last_segment(info.name)))
             continue;
         if (info.size > max_size)
-            return invalid("the program in the ZIP archive is larger than " + std::to_string(max_size) + " bytes");
+            return invalid(subject + " is larger than " + std::to_string(max_size) + " bytes");
         Entry entry(zip_fopen_index(archive->get(), entry_index, 0));
         if (!entry)
-            return invalid("the program in the ZIP archive cannot be opened: " +
-                           std::string(zip_strerror(archive->get())));
+            return invalid(subject + " cannot be opened: " + std::string(zip_strerror(archive->get())));
         std::string contents(info.size, '\0');
         // libzip checks the CRC when it reaches the end of the entry, so the read goes one
         // byte past the announced size: a short entry, a longer one and a bad checksum all fail.
         char past_end = 0;
         if (zip_fread(entry.get(), contents.data(), contents.size()) != static_cast<zip_int64_t>(contents.size()) ||
             zip_fread(entry.get(), &past_end, 1) != 0 || zip_fclose(entry.release()) != 0)
-            return invalid("the program in the ZIP archive cannot be read whole");
-        return contents;
+            return invalid(subject + " cannot be read whole");
+        return ZipEntry{std::string(last_segment(info.name)), std::move(contents)};
     }
-    return invalid("the ZIP archive holds no file named \"" + std::string(program_name) + "\"");
+    return invalid(missing);
+}
+
+Result<std::string> read_program_from_zip(std::string_view archive_bytes, std::string_view program_name,
+                                          std::size_t max_size)
+{
+    auto entry = read_file_from_zip(
+        archive_bytes, [program_name](std::string_view name) { return name == program_name; }, "program",
+        "the ZIP archive holds no file named \"" + std::string(program_name) + "\"", max_size);
+    if (!entry)
+        return std::unexpected(entry.error());
+    return std::move(entry->contents);
 }
 
 } // namespace orvane::update

@@ -1,15 +1,11 @@
 #include "updater/release_installer.hpp"
 
-#include <stdlib.h>
-
-#include <cerrno>
-
 #include <system_error>
 
 #include "core/atomic_file.hpp"
 #include "core/log.hpp"
+#include "update/installer_command.hpp"
 #include "update/program_replacement.hpp"
-#include "update/release_format.hpp"
 #include "update/update_identity.hpp"
 
 namespace orvane::updater {
@@ -18,18 +14,17 @@ namespace {
 
 constexpr std::string_view debian_package_type = "application/vnd.debian.binary-package";
 
-// A folder only this user can read (mkdtemp makes it 0700), under the system's temporary folder.
-Result<std::filesystem::path> private_temporary_folder()
+// A Windows path as UTF-8, for the command line.
+std::string utf8_path(const std::filesystem::path& path)
 {
-    std::error_code error;
-    auto base = std::filesystem::temp_directory_path(error);
-    if (error)
-        return fail(ErrorKind::io, "no temporary folder: " + error.message());
-    std::string pattern = (base / "tarnwell-orvane-update-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        return fail(ErrorKind::io, "cannot create a temporary folder in " + base.string() + ": " +
-                                       std::generic_category().message(errno));
-    return std::filesystem::path(pattern);
+    const auto text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+void remove_folder(const std::filesystem::path& folder)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 } // namespace
@@ -37,12 +32,20 @@ Result<std::filesystem::path> private_temporary_folder()
 Result<InstallOutcome> ReleaseInstaller::install(std::string_view release,
                                                 const update::SemanticVersion& version) const
 {
-    auto recognised = update::recognise_release(release, update::program_name);
+    auto recognised =
+        update::recognise_release(release, host_.installer_launcher().release_target(), update::program_name);
     if (!recognised)
         return std::unexpected(recognised.error());
-    if (recognised->kind == update::ReleaseKind::debian_package)
+    switch (recognised->kind) {
+    case update::ReleaseKind::program:
+        return replace_program(recognised->bytes);
+    case update::ReleaseKind::debian_package:
         return hand_over_package(recognised->bytes, version);
-    return replace_program(recognised->bytes);
+    case update::ReleaseKind::nsis_installer:
+    case update::ReleaseKind::msi_package:
+        return start_windows_installer(*recognised);
+    }
+    return fail(ErrorKind::internal, "a release of an unknown kind");
 }
 
 Result<InstallOutcome> ReleaseInstaller::replace_program(std::string_view program) const
@@ -68,7 +71,7 @@ Result<InstallOutcome> ReleaseInstaller::hand_over_package(std::string_view pack
     if (auto recorded = record_.remember(version); !recorded)
         return fail(recorded.error().kind, "cannot install the update: the hand-over cannot be recorded (" +
                                                recorded.error().message + ")");
-    auto folder = private_temporary_folder();
+    auto folder = host_.installer_launcher().create_private_folder();
     if (!folder)
         return std::unexpected(folder.error());
     const auto file = *folder / (std::string(update::program_name) + "-update.deb");
@@ -76,12 +79,45 @@ Result<InstallOutcome> ReleaseInstaller::hand_over_package(std::string_view pack
     if (written)
         written = host_.file_handlers().open_with_default_program(debian_package_type, file);
     if (!written) {
-        std::error_code ignored;
-        std::filesystem::remove_all(*folder, ignored);
+        remove_folder(*folder);
         return std::unexpected(written.error());
     }
     log::info("the update {} was handed to {}", file.string(), *installer);
     return InstallOutcome::package_handed_over;
+}
+
+Result<InstallOutcome> ReleaseInstaller::start_windows_installer(const update::RecognisedRelease& installer) const
+{
+    auto& launcher = host_.installer_launcher();
+    const bool package = installer.kind == update::ReleaseKind::msi_package;
+    std::string system_folder;
+    if (package) {
+        auto found = launcher.system_program_folder();
+        if (!found)
+            return fail(found.error().kind, "cannot install the update: no system folder with msiexec.exe (" +
+                                                found.error().message + ")");
+        system_folder = utf8_path(*found);
+    }
+    auto folder = launcher.create_private_folder();
+    if (!folder)
+        return std::unexpected(folder.error());
+    const auto file = *folder / (std::string(update::program_name) + (package ? "-installer.msi" : "-installer.exe"));
+    const auto arguments = host_.arguments();
+    const auto command = update::installer_command(
+        package ? update::WindowsInstaller::msi : update::WindowsInstaller::nsis,
+        host_.config().updater.windows_install_mode, utf8_path(file),
+        arguments.empty() ? arguments : arguments.subspan(1), system_folder);
+    auto started = write_file_atomically(file, installer.bytes);
+    if (started)
+        started = launcher.start_installer(std::filesystem::path(std::u8string(command.program.begin(), command.program.end())),
+                                           command.command_line);
+    if (!started) {
+        remove_folder(*folder);
+        return fail(started.error().kind, "cannot install the update: " + started.error().message);
+    }
+    // Not the command line: the forwarded arguments may be a sign-in answer.
+    log::info("the update installer {} was started", command.program);
+    return InstallOutcome::installer_started;
 }
 
 } // namespace orvane::updater

@@ -154,7 +154,8 @@ UpdaterService::UpdaterService(UpdaterOptions options) : options_(std::move(opti
 Result<void> UpdaterService::start(ServiceHost& host)
 {
     host_ = &host;
-    identity_ = {version_text(host.config().version), "linux", std::string(architecture)};
+    identity_ = {version_text(host.config().version), std::string(host.installer_launcher().release_target()),
+                 std::string(architecture)};
     if (!options_.transport)
         options_.transport =
             std::make_shared<CurlUpdateTransport>(http::TlsTrust::from_environment(), host.config().http_limits.stall);
@@ -256,8 +257,8 @@ Answer UpdaterService::install_bytes(std::string_view release, const update::Sem
     auto installed = ReleaseInstaller(*host_, record).install(release, version);
     if (!installed)
         return refused("update install failed", installed.error());
-    if (*installed == InstallOutcome::package_handed_over) {
-        // The package installer replaces the program while this one is gone.
+    if (*installed != InstallOutcome::program_replaced) {
+        // The installer replaces the program while this one is gone.
         log::info("running on_before_exit hook");
         host_->main_loop().post([host = host_] { host->request_exit(); });
     }

@@ -26,8 +26,11 @@
 //     The program itself (ELF, or a ZIP holding it) replaces the program's file and the
 //     program goes on (a restart runs the new one); a Debian package goes to the desktop's
 //     package installer and the program ends (exit handlers, exit code 0); the hand-over is
-//     recorded first in the data folder (update/hand_over_record.hpp). Anything else
-//     fails with "invalid updater binary format".
+//     recorded first in the data folder (update/hand_over_record.hpp). On Windows an NSIS
+//     installer or MSI package (or a ZIP holding one) is started from a private temporary
+//     folder with the update's arguments and the program ends the same way. Anything else
+//     fails with "invalid updater binary format". The host's release target ("linux",
+//     "windows") names the platform asked for and the formats installed.
 //
 // "updater:download_and_install" {rid, onEvent} → null: the two above in one.
 

@@ -17,6 +17,7 @@
 #include "host/shell.hpp"
 #include "platform/linux/asset_scheme.hpp"
 #include "platform/linux/gio_file_handlers.hpp"
+#include "platform/linux/linux_installer_launcher.hpp"
 #include "platform/linux/gobject_ptr.hpp"
 #include "platform/linux/main_loop_executor.hpp"
 #include "platform/linux/main_loop_timers.hpp"
@@ -86,6 +87,7 @@ public:
     void request_restart() override;
     void request_exit() override;
     FileHandlers& file_handlers() override { return file_handlers_; }
+    InstallerLauncher& installer_launcher() override { return installer_launcher_; }
     ProtectionKeySource& protection_keys() override { return protection_keys_; }
     const UserFolders& user_folders() const override { return user_folders_; }
 
@@ -119,6 +121,7 @@ private:
     bridge::EventBus events_;
     SecretServiceKeySource protection_keys_;
     GioFileHandlers file_handlers_;
+    LinuxInstallerLauncher installer_launcher_;
     xdg::XdgUserFolders user_folders_;
     ServiceRegistry services_;
     SetupHook setup_;

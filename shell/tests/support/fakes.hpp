@@ -6,6 +6,8 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "bridge/event_bus.hpp"
 #include "core/worker_pool.hpp"
 #include "host/service.hpp"
+#include "platform/linux/linux_installer_launcher.hpp"
 #include "platform/xdg/xdg_user_folders.hpp"
 #include "tests/support/task_queue.hpp"
 #include "tests/support/thread_timers.hpp"
@@ -93,6 +96,38 @@ private:
     std::mutex mutex_;
 };
 
+// A system of the target the test sets ("linux" unless changed), with real private folders
+// (mode 0700, as on Linux) and a system folder the test names. Records every installer it
+// was asked to start instead of starting it. Any thread.
+class FakeInstallerLauncher final : public InstallerLauncher {
+public:
+    struct Start {
+        std::filesystem::path program;
+        std::string command_line;
+    };
+
+    std::string_view release_target() const override { return target; }
+    Result<std::filesystem::path> create_private_folder() override { return folders_.create_private_folder(); }
+    Result<std::filesystem::path> system_program_folder() override { return system_folder; }
+    Result<void> start_installer(const std::filesystem::path& program, const std::string& command_line) override
+    {
+        std::lock_guard lock(mutex_);
+        if (refusal)
+            return std::unexpected(*refusal);
+        started.push_back({program, command_line});
+        return {};
+    }
+
+    std::string target = "linux";
+    std::filesystem::path system_folder{"C:\\Windows\\system32"};
+    std::optional<Error> refusal; // set: every start fails with it
+    std::vector<Start> started;
+
+private:
+    gtk::LinuxInstallerLauncher folders_;
+    std::mutex mutex_;
+};
+
 // A ServiceHost whose main loop is a queue the test drains and whose workers are real threads.
 class TestHost final : public ServiceHost {
 public:
@@ -130,6 +165,7 @@ public:
     void request_restart() override { ++restarts; }
     void request_exit() override { ++exits; }
     FileHandlers& file_handlers() override { return file_handlers_; }
+    InstallerLauncher& installer_launcher() override { return installer_launcher_; }
     ProtectionKeySource& protection_keys() override { return keys_; }
     // No per-user folder: services under test are given their files.
     const UserFolders& user_folders() const override { return folders_; }
@@ -141,6 +177,7 @@ public:
     int restarts = 0;
     int exits = 0;
     FakeFileHandlers file_handlers_;
+    FakeInstallerLauncher installer_launcher_;
     std::filesystem::path program_file_{"/usr/bin/tarnwell-orvane"};
     FixedKeySource keys_;
     xdg::XdgUserFolders folders_{"com.tarnwell.quickactions", [](const char*) { return std::nullopt; }};

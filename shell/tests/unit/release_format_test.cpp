@@ -3,6 +3,7 @@
 #include <elf.h>
 #include <zip.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -10,10 +11,16 @@
 #include <vector>
 
 #include "support/temp_folder.hpp"
+#include "support/windows_images.hpp"
 #include "update/release_format.hpp"
 
 namespace orvane::update {
 namespace {
+
+using testing::compound_file;
+using testing::msi_class;
+using testing::windows_image;
+using testing::word_class;
 
 const std::string program_name = "tarnwell-orvane";
 
@@ -85,6 +92,9 @@ std::string ar_archive_with_first_member(const std::string& name)
     return "!<arch>\n" + header + "2.0\n";
 }
 
+constexpr std::uint16_t amd64 = 0x8664, i386 = 0x014c, arm64 = 0xaa64;
+constexpr std::uint16_t executable_image = 0x0002, dll = 0x2000;
+
 TEST(ReleaseFormat, RecognisesTheProgramAZipHoldingItAndADebianPackage)
 {
     const std::string program = native_program();
@@ -105,7 +115,7 @@ TEST(ReleaseFormat, RecognisesTheProgramAZipHoldingItAndADebianPackage)
          ReleaseKind::debian_package, ar_archive_with_first_member("debian-binary")},
     };
     for (const auto& c : cases) {
-        auto release = recognise_release(c.bytes, program_name);
+        auto release = recognise_release(c.bytes, "linux", program_name);
         ASSERT_TRUE(release) << c.name << ": " << release.error().message;
         EXPECT_EQ(release->kind, c.kind) << c.name;
         EXPECT_TRUE(release->bytes == c.contents) << c.name;
@@ -141,7 +151,78 @@ TEST(ReleaseFormat, RefusesEverythingElse)
         {"a truncated ZIP", zipped.substr(0, zipped.size() / 2), invalid + ": the ZIP archive cannot be read"},
     };
     for (const auto& c : cases) {
-        auto release = recognise_release(c.bytes, program_name);
+        auto release = recognise_release(c.bytes, "linux", program_name);
+        EXPECT_TRUE(!release && release.error().message.starts_with(c.refusal))
+            << c.name << ": " << (release ? "accepted" : release.error().message);
+    }
+}
+
+TEST(ReleaseFormat, RecognisesAWindowsInstallerAPackageAndAZipHoldingOne)
+{
+    const std::string installer = windows_image(amd64, executable_image | 0x0100);
+    const std::string installer_32 = windows_image(i386, executable_image | 0x0100);
+    const std::string package = compound_file(msi_class);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        ReleaseKind kind;
+        std::string contents;
+    };
+    const Case cases[] = {
+        {"an x86-64 program", installer, ReleaseKind::nsis_installer, installer},
+        {"an x86 program, as NSIS builds it", installer_32, ReleaseKind::nsis_installer, installer_32},
+        {"a package with sectors of 512 bytes", package, ReleaseKind::msi_package, package},
+        {"a package with sectors of 4096 bytes", compound_file(msi_class, 12), ReleaseKind::msi_package,
+         compound_file(msi_class, 12)},
+        {"a ZIP holding the installer in a folder",
+         zip_of({{"README.txt", "read me"}, {"setup/Orvane-Setup.EXE", installer_32}}), ReleaseKind::nsis_installer,
+         installer_32},
+        {"a ZIP holding a package", zip_of({{"tarnwell-orvane.msi", package}}), ReleaseKind::msi_package, package},
+    };
+    for (const auto& c : cases) {
+        auto release = recognise_release(c.bytes, "windows", program_name);
+        ASSERT_TRUE(release) << c.name << ": " << release.error().message;
+        EXPECT_EQ(release->kind, c.kind) << c.name;
+        EXPECT_TRUE(release->bytes == c.contents) << c.name;
+    }
+}
+
+TEST(ReleaseFormat, RefusesOnWindowsWhatIsNoWindowsInstaller)
+{
+    const std::string program = native_program();
+    const std::string installer = windows_image(amd64, executable_image);
+    const std::string zipped = zip_of({{"setup.exe", installer}});
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string target;
+        std::string refusal;
+    };
+    const std::string invalid = "invalid updater binary format";
+    const Case cases[] = {
+        {"nothing", "", "windows", invalid},
+        {"a Linux program", program, "windows", invalid},
+        {"a Debian package", ar_archive_with_first_member("debian-binary"), "windows", invalid},
+        {"a ZIP holding the Linux program", zip_of({{program_name, program}}), "windows",
+         invalid + ": the ZIP archive holds no installer"},
+        {"a DLL", windows_image(amd64, executable_image | dll), "windows", invalid},
+        {"an object file", windows_image(amd64, 0), "windows", invalid},
+        {"a program of another machine", windows_image(arm64, executable_image), "windows", invalid},
+        {"a DOS program without a PE header", "MZ" + std::string(510, '\0'), "windows", invalid},
+        {"a PE header beyond the end", installer.substr(0, 0x90), "windows", invalid},
+        {"a Word document", compound_file(word_class), "windows", invalid},
+        {"a compound file cut before its directory", compound_file(msi_class).substr(0, 1024), "windows", invalid},
+        {"a ZIP whose installer is text", zip_of({{"setup.exe", "@echo off"}}), "windows",
+         invalid + ": the file \"setup.exe\" in the ZIP archive is no Windows program"},
+        {"a ZIP whose package is no package", zip_of({{"setup.msi", installer}}), "windows",
+         invalid + ": the file \"setup.msi\" in the ZIP archive is no Windows Installer package"},
+        {"a truncated ZIP", zipped.substr(0, zipped.size() / 2), "windows", invalid + ": the ZIP archive cannot be read"},
+        {"a Windows installer on Linux", installer, "linux", invalid},
+        {"a release for a system without formats", program, "macos",
+         invalid + ": no release format is known for the target \"macos\""},
+    };
+    for (const auto& c : cases) {
+        auto release = recognise_release(c.bytes, c.target, program_name);
         EXPECT_TRUE(!release && release.error().message.starts_with(c.refusal))
             << c.name << ": " << (release ? "accepted" : release.error().message);
     }

@@ -3,6 +3,7 @@
 #include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zip.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "support/fakes.hpp"
 #include "support/https_test_server.hpp"
 #include "support/temp_folder.hpp"
+#include "support/windows_images.hpp"
 #include "updater/updater_service.hpp"
 
 namespace orvane::updater {
@@ -36,6 +38,19 @@ void run(const std::string& command)
 {
     if (std::system(command.c_str()) != 0)
         throw std::runtime_error("failed: " + command);
+}
+
+// A ZIP archive made by libzip holding one file.
+std::string zip_with(const std::string& name, const std::string& contents)
+{
+    testing::TempFolder folder;
+    const auto path = folder.path() / "release.zip";
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_source_t* source = archive ? zip_source_buffer(archive, contents.data(), contents.size(), 0) : nullptr;
+    if (!source || zip_file_add(archive, name.c_str(), source, 0) < 0 || zip_close(archive) != 0)
+        throw std::runtime_error("cannot write a ZIP archive");
+    return *read_text(path);
 }
 
 // What the manifest offers: the release's address on the test server and its version, and
@@ -414,6 +429,86 @@ TEST_F(UpdaterServiceTest, TheProgramsExitEndsACheckThatWaitsForASilentServer)
     ASSERT_TRUE(result) << "the check still waits for the server";
     ASSERT_FALSE(*result);
     EXPECT_EQ(result->error().message, "Could not fetch a valid release JSON from the remote");
+}
+
+// On Windows the release asked for is the "windows-x86_64" entry, and an installer is written
+// into a private folder and started with the program's own arguments; the program ends. A
+// start that fails leaves nothing behind and the program running.
+TEST_F(UpdaterServiceTest, AWindowsInstallerStartsFromAPrivateFolderWithTheProgramsArguments)
+{
+    testing::TempFolder temporary;
+    const char* saved_tmpdir = std::getenv("TMPDIR");
+    const std::string restore = saved_tmpdir ? saved_tmpdir : "";
+    setenv("TMPDIR", temporary.path().c_str(), 1);
+    const std::string deep_link = "tarnwell-orvane://localhost/12/alarm";
+    const std::string installer = testing::windows_image(0x014c, 0x0102);
+    const std::string package = testing::compound_file(testing::msi_class);
+    const struct {
+        const char* name;
+        std::string release;
+        bool start_fails;
+        std::string file_name;
+        std::string program;      // empty: the written installer itself
+        std::string command_tail; // after the program's quoted path; {file} stands for the written file
+    } cases[] = {
+        {"an NSIS installer", installer, false, "tarnwell-orvane-installer.exe", "",
+         " /P /R /UPDATE /ARGS " + deep_link},
+        {"a ZIP holding one", zip_with("Orvane-Setup.exe", installer), false, "tarnwell-orvane-installer.exe", "",
+         " /P /R /UPDATE /ARGS " + deep_link},
+        {"an MSI package", package, false, "tarnwell-orvane-installer.msi", "C:\\Windows\\system32\\msiexec.exe",
+         " /i {file} /passive /norestart"},
+        {"an installer that does not start", installer, true, "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TestHost windows;
+        windows.config_ = host.config_;
+        windows.installer_launcher_.target = "windows";
+        if (c.start_fails)
+            windows.installer_launcher_.refusal = Error{ErrorKind::platform, "CreateProcessW failed: access denied"};
+        windows.arguments_ = {"C:\\Users\\Anna\\AppData\\Local\\Programs\\Orvane\\tarnwell-orvane.exe", deep_link};
+        UpdaterService on_windows{UpdaterOptions{nullptr, hand_over_record}};
+        ASSERT_TRUE(on_windows.start(windows));
+        publish_release(c.release, c.release);
+        // The static form, with an entry for Linux that must not be taken.
+        auto manifest = Json::parse(*read_text(folder_->path() / "files" / "update.json"));
+        manifest["platforms"] = {{"windows-x86_64", {{"url", manifest["url"]}, {"signature", manifest["signature"]}}},
+                                 {"linux-x86_64", {{"url", server_->url("/files/missing")}, {"signature", "x"}}}};
+        manifest.erase("url");
+        manifest.erase("signature");
+        write_text(folder_->path() / "files" / "update.json", manifest.dump());
+
+        auto checked = call_on(windows, "updater:check", Json::object());
+        ASSERT_TRUE(checked) << checked.error().message;
+        auto installed = call_on(windows, "updater:download_and_install",
+                                 {{"rid", std::get<Json>(*checked)["rid"]}, {"onEvent", channel}});
+        if (c.start_fails) {
+            ASSERT_FALSE(installed);
+            EXPECT_EQ(installed.error().message, "cannot install the update: CreateProcessW failed: access denied");
+            EXPECT_TRUE(fs::is_empty(temporary.path())) << "the installer's folder stays behind";
+            EXPECT_EQ(windows.exits, 0);
+            continue;
+        }
+        ASSERT_TRUE(installed) << installed.error().message;
+        ASSERT_EQ(windows.installer_launcher_.started.size(), 1u);
+        const auto& started = windows.installer_launcher_.started.front();
+        const auto written = temporary.path() / (*fs::directory_iterator(temporary.path())).path().filename() / c.file_name;
+        EXPECT_EQ(read_text(written), c.release.starts_with("PK") ? installer : c.release);
+        EXPECT_EQ(fs::status(written.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+        const std::string program = c.program.empty() ? written.string() : c.program;
+        EXPECT_EQ(started.program, fs::path(program));
+        std::string tail = c.command_tail;
+        if (auto at = tail.find("{file}"); at != std::string::npos)
+            tail.replace(at, 6, written.string());
+        EXPECT_EQ(started.command_line, "\"" + program + "\"" + tail);
+        EXPECT_EQ(windows.exits, 1) << "the program ends for the installer";
+        fs::remove_all(written.parent_path());
+    }
+    if (saved_tmpdir)
+        setenv("TMPDIR", restore.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(read_text(host.program_file_), old_program);
 }
 
 TEST_F(UpdaterServiceTest, ARecognisedFormatIsRequired)
