@@ -39,7 +39,8 @@ PACKAGE_UI := $(PACKAGE_DIR)/ui/browser/index.html
 UI_BUILD := ui/dist/browser/index.html
 UI_SOURCES := $(shell find ui -path ui/node_modules -prune -o -path ui/dist -prune -o -path ui/.angular -prune -o -type f -print 2>/dev/null)
 
-.PHONY: all deps ui shell build sanitize fuzz test bench run sandbox trust-sandbox untrust-sandbox install package clean
+.PHONY: all deps ui shell build sanitize fuzz test bench run sandbox trust-sandbox untrust-sandbox install package \
+  windows-deps windows windows-test clean
 
 all: build
 
@@ -73,6 +74,26 @@ $(FUZZ_DIR)/build.ninja:
 
 fuzz: deps $(FUZZ_DIR)/build.ninja
 	cmake --build $(FUZZ_DIR)
+
+# The Windows program, cross-compiled with MinGW-w64: the libraries from Debian's source
+# packages and the web view's SDK from NuGet into build/windows/deps (once; a second run
+# does nothing), then the program, its tests and the installer in build/windows/program.
+# Its tests run under Wine (`make windows-test`).
+WINDOWS_DEPS := build/windows/deps
+WINDOWS_DIR := build/windows/program
+
+windows-deps: deps
+	tools/windows/build-deps.sh $(WINDOWS_DEPS)
+
+$(WINDOWS_DIR)/build.ninja:
+	cmake -S shell -B $(WINDOWS_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/shell/cmake/mingw-w64.cmake \
+	  -DORVANE_WINDOWS_DEPS=$(CURDIR)/$(WINDOWS_DEPS) -DORVANE_FLAVOUR=$(FLAVOUR) $(COMPILER_CACHE)
+
+windows: ui windows-deps $(WINDOWS_DIR)/build.ninja
+	cmake --build $(WINDOWS_DIR)
+
+windows-test: windows
+	ctest --test-dir $(WINDOWS_DIR) --output-on-failure -j $$(nproc)
 
 # Installs, builds and tests, the independent steps side by side (see tools/run-tests.sh).
 test:
