@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,6 +11,9 @@ namespace orvane::windows {
 // The process's arguments as Windows hands them over (CommandLineToArgvW of the command
 // line), program path first, in UTF-8. The C runtime's argv would be in the ANSI code page.
 std::vector<std::string> process_arguments();
+
+// The file this process runs (GetModuleFileNameW); empty when it cannot be read.
+std::filesystem::path running_program_file();
 
 // One argument written so that CommandLineToArgvW (and the C runtime) reads it back
 // unchanged: as it is when it needs no quotes, otherwise in quotes with the backslashes

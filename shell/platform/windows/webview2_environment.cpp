@@ -1,8 +1,11 @@
 #include "platform/windows/webview2_environment.hpp"
 
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "core/log.hpp"
+#include "platform/windows/command_line.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace orvane::windows {
@@ -17,21 +20,6 @@ using EnvironmentCompleted = Callback<ICoreWebView2CreateCoreWebView2Environment
                                       IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
                                       ICoreWebView2Environment*>;
 
-std::filesystem::path program_folder()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0)
-            return {};
-        if (length < path.size()) {
-            path.resize(length);
-            return std::filesystem::path(path).parent_path();
-        }
-        path.resize(path.size() * 2);
-    }
-}
-
 // The loader comes from the program's folder and nowhere else: a file of that name in the
 // working folder or on the search path is never loaded in its place.
 Result<CreateEnvironment> load_loader()
@@ -39,7 +27,7 @@ Result<CreateEnvironment> load_loader()
     static CreateEnvironment create = nullptr;
     if (create)
         return create;
-    const auto folder = program_folder();
+    const auto folder = running_program_file().parent_path();
     if (folder.empty())
         return fail(ErrorKind::platform, "the program's own folder is unknown");
     const auto file = folder / webview2_loader_file;
@@ -65,11 +53,17 @@ Error environment_error(HRESULT result)
 
 } // namespace
 
-void create_environment(const std::filesystem::path& user_data_folder, EnvironmentReady done)
+void create_environment(const std::filesystem::path& user_data_folder, EnvironmentReady ready)
 {
     auto create = load_loader();
     if (!create)
-        return done(std::unexpected(create.error()));
+        return ready(std::unexpected(create.error()));
+    // Exactly once, whether the start fails at once or later.
+    auto once = std::make_shared<EnvironmentReady>(std::move(ready));
+    auto done = [once](Result<ComPtr<ICoreWebView2Environment>> outcome) {
+        if (auto callback = std::exchange(*once, nullptr))
+            callback(std::move(outcome));
+    };
     auto completed = EnvironmentCompleted::make([done](HRESULT result, ICoreWebView2Environment* environment) {
         if (FAILED(result) || !environment) {
             done(std::unexpected(environment_error(FAILED(result) ? result : E_FAIL)));
