@@ -16,7 +16,8 @@ RT_MANIFEST = pefile.RESOURCE_TYPE["RT_MANIFEST"]
 def resource_data(pe, kind):
     """The bytes of every resource of one kind."""
     found = []
-    for entry in getattr(pe, "DIRECTORY_ENTRY_RESOURCE", pefile.Structure("")).entries:
+    resources = getattr(pe, "DIRECTORY_ENTRY_RESOURCE", None)
+    for entry in resources.entries if resources else []:
         if entry.id != kind:
             continue
         for name in entry.directory.entries:

@@ -21,7 +21,8 @@ if [ "$status" -ne 101 ]; then
     cat "$err" >&2
     exit 1
 fi
-if ! grep -qxF "$expected" "$err"; then
+# The C runtime ends the program's lines on standard error with CR LF.
+if ! tr -d '\r' <"$err" | grep -qxF "$expected"; then
     echo "the fatal message is missing; standard error:" >&2
     cat "$err" >&2
     exit 1
