@@ -48,9 +48,10 @@ orvane_layer(windows_webview
     "${orvane_webview_folder}/webview2_environment.cpp"
     "${orvane_webview_folder}/webview2_navigation.cpp"
     "${orvane_webview_folder}/webview2_page.cpp"
+    "${orvane_webview_folder}/window_operations.cpp"
     "${orvane_webview_folder}/windows_shell.cpp"
   PUBLIC orvane::windows_adapters orvane::assets orvane_webview2_sdk
-  PRIVATE PkgConfig::Sodium ole32 shell32 shlwapi user32)
+  PRIVATE PkgConfig::Sodium advapi32 ole32 shell32 shlwapi user32)
 # Windows 10's calls (per-monitor scale); Unicode calls come with the adapters.
 target_compile_definitions(orvane_windows_webview PUBLIC _WIN32_WINNT=0x0A00 WINVER=0x0A00)
 

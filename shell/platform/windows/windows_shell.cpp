@@ -13,6 +13,7 @@
 #include "platform/windows/command_line.hpp"
 #include "platform/windows/page_bridge_script.hpp"
 #include "platform/windows/webview2_environment.hpp"
+#include "platform/windows/window_operations.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace orvane::windows {
@@ -71,6 +72,10 @@ WindowsShell::WindowsShell(ShellConfig config, ServiceRegistry services, SetupHo
       services_(std::move(services)), setup_(std::move(setup)), arguments_(std::move(arguments)),
       program_file_(std::move(program_file)), guard_(std::move(guard))
 {
+    // The window's own operations need Win32; the portable ones are services.
+    add_window_operations(bridge_, [this](std::string_view label) -> MainWindow* {
+        return has_window(label) ? main_window_.get() : nullptr;
+    });
 }
 
 WindowsShell::~WindowsShell()
