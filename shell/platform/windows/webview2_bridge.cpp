@@ -107,7 +107,11 @@ void WebView2Bridge::handle(ICoreWebView2WebMessageReceivedEventArgs* args)
     sodium_memzero(call_message.secret.data(), call_message.secret.size());
     if (!call) {
         log::warn("refused a call from {}: {}", loggable_address(source), call.error().message);
-        page_->post(answer_message(id, bridge::refuse(call.error())));
+        // A call without the current secret is not the current document's (whose bridge
+        // sends none before it has the secret): an answer would reach that document under
+        // an id of its own calls.
+        if (call.error().kind != ErrorKind::denied)
+            page_->post(answer_message(id, bridge::refuse(call.error())));
         return;
     }
     bridge_.call(std::move(*call), page_, [page = std::weak_ptr<WebView2Page>(page_), id](bridge::Answer result) {
