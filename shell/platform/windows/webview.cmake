@@ -5,17 +5,17 @@ set(orvane_webview_folder "${CMAKE_CURRENT_LIST_DIR}")
 set(orvane_webview_generated "${CMAKE_CURRENT_BINARY_DIR}/generated")
 
 # --- the WebView2 SDK (NuGet package Microsoft.Web.WebView2, restored into the deps prefix)
-file(GLOB orvane_webview2_candidates LIST_DIRECTORIES true
-  "${ORVANE_WINDOWS_DEPS}/nuget/microsoft.web.webview2/*/build/native")
+file(GLOB orvane_webview2_candidates LIST_DIRECTORIES true "${ORVANE_WINDOWS_DEPS}/nuget/microsoft.web.webview2/*")
 list(SORT orvane_webview2_candidates COMPARE NATURAL ORDER DESCENDING)
 list(GET orvane_webview2_candidates 0 orvane_webview2_default)
 set(ORVANE_WEBVIEW2_SDK "${orvane_webview2_default}" CACHE PATH
-  "The native part of the WebView2 SDK (the folder holding include/WebView2.h and x64/WebView2Loader.dll)")
-if(NOT EXISTS "${ORVANE_WEBVIEW2_SDK}/include/WebView2.h")
-  message(FATAL_ERROR "The WebView2 SDK is missing (no include/WebView2.h in '${ORVANE_WEBVIEW2_SDK}'): "
+  "The restored WebView2 SDK package (the folder holding build/native/include/WebView2.h)")
+set(orvane_webview2_native "${ORVANE_WEBVIEW2_SDK}/build/native")
+if(NOT EXISTS "${orvane_webview2_native}/include/WebView2.h")
+  message(FATAL_ERROR "The WebView2 SDK is missing (no build/native/include/WebView2.h in '${ORVANE_WEBVIEW2_SDK}'): "
     "set ORVANE_WEBVIEW2_SDK or restore it into the deps prefix")
 endif()
-set(orvane_webview2_loader "${ORVANE_WEBVIEW2_SDK}/x64/WebView2Loader.dll")
+set(orvane_webview2_loader "${orvane_webview2_native}/x64/WebView2Loader.dll")
 # The SDK's header names <EventToken.h>; MinGW ships it in lower case.
 file(MAKE_DIRECTORY "${orvane_webview_generated}/webview2-compat")
 file(WRITE "${orvane_webview_generated}/webview2-compat/EventToken.h.tmp" "#include <eventtoken.h>\n")
@@ -23,7 +23,7 @@ file(COPY_FILE "${orvane_webview_generated}/webview2-compat/EventToken.h.tmp"
   "${orvane_webview_generated}/webview2-compat/EventToken.h" ONLY_IF_DIFFERENT)
 add_library(orvane_webview2_sdk INTERFACE)
 target_include_directories(orvane_webview2_sdk SYSTEM INTERFACE
-  "${ORVANE_WEBVIEW2_SDK}/include" "${orvane_webview_generated}/webview2-compat")
+  "${orvane_webview2_native}/include" "${orvane_webview_generated}/webview2-compat")
 
 # --- the page's scripts, compiled in
 orvane_embed_text("${PROJECT_SOURCE_DIR}/bridge/page_bridge.js" "orvane::windows::page_bridge_script"
