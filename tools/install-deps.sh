@@ -36,6 +36,8 @@ debian_packages=(
   # its installer
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
   autoconf automake libtool xz-utils wine wine64 nsis
+  # the Windows program's icon (from the UI's PNG) and the check of its resources
+  imagemagick python3-pefile
 )
 
 missing=()
