@@ -87,9 +87,11 @@ windows-deps: deps
 
 $(WINDOWS_DIR)/build.ninja:
 	cmake -S shell -B $(WINDOWS_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/shell/cmake/mingw-w64.cmake \
-	  -DORVANE_WINDOWS_DEPS=$(CURDIR)/$(WINDOWS_DEPS) -DORVANE_FLAVOUR=$(FLAVOUR) $(COMPILER_CACHE)
+	  -DORVANE_WINDOWS_DEPS=$(CURDIR)/$(WINDOWS_DEPS) -DORVANE_FLAVOUR=$(FLAVOUR) \
+	  -DORVANE_HOST_EMBED_ASSETS=$(CURDIR)/$(BUILD_DIR)/orvane-embed-assets $(COMPILER_CACHE)
 
-windows: ui windows-deps $(WINDOWS_DIR)/build.ninja
+# The asset embedder runs on the build machine: the Linux tree's.
+windows: shell windows-deps $(WINDOWS_DIR)/build.ninja
 	cmake --build $(WINDOWS_DIR)
 
 windows-test: windows

@@ -51,6 +51,10 @@ step_sandbox_tests() { (cd sandbox && in_own_network npm test); }
 # Builds the Debian package, installs it on this machine and purges it again: as root only.
 step_package() { tools/package-test.sh; }
 step_e2e() { (cd e2e && npm test); }
+step_windows_deps() { make --no-print-directory windows-deps; }
+step_windows_build() { make --no-print-directory windows; }
+# Under Wine, each test on a display of its own where it opens windows (xvfb-run).
+step_windows_tests() { in_own_network ctest --test-dir build/windows/program --output-on-failure -j "$cores"; }
 
 # id | what the table calls it | steps it needs | priority (nice)
 steps=(
@@ -68,6 +72,10 @@ steps=(
   # The Angular builds and tests one after the other: they share the build cache in ui/.angular.
   "ui_tests|user interface unit tests|ui_build|0"
   "package|Debian package|ui_tests|10"
+  # The Windows program: its libraries beside the Linux builds, its tests under Wine.
+  "windows_deps|Windows libraries|installs|10"
+  "windows_build|Windows build|windows_deps,shell_build|10"
+  "windows_tests|Windows tests under Wine|windows_build|0"
 )
 
 declare -A title needs priority state started seconds
