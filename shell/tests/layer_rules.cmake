@@ -20,7 +20,8 @@ set(rules
   "update:core,update"
   "updater:${portable},http,update,updater"
   "platform/xdg:${portable},platform/xdg"
-  "platform/linux:${portable},assets,platform/xdg,platform/linux")
+  "platform/linux:${portable},assets,platform/xdg,platform/linux"
+  "platform/windows:${portable},assets,platform/windows")
 
 set(broken "")
 foreach(rule IN LISTS rules)
