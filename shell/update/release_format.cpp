@@ -1,9 +1,5 @@
 #include "update/release_format.hpp"
 
-#include <elf.h>
-
-#include <cstring>
-
 #include "update/zip_program.hpp"
 
 namespace orvane::update {
@@ -13,14 +9,6 @@ namespace {
 constexpr std::string_view invalid_format = "invalid updater binary format";
 // No program of ours comes near this; it bounds what a hostile archive can make us hold.
 constexpr std::size_t max_program_size = std::size_t{512} * 1024 * 1024;
-
-#if defined(__x86_64__)
-constexpr Elf64_Half native_machine = EM_X86_64;
-#elif defined(__aarch64__)
-constexpr Elf64_Half native_machine = EM_AARCH64;
-#else
-#error "the updater knows the ELF machine of x86-64 and AArch64 only"
-#endif
 
 // An ar archive whose first member is "debian-binary" (named "debian-binary" padded with
 // spaces, or with the GNU "/" terminator).
@@ -45,17 +33,6 @@ std::unexpected<Error> refused(std::string_view reason = {})
 }
 
 } // namespace
-
-bool is_native_executable(std::string_view bytes)
-{
-    Elf64_Ehdr header;
-    if (bytes.size() < sizeof header)
-        return false;
-    std::memcpy(&header, bytes.data(), sizeof header);
-    return std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 && header.e_ident[EI_CLASS] == ELFCLASS64 &&
-           header.e_ident[EI_DATA] == ELFDATA2LSB && header.e_machine == native_machine &&
-           (header.e_type == ET_EXEC || header.e_type == ET_DYN);
-}
 
 Result<RecognisedRelease> recognise_release(std::string_view bytes, std::string_view program_name)
 {

@@ -25,8 +25,9 @@ struct RecognisedRelease {
 // program with that text and the reason). Any thread.
 Result<RecognisedRelease> recognise_release(std::string_view bytes, std::string_view program_name);
 
-// Whether the bytes are an ELF executable (or position-independent executable) for the
-// machine this program was built for.
+// Whether the bytes are an executable for the machine and system this program was built for:
+// on Linux an ELF executable (or position-independent executable), on Windows a PE32+
+// program (no DLL) for x86-64.
 bool is_native_executable(std::string_view bytes);
 
 } // namespace orvane::update

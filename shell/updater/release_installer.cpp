@@ -1,13 +1,11 @@
 #include "updater/release_installer.hpp"
 
-#include <stdlib.h>
-
-#include <cerrno>
-
 #include <system_error>
 
 #include "core/atomic_file.hpp"
 #include "core/log.hpp"
+#include "core/path_text.hpp"
+#include "core/temporary_folder.hpp"
 #include "update/program_replacement.hpp"
 #include "update/release_format.hpp"
 #include "update/update_identity.hpp"
@@ -17,20 +15,6 @@ namespace orvane::updater {
 namespace {
 
 constexpr std::string_view debian_package_type = "application/vnd.debian.binary-package";
-
-// A folder only this user can read (mkdtemp makes it 0700), under the system's temporary folder.
-Result<std::filesystem::path> private_temporary_folder()
-{
-    std::error_code error;
-    auto base = std::filesystem::temp_directory_path(error);
-    if (error)
-        return fail(ErrorKind::io, "no temporary folder: " + error.message());
-    std::string pattern = (base / "tarnwell-orvane-update-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        return fail(ErrorKind::io, "cannot create a temporary folder in " + base.string() + ": " +
-                                       std::generic_category().message(errno));
-    return std::filesystem::path(pattern);
-}
 
 } // namespace
 
@@ -52,7 +36,7 @@ Result<InstallOutcome> ReleaseInstaller::replace_program(std::string_view progra
         return fail(ErrorKind::not_found, "the program's own file is unknown, so the update cannot replace it");
     if (auto replaced = update::replace_program_file(file, program); !replaced)
         return std::unexpected(replaced.error());
-    log::info("the program file {} was replaced by the update", file.string());
+    log::info("the program file {} was replaced by the update", path_to_utf8(file));
     return InstallOutcome::program_replaced;
 }
 
@@ -68,7 +52,7 @@ Result<InstallOutcome> ReleaseInstaller::hand_over_package(std::string_view pack
     if (auto recorded = record_.remember(version); !recorded)
         return fail(recorded.error().kind, "cannot install the update: the hand-over cannot be recorded (" +
                                                recorded.error().message + ")");
-    auto folder = private_temporary_folder();
+    auto folder = create_private_temporary_folder("tarnwell-orvane-update-");
     if (!folder)
         return std::unexpected(folder.error());
     const auto file = *folder / (std::string(update::program_name) + "-update.deb");
@@ -80,7 +64,7 @@ Result<InstallOutcome> ReleaseInstaller::hand_over_package(std::string_view pack
         std::filesystem::remove_all(*folder, ignored);
         return std::unexpected(written.error());
     }
-    log::info("the update {} was handed to {}", file.string(), *installer);
+    log::info("the update {} was handed to {}", path_to_utf8(file), *installer);
     return InstallOutcome::package_handed_over;
 }
 
