@@ -7,7 +7,6 @@
 
 #include "bridge/arguments.hpp"
 #include "http/request_plan.hpp"
-#include "platform/xdg/xdg_user_folders.hpp"
 #include "tests/support/fakes.hpp"
 #include "system/os_values.hpp"
 
@@ -118,7 +117,7 @@ private:
     // No desktop program for any kind of file: nothing leaves the session.
     testing::FakeFileHandlers file_handlers_;
     const std::filesystem::path program_file_{"/usr/bin/tarnwell-orvane"};
-    xdg::XdgUserFolders folders_{"com.tarnwell.quickactions", [](const char*) { return std::nullopt; }};
+    testing::NoUserFolders folders_;
     const ShellConfig config_ = session_config();
     const std::vector<std::string> arguments_{"/usr/bin/tarnwell-orvane", "tarnwell-orvane://localhost/12/alarm"};
     Executor& main_loop_;

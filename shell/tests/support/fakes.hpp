@@ -13,11 +13,20 @@
 #include "bridge/event_bus.hpp"
 #include "core/worker_pool.hpp"
 #include "host/service.hpp"
-#include "platform/xdg/xdg_user_folders.hpp"
 #include "tests/support/task_queue.hpp"
 #include "tests/support/thread_timers.hpp"
 
 namespace orvane::testing {
+
+// A desktop that names no per-user folder (as one without HOME): services under test are
+// given their files.
+class NoUserFolders final : public UserFolders {
+public:
+    Result<std::filesystem::path> folder(UserFolder) const override
+    {
+        return fail(ErrorKind::not_found, "the per-user folder cannot be determined: the test host has none");
+    }
+};
 
 class ImmediateExecutor final : public Executor {
 public:
@@ -143,7 +152,7 @@ public:
     FakeFileHandlers file_handlers_;
     std::filesystem::path program_file_{"/usr/bin/tarnwell-orvane"};
     FixedKeySource keys_;
-    xdg::XdgUserFolders folders_{"com.tarnwell.quickactions", [](const char*) { return std::nullopt; }};
+    NoUserFolders folders_;
     std::vector<std::string> arguments_{"/usr/bin/tarnwell-orvane"};
     std::vector<std::string> scripts;
     TaskQueue main_loop_;
