@@ -281,4 +281,17 @@ Json FuzzSession::with_references(Json args) const
     return args;
 }
 
+void run_input(const std::filesystem::path& folder, std::string_view input)
+{
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    std::filesystem::create_directories(folder, error);
+    FuzzSession session(folder);
+    while (!input.empty()) {
+        auto end = input.find('\n');
+        session.handle_line(input.substr(0, end));
+        input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
+    }
+}
+
 } // namespace orvane::fuzz
