@@ -1,8 +1,8 @@
 #include "core/url_scope.hpp"
 
-#include <fnmatch.h>
-
 #include <algorithm>
+
+#include "core/glob_match.hpp"
 
 namespace orvane {
 
@@ -11,19 +11,9 @@ UrlScope::UrlScope(std::vector<std::string> allowed, std::vector<std::string> de
 {
 }
 
-namespace {
-
-bool matches(const std::string& pattern, std::string_view address)
-{
-    std::string subject(address); // fnmatch needs a terminated string
-    return fnmatch(pattern.c_str(), subject.c_str(), 0) == 0;
-}
-
-} // namespace
-
 bool UrlScope::allows(std::string_view address) const
 {
-    auto hit = [&](const std::string& pattern) { return matches(pattern, address); };
+    auto hit = [&](const std::string& pattern) { return glob_matches(pattern, address); };
     return std::ranges::any_of(allowed_, hit) && std::ranges::none_of(denied_, hit);
 }
 
@@ -34,8 +24,8 @@ std::string UrlScope::protocols() const
     for (const auto& pattern : allowed_) {
         // The scheme part of the pattern, which may itself be a glob ("*", "http*").
         std::string scheme = pattern.substr(0, pattern.find(':'));
-        http = http || matches(scheme, "http");
-        https = https || matches(scheme, "https");
+        http = http || glob_matches(scheme, "http");
+        https = https || glob_matches(scheme, "https");
     }
     if (http && https)
         return "http,https";

@@ -7,7 +7,7 @@ namespace orvane {
 WorkerPool::WorkerPool(unsigned threads)
 {
     for (unsigned i = 0; i < threads; ++i)
-        threads_.emplace_back([this](std::stop_token stop) { work(stop); });
+        threads_.emplace_back([this] { work(); });
 }
 
 WorkerPool::~WorkerPool()
@@ -17,8 +17,10 @@ WorkerPool::~WorkerPool()
 
 void WorkerPool::stop()
 {
-    for (auto& thread : threads_)
-        thread.request_stop();
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
     wake_.notify_all();
     threads_.clear();
 }
@@ -32,13 +34,13 @@ void WorkerPool::post(Task task)
     wake_.notify_one();
 }
 
-void WorkerPool::work(std::stop_token stop)
+void WorkerPool::work()
 {
     for (;;) {
         Task task;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, stop, [this] { return !queue_.empty(); });
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
             if (queue_.empty())
                 return; // stop requested and nothing left to do
             task = std::move(queue_.front());

@@ -26,11 +26,14 @@ public:
     void stop();
 
 private:
-    void work(std::stop_token stop);
+    void work();
 
+    // A flag under the mutex rather than the threads' stop tokens: with MinGW's libstdc++ a
+    // condition wait on a stop token can miss the end of its stop callback and never return.
     std::mutex mutex_;
-    std::condition_variable_any wake_;
+    std::condition_variable wake_;
     std::deque<Task> queue_;
+    bool stopping_ = false;
     std::vector<std::jthread> threads_;
 };
 

@@ -11,6 +11,7 @@
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/spdlog.h>
 
+#include "core/temporary_folder.hpp"
 #include "fuzz/fuzz_session.hpp"
 
 namespace {
@@ -22,11 +23,11 @@ namespace fs = std::filesystem;
 fs::path process_folder()
 {
     std::error_code error;
-    fs::path base = fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string pattern = (base / "orvane-bridge-fuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
+    const fs::path base = fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::path();
+    auto folder = orvane::create_private_temporary_folder("orvane-bridge-fuzz-", base);
+    if (!folder)
         std::abort();
-    return pattern;
+    return *folder;
 }
 
 const fs::path& session_folder()
@@ -57,17 +58,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const fs::path& folder = session_folder();
-    std::error_code error;
-    fs::remove_all(folder, error);
-    fs::create_directories(folder, error);
-    {
-        orvane::fuzz::FuzzSession session(folder);
-        std::string_view input(reinterpret_cast<const char*>(data), size);
-        while (!input.empty()) {
-            auto end = input.find('\n');
-            session.handle_line(input.substr(0, end));
-            input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
-        }
-    }
+    orvane::fuzz::run_input(folder, std::string_view(reinterpret_cast<const char*>(data), size));
     return 0;
 }

@@ -7,7 +7,6 @@
 
 #include "bridge/arguments.hpp"
 #include "http/request_plan.hpp"
-#include "platform/xdg/xdg_user_folders.hpp"
 #include "tests/support/fakes.hpp"
 #include "system/os_values.hpp"
 
@@ -121,7 +120,7 @@ private:
     // Records installers instead of starting them: nothing leaves the session.
     testing::FakeInstallerLauncher installer_launcher_;
     const std::filesystem::path program_file_{"/usr/bin/tarnwell-orvane"};
-    xdg::XdgUserFolders folders_{"com.tarnwell.quickactions", [](const char*) { return std::nullopt; }};
+    testing::NoUserFolders folders_;
     const ShellConfig config_ = session_config();
     const std::vector<std::string> arguments_{"/usr/bin/tarnwell-orvane", "tarnwell-orvane://localhost/12/alarm"};
     Executor& main_loop_;
@@ -283,6 +282,19 @@ Json FuzzSession::with_references(Json args) const
             value = numbers_[index - 1];
     }
     return args;
+}
+
+void run_input(const std::filesystem::path& folder, std::string_view input)
+{
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    std::filesystem::create_directories(folder, error);
+    FuzzSession session(folder);
+    while (!input.empty()) {
+        auto end = input.find('\n');
+        session.handle_line(input.substr(0, end));
+        input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
+    }
 }
 
 } // namespace orvane::fuzz

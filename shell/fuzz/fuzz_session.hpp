@@ -94,4 +94,8 @@ private:
     std::vector<std::uint64_t> numbers_; // from answers, for "#n" references
 };
 
+// Processes one input, a list of lines as above, in a fresh session on an emptied `folder`:
+// what the fuzz target does with each input, and the replay of the corpus.
+void run_input(const std::filesystem::path& folder, std::string_view input);
+
 } // namespace orvane::fuzz

@@ -2,12 +2,14 @@
 
 #include <charconv>
 #include <ctime>
+#include <fstream>
 #include <string>
 #include <string_view>
 
 #include "core/atomic_file.hpp"
 #include "core/c_handle.hpp"
 #include "core/log.hpp"
+#include "core/path_text.hpp"
 
 namespace orvane::http {
 
@@ -62,16 +64,28 @@ void CookieJar::unlock(CURL*, curl_lock_data data, void* self)
 
 void CookieJar::load()
 {
+    // The file is read here and handed to libcurl line by line, not by its name: how libcurl
+    // reads a file name on Windows (UTF-8 or the ANSI code page) depends on how it was built.
+    std::ifstream file(file_, std::ios::binary);
+    if (!file)
+        return; // none yet, or unreadable: the store starts empty
     EasyHandle easy(curl_easy_init());
     if (!easy) {
-        log::warn("cookies of {} not read: out of memory", file_.string());
+        log::warn("cookies of {} not read: out of memory", path_to_utf8(file_));
         return;
     }
-    // libcurl skips a file it cannot read, which leaves the store empty.
     curl_easy_setopt(easy.get(), CURLOPT_SHARE, share_.get());
-    curl_easy_setopt(easy.get(), CURLOPT_COOKIEFILE, file_.c_str());
-    if (auto code = curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, "RELOAD"); code != CURLE_OK)
-        log::warn("cookies of {} not read: {}", file_.string(), curl_easy_strerror(code));
+    // libcurl takes each line of the Netscape format, "#HttpOnly_" ones too, and skips comments.
+    for (std::string line; std::getline(file, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        if (auto code = curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, line.c_str()); code != CURLE_OK) {
+            log::warn("cookies of {} not read: {}", path_to_utf8(file_), curl_easy_strerror(code));
+            return;
+        }
+    }
 }
 
 Result<void> CookieJar::save()

@@ -11,6 +11,7 @@
 #include "bridge/arguments.hpp"
 #include "core/atomic_file.hpp"
 #include "core/log.hpp"
+#include "core/path_text.hpp"
 #include "core/url.hpp"
 #include "http/cookie_jar.hpp"
 #include "http/http_exchange.hpp"
@@ -108,11 +109,11 @@ Result<void> HttpClientService::start(ServiceHost& host)
         std::error_code error;
         std::filesystem::create_directories(file.parent_path(), error);
         if (error)
-            log::warn("cannot create {}: {}", file.parent_path().string(), error.message());
+            log::warn("cannot create {}: {}", path_to_utf8(file.parent_path()), error.message());
         // Services start in the first instance only, before any cookie is saved: temporary
         // files beside the cookie file are what saves cut off by a crash left behind.
         if (auto removed = remove_stale_temporaries(file); !removed)
-            log::warn("stale temporary files of {} not removed: {}", file.string(), removed.error().message);
+            log::warn("stale temporary files of {} not removed: {}", path_to_utf8(file), removed.error().message);
     }
     auto jar = CookieJar::open(file);
     if (!jar)

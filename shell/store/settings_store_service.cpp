@@ -7,6 +7,7 @@
 #include "core/atomic_file.hpp"
 #include "core/build_settings.hpp"
 #include "core/log.hpp"
+#include "core/path_text.hpp"
 
 namespace orvane::store {
 
@@ -54,21 +55,24 @@ Result<fs::path> SettingsStoreService::resolve(std::string_view path) const
     auto folder = data_folder_();
     if (!folder)
         return std::unexpected(folder.error());
-    const fs::path base = folder->lexically_normal();
-    const fs::path given(path);
+    // Windows may hand out either folder in its extended-length form ("\\?\C:\..."), and a
+    // page may spell a path with either separator or another case of its letters: what is
+    // compared is each path's identity, what is kept is the resolved path itself.
+    const fs::path base = without_extended_prefix(*folder).lexically_normal();
+    const fs::path given = without_extended_prefix(path_from_utf8(path));
     fs::path resolved = (given.is_absolute() ? given : base / given).lexically_normal();
     // A store file lies inside the data folder: the page cannot make the shell write
     // anywhere else, whatever path it passes.
-    const fs::path inside = resolved.lexically_relative(base);
+    const fs::path inside = fs::path(path_identity(resolved)).lexically_relative(fs::path(path_identity(base)));
     if (path.empty() || !resolved.has_filename() || inside.empty() || *inside.begin() == ".." || inside == ".")
         return fail(ErrorKind::invalid_argument,
-                    "store path \"" + std::string(path) + "\" does not name a file in " + base.string());
+                    "store path \"" + std::string(path) + "\" does not name a file in " + path_to_utf8(base));
     return resolved;
 }
 
 std::shared_ptr<Store> SettingsStoreService::registered_locked(const fs::path& path)
 {
-    auto found = registry_.find(path);
+    auto found = registry_.find(path_identity(path));
     if (found == registry_.end())
         return nullptr;
     if (auto store = handles_->get<Store>(found->second.handle))
@@ -93,7 +97,7 @@ Result<bridge::Handle> SettingsStoreService::open(std::string_view path, const O
 
     std::lock_guard lock(mutex_);
     if (options.create_new) {
-        if (auto found = registry_.find(*resolved); found != registry_.end()) {
+        if (auto found = registry_.find(path_identity(*resolved)); found != registry_.end()) {
             // The dropped store must not write over its successor's file later.
             if (auto dropped = found->second.store.lock())
                 dropped->cancel_pending_save();
@@ -101,14 +105,14 @@ Result<bridge::Handle> SettingsStoreService::open(std::string_view path, const O
             registry_.erase(found);
         }
     } else if (registered_locked(*resolved)) {
-        return registry_.at(*resolved).handle;
+        return registry_.at(path_identity(*resolved)).handle;
     }
 
     auto store = Store::create(*resolved, options.settings, *workers_, *timers_, writer_);
     if (!options.create_new)
         store->reload();
     bridge::Handle handle = handles_->add(store);
-    registry_.insert_or_assign(*resolved, Registered{handle, store});
+    registry_.insert_or_assign(path_identity(*resolved), Registered{handle, store});
     return handle;
 }
 
@@ -120,7 +124,7 @@ std::optional<bridge::Handle> SettingsStoreService::find(std::string_view path)
     std::lock_guard lock(mutex_);
     if (!registered_locked(*resolved))
         return std::nullopt;
-    return registry_.at(*resolved).handle;
+    return registry_.at(path_identity(*resolved)).handle;
 }
 
 std::shared_ptr<Store> SettingsStoreService::store(bridge::Handle handle) const
@@ -302,10 +306,10 @@ void remove_stale_temporaries_of(const fs::path& file)
 {
     auto removed = remove_stale_temporaries(file);
     if (!removed)
-        log::warn("stale temporary files of {} not removed: {}", file.string(), removed.error().message);
+        log::warn("stale temporary files of {} not removed: {}", path_to_utf8(file), removed.error().message);
     else if (*removed > 0)
         log::info("removed {} temporary file(s) that an interrupted write of {} left behind", *removed,
-                  file.string());
+                  path_to_utf8(file));
 }
 
 } // namespace

@@ -76,7 +76,8 @@ private:
     bridge::HandleTable* handles_ = nullptr;
 
     mutable std::mutex mutex_; // the registry; taken before a store's own lock
-    std::map<std::filesystem::path, Registered> registry_;
+    // By the identity of the resolved path (core/path_text.hpp).
+    std::map<std::filesystem::path::string_type, Registered> registry_;
 };
 
 // The setup hook's store: "store.json" with the default service address under "baseURL",

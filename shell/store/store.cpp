@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "core/log.hpp"
+#include "core/path_text.hpp"
 #include "core/atomic_file.hpp"
 
 namespace orvane::store {
@@ -44,7 +45,7 @@ Result<std::string> serialize_entries(const Entries& entries)
 
 void log_save_failure(const std::filesystem::path& path, const Error& error)
 {
-    log::error("failed to save store {:?} with error {:?}", path.string(), error.message);
+    log::error("failed to save store {:?} with error {:?}", path_to_utf8(path), error.message);
 }
 
 // One wait for a delayed save. A change replaces it with a new one, which restarts the wait;

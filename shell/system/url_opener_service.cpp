@@ -7,6 +7,7 @@
 
 #include "bridge/arguments.hpp"
 #include "core/external_address.hpp"
+#include "core/path_text.hpp"
 #include "system/link_click_script.hpp"
 
 namespace orvane {
@@ -37,7 +38,7 @@ void from_json(const Json& args, RevealArgs& out)
 // relative to a folder the page cannot see, nothing that the desktop would have to guess at.
 Result<std::filesystem::path> item_to_reveal(const std::string& given)
 {
-    const std::filesystem::path path(given);
+    const std::filesystem::path path = without_extended_prefix(path_from_utf8(given));
     if (given.find('\0') != std::string::npos || !path.is_absolute())
         return fail(ErrorKind::invalid_argument, "reveal_item_in_dir needs an absolute path, not " + Json(given).dump());
     std::error_code error;

@@ -15,6 +15,13 @@ namespace orvane::update {
 // path that is a symbolic link replaces the file it points to. The old file must exist as a
 // regular file; on any failure it is left as it was and no temporary file remains. The
 // running program keeps its own copy open and goes on. The probe is for tests. Any thread.
+//
+// Windows does not let a running program's file be written or replaced, only renamed: there
+// the new program is written and flushed beside the old one first, the old file is renamed
+// aside (".<name>.replaced-XXXXXX") and the new one renamed into its place; a failure of that
+// last step renames the old file back. The old file goes once no process runs it: at the next
+// replacement, or at the next restart of the system. Releases for Windows are normally
+// installers, which the updater hands over instead of calling this.
 Result<void> replace_program_file(const std::filesystem::path& program, std::string_view new_program,
                                   const WriteStepProbe& probe = {});
 

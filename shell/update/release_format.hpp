@@ -33,8 +33,8 @@ struct RecognisedRelease {
 Result<RecognisedRelease> recognise_release(std::string_view bytes, std::string_view target,
                                             std::string_view program_name);
 
-// Whether the bytes are an ELF executable (or position-independent executable) for the
-// machine this program was built for.
+// Whether the bytes are a Linux program for the machine this program was built for: an ELF
+// executable (or position-independent executable).
 bool is_native_executable(std::string_view bytes);
 
 // Whether the bytes are a Windows executable image for x86 or x86-64 (not a DLL).

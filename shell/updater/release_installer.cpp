@@ -4,6 +4,7 @@
 
 #include "core/atomic_file.hpp"
 #include "core/log.hpp"
+#include "core/path_text.hpp"
 #include "update/installer_command.hpp"
 #include "update/program_replacement.hpp"
 #include "update/update_identity.hpp"
@@ -13,13 +14,6 @@ namespace orvane::updater {
 namespace {
 
 constexpr std::string_view debian_package_type = "application/vnd.debian.binary-package";
-
-// A Windows path as UTF-8, for the command line.
-std::string utf8_path(const std::filesystem::path& path)
-{
-    const auto text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 void remove_folder(const std::filesystem::path& folder)
 {
@@ -55,7 +49,7 @@ Result<InstallOutcome> ReleaseInstaller::replace_program(std::string_view progra
         return fail(ErrorKind::not_found, "the program's own file is unknown, so the update cannot replace it");
     if (auto replaced = update::replace_program_file(file, program); !replaced)
         return std::unexpected(replaced.error());
-    log::info("the program file {} was replaced by the update", file.string());
+    log::info("the program file {} was replaced by the update", path_to_utf8(file));
     return InstallOutcome::program_replaced;
 }
 
@@ -82,7 +76,7 @@ Result<InstallOutcome> ReleaseInstaller::hand_over_package(std::string_view pack
         remove_folder(*folder);
         return std::unexpected(written.error());
     }
-    log::info("the update {} was handed to {}", file.string(), *installer);
+    log::info("the update {} was handed to {}", path_to_utf8(file), *installer);
     return InstallOutcome::package_handed_over;
 }
 
@@ -96,7 +90,7 @@ Result<InstallOutcome> ReleaseInstaller::start_windows_installer(const update::R
         if (!found)
             return fail(found.error().kind, "cannot install the update: no system folder with msiexec.exe (" +
                                                 found.error().message + ")");
-        system_folder = utf8_path(*found);
+        system_folder = path_to_utf8(*found);
     }
     auto folder = launcher.create_private_folder();
     if (!folder)
@@ -105,7 +99,7 @@ Result<InstallOutcome> ReleaseInstaller::start_windows_installer(const update::R
     const auto arguments = host_.arguments();
     const auto command = update::installer_command(
         package ? update::WindowsInstaller::msi : update::WindowsInstaller::nsis,
-        host_.config().updater.windows_install_mode, utf8_path(file),
+        host_.config().updater.windows_install_mode, path_to_utf8(file),
         arguments.empty() ? arguments : arguments.subspan(1), system_folder);
     auto started = write_file_atomically(file, installer.bytes);
     if (started)

@@ -1,23 +1,12 @@
 #include "platform/linux/linux_installer_launcher.hpp"
 
-#include <stdlib.h>
-
-#include <cerrno>
-#include <system_error>
+#include "core/temporary_folder.hpp"
 
 namespace orvane::gtk {
 
 Result<std::filesystem::path> LinuxInstallerLauncher::create_private_folder()
 {
-    std::error_code error;
-    auto base = std::filesystem::temp_directory_path(error);
-    if (error)
-        return fail(ErrorKind::io, "no temporary folder: " + error.message());
-    std::string pattern = (base / "tarnwell-orvane-update-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        return fail(ErrorKind::io, "cannot create a temporary folder in " + base.string() + ": " +
-                                       std::generic_category().message(errno));
-    return std::filesystem::path(pattern);
+    return create_private_temporary_folder("tarnwell-orvane-update-");
 }
 
 Result<std::filesystem::path> LinuxInstallerLauncher::system_program_folder()

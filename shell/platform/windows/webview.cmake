@@ -50,7 +50,7 @@ orvane_layer(windows_webview
     "${orvane_webview_folder}/webview2_page.cpp"
     "${orvane_webview_folder}/window_operations.cpp"
     "${orvane_webview_folder}/windows_shell.cpp"
-  PUBLIC orvane::windows_adapters orvane::assets orvane_webview2_sdk
+  PUBLIC orvane::windows_adapters orvane::windows_installer orvane::assets orvane_webview2_sdk
   PRIVATE PkgConfig::Sodium advapi32 ole32 shell32 shlwapi user32)
 # Windows 10's calls (per-monitor scale); Unicode calls come with the adapters.
 target_compile_definitions(orvane_windows_webview PUBLIC _WIN32_WINNT=0x0A00 WINVER=0x0A00)

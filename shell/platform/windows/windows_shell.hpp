@@ -15,6 +15,7 @@
 #include "host/shell.hpp"
 #include "platform/windows/com_callback.hpp"
 #include "platform/windows/dpapi_key_source.hpp"
+#include "platform/windows/installer_launcher.hpp"
 #include "platform/windows/known_folder_user_folders.hpp"
 #include "platform/windows/main_thread.hpp"
 #include "platform/windows/main_window.hpp"
@@ -72,6 +73,7 @@ public:
     FileHandlers& file_handlers() override { return file_handlers_; }
     ProtectionKeySource& protection_keys() override { return protection_keys_; }
     const UserFolders& user_folders() const override { return user_folders_; }
+    InstallerLauncher& installer_launcher() override { return installer_launcher_; }
 
 private:
     void open_main_window();
@@ -90,6 +92,7 @@ private:
     KnownFolderUserFolders user_folders_;
     DpapiKeySource protection_keys_;
     ShellFileHandlers file_handlers_;
+    WindowsInstallerLauncher installer_launcher_;
     ServiceRegistry services_;
     SetupHook setup_;
     std::vector<std::string> arguments_;

@@ -13,14 +13,23 @@
 
 #include "bridge/bridge.hpp"
 #include "bridge/event_bus.hpp"
+#include "core/temporary_folder.hpp"
 #include "core/worker_pool.hpp"
 #include "host/service.hpp"
-#include "platform/linux/linux_installer_launcher.hpp"
-#include "platform/xdg/xdg_user_folders.hpp"
 #include "tests/support/task_queue.hpp"
 #include "tests/support/thread_timers.hpp"
 
 namespace orvane::testing {
+
+// A desktop that names no per-user folder (as one without HOME): services under test are
+// given their files.
+class NoUserFolders final : public UserFolders {
+public:
+    Result<std::filesystem::path> folder(UserFolder) const override
+    {
+        return fail(ErrorKind::not_found, "the per-user folder cannot be determined: the test host has none");
+    }
+};
 
 class ImmediateExecutor final : public Executor {
 public:
@@ -107,7 +116,10 @@ public:
     };
 
     std::string_view release_target() const override { return target; }
-    Result<std::filesystem::path> create_private_folder() override { return folders_.create_private_folder(); }
+    Result<std::filesystem::path> create_private_folder() override
+    {
+        return create_private_temporary_folder("tarnwell-orvane-update-");
+    }
     Result<std::filesystem::path> system_program_folder() override { return system_folder; }
     Result<void> start_installer(const std::filesystem::path& program, const std::string& command_line) override
     {
@@ -124,7 +136,6 @@ public:
     std::vector<Start> started;
 
 private:
-    gtk::LinuxInstallerLauncher folders_;
     std::mutex mutex_;
 };
 
@@ -180,7 +191,7 @@ public:
     FakeInstallerLauncher installer_launcher_;
     std::filesystem::path program_file_{"/usr/bin/tarnwell-orvane"};
     FixedKeySource keys_;
-    xdg::XdgUserFolders folders_{"com.tarnwell.quickactions", [](const char*) { return std::nullopt; }};
+    NoUserFolders folders_;
     std::vector<std::string> arguments_{"/usr/bin/tarnwell-orvane"};
     std::vector<std::string> scripts;
     TaskQueue main_loop_;

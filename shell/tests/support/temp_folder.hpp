@@ -1,7 +1,5 @@
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/path_text.hpp"
+#include "core/temporary_folder.hpp"
+
 namespace orvane::testing {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
@@ -17,10 +18,10 @@ class TempFolder {
 public:
     TempFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvane-test-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot create a temporary folder");
-        path_ = pattern;
+        auto created = create_private_temporary_folder("orvane-test-");
+        if (!created)
+            throw std::runtime_error(created.error().message);
+        path_ = std::move(*created);
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
@@ -31,7 +32,8 @@ public:
     }
 
     const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(std::string_view leaf) const { return path_ / leaf; }
+    // The leaf is UTF-8 text, as the shell's paths are.
+    std::filesystem::path operator/(std::string_view leaf) const { return path_ / path_from_utf8(leaf); }
 
 private:
     std::filesystem::path path_;

@@ -18,10 +18,14 @@ namespace orvane::testing {
 
 class ThreadTimers final : public Timers {
 public:
-    ThreadTimers() : thread_([state = state_](std::stop_token stop) { run(*state, stop); }) {}
+    ThreadTimers() : thread_([state = state_] { run(*state); }) {}
     ~ThreadTimers() override
     {
-        thread_.request_stop();
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->stopping = true;
+        }
+        state_->changed.notify_all();
         thread_.join();
     }
     ThreadTimers(const ThreadTimers&) = delete;
@@ -53,9 +57,12 @@ private:
 
     struct State {
         mutable std::mutex mutex;
-        std::condition_variable_any changed;
+        // Not the thread's stop token: with MinGW's libstdc++ a condition wait on one can miss
+        // the end of its stop callback and never return.
+        std::condition_variable changed;
         std::map<Key, Task> waiting;
         bool running = false;
+        bool stopping = false;
         std::uint64_t next_id = 0;
     };
 
@@ -78,20 +85,20 @@ private:
         Key key_;
     };
 
-    static void run(State& state, std::stop_token stop)
+    static void run(State& state)
     {
         std::unique_lock lock(state.mutex);
-        while (!stop.stop_requested()) {
+        while (!state.stopping) {
             if (state.waiting.empty()) {
-                state.changed.wait(lock, stop, [&] { return !state.waiting.empty(); });
+                state.changed.wait(lock, [&] { return state.stopping || !state.waiting.empty(); });
                 continue;
             }
             auto first = state.waiting.begin();
             if (first->first.first > Clock::now()) {
                 // Wakes at that time, or earlier when another task comes first or this one goes.
                 const Key next = first->first;
-                state.changed.wait_until(lock, stop, next.first, [&] {
-                    return state.waiting.empty() || state.waiting.begin()->first != next;
+                state.changed.wait_until(lock, next.first, [&] {
+                    return state.stopping || state.waiting.empty() || state.waiting.begin()->first != next;
                 });
                 continue;
             }
@@ -107,7 +114,7 @@ private:
     }
 
     std::shared_ptr<State> state_ = std::make_shared<State>();
-    std::jthread thread_;
+    std::thread thread_;
 };
 
 } // namespace orvane::testing

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/atomic_file.hpp"
+#include "core/path_text.hpp"
+#include "support/environment.hpp"
 #include "support/temp_folder.hpp"
 
 namespace orvane::store {
@@ -37,6 +37,37 @@ std::size_t files_in(const fs::path& folder)
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
+// The folder of a test whose child process dies while it writes. On POSIX the child is a fork
+// at the death test; on Windows it is a new run of the test program that starts the test over,
+// and finds the parent's folder here instead of making one of its own.
+class CrashFolder {
+public:
+    CrashFolder()
+    {
+        if (const char* parents = std::getenv(variable)) {
+            path_ = path_from_utf8(parents);
+            return;
+        }
+        own_.emplace();
+        path_ = own_->path();
+        testing::set_environment(variable, path_to_utf8(path_));
+    }
+    CrashFolder(const CrashFolder&) = delete;
+    CrashFolder& operator=(const CrashFolder&) = delete;
+    ~CrashFolder()
+    {
+        if (own_)
+            testing::unset_environment(variable);
+    }
+    const fs::path& path() const { return path_; }
+    fs::path operator/(std::string_view leaf) const { return path_ / path_from_utf8(leaf); }
+
+private:
+    static constexpr const char* variable = "ORVANE_TEST_CRASH_FOLDER";
+    std::optional<TempFolder> own_;
+    fs::path path_;
+};
+
 const std::string old_text = "{\n  \"baseURL\": \"https://old.example\"\n}";
 const std::string new_text = std::string(64 * 1024, 'x'); // large enough for several write calls
 
@@ -46,9 +77,9 @@ TEST(AtomicFile, CreatesMissingFoldersAndAPrivateFileWithExactlyTheBytes)
     auto target = folder / "a/b/store.json";
     ASSERT_TRUE(write_file_atomically(target, new_text));
     EXPECT_EQ(read_text(target), new_text);
-    struct stat info{};
-    ASSERT_EQ(::stat(target.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
+#ifndef _WIN32 // Windows has no mode bits: the folder's access list applies
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+#endif
     EXPECT_EQ(files_in(target.parent_path()), 1u) << "no temporary file is left behind";
 
     ASSERT_TRUE(write_file_atomically(target, "{}"));
@@ -80,25 +111,21 @@ TEST(AtomicFile, ACrashAtAnyStepLeavesEitherTheOldOrTheNewFile)
 {
     for (WriteStep crashing : all_write_steps) {
         SCOPED_TRACE(step_name(crashing));
-        TempFolder folder;
+        CrashFolder folder;
         auto target = folder / "store.json";
         write_text(target, old_text);
 
         // The child process dies in the middle of the write, without any clean-up.
-        pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            (void)write_file_atomically(target, new_text, [&](WriteStep step) -> Result<void> {
-                if (step == crashing)
-                    ::_exit(42);
-                return {};
-            });
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 42);
+        EXPECT_EXIT(
+            {
+                (void)write_file_atomically(target, new_text, [&](WriteStep step) -> Result<void> {
+                    if (step == crashing)
+                        std::_Exit(42);
+                    return {};
+                });
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(42), "");
 
         // Never a mix: the old file up to the rename, the new one once the rename is done.
         EXPECT_EQ(read_text(target), crashing == WriteStep::sync_folder ? new_text : old_text);
@@ -143,7 +170,9 @@ TEST(StaleTemporaries, OnlyTheWritersTemporaryNamesOfTheTargetAreRemoved)
         write_text(folder / c.name, "left over");
     // Entries of the right name that the writer never makes.
     fs::create_directory(folder / ".store.json.folder");
+#ifndef _WIN32 // the standard library makes no symbolic links on Windows
     fs::create_symlink(folder / "elsewhere/kept.json", folder / ".store.json.link12");
+#endif
 
     auto removed = remove_stale_temporaries(target);
     ASSERT_TRUE(removed) << removed.error().message;
@@ -152,28 +181,28 @@ TEST(StaleTemporaries, OnlyTheWritersTemporaryNamesOfTheTargetAreRemoved)
         EXPECT_EQ(fs::exists(folder / c.name), !c.removed) << c.name;
     EXPECT_EQ(read_text(target), old_text);
     EXPECT_TRUE(fs::is_directory(folder / ".store.json.folder"));
+#ifndef _WIN32
     EXPECT_TRUE(fs::is_symlink(folder / ".store.json.link12"));
+#endif
     EXPECT_EQ(read_text(folder / "elsewhere/kept.json"), "a file a link points to");
 }
 
 TEST(StaleTemporaries, TheTemporaryFileOfAWriteCutOffByACrashIsRemoved)
 {
-    TempFolder folder;
+    CrashFolder folder;
     auto target = folder / "store.json";
     write_text(target, old_text);
 
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        (void)write_file_atomically(target, new_text, [](WriteStep step) -> Result<void> {
-            if (step == WriteStep::rename)
-                ::_exit(42);
-            return {};
-        });
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EXIT(
+        {
+            (void)write_file_atomically(target, new_text, [](WriteStep step) -> Result<void> {
+                if (step == WriteStep::rename)
+                    std::_Exit(42);
+                return {};
+            });
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(42), "");
     ASSERT_EQ(files_in(folder.path()), 2u) << "the crash left its temporary file";
 
     auto removed = remove_stale_temporaries(target);

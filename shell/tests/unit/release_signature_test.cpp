@@ -104,7 +104,7 @@ TEST(ReleaseSignature, AcceptsOnlyTheUnchangedFileSignedWithTheReleaseKey)
     }
 }
 
-void run(const std::string& command)
+[[maybe_unused]] void run(const std::string& command)
 {
     if (std::system(command.c_str()) != 0)
         throw std::runtime_error("failed: " + command);
@@ -125,6 +125,7 @@ TEST(ReleaseSignature, TheClaimNamesTheFileByTheLastSegmentOfItsAddress)
         EXPECT_EQ(claim_of("v2.5.3", c.url).trusted_comment(), c.comment) << c.url;
 }
 
+#ifndef _WIN32 // the build machine's minisign tool, which a Windows program cannot start
 // Signatures made by the minisign tool with a key pair of the test's own, each with another
 // trusted comment, checked against the release "tarnwell-orvane 2.5.3 <file>".
 TEST(ReleaseSignature, TheTrustedCommentMustNameTheOfferedRelease)
@@ -180,6 +181,8 @@ TEST(ReleaseSignature, TheTrustedCommentMustNameTheOfferedRelease)
         }
     }
 }
+
+#endif
 
 // The right comment is not enough: signed with a key the program does not trust, or put in
 // place of the comment that the key signed.

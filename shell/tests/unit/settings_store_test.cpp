@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/details/os.h>
 #include <spdlog/spdlog.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 
 #include "core/build_settings.hpp"
 #include "core/atomic_file.hpp"
+#include "core/path_text.hpp"
 #include "store/settings_store_service.hpp"
 #include "store/store.hpp"
 #include "support/fakes.hpp"
@@ -70,6 +72,12 @@ private:
     std::condition_variable written_;
     std::vector<Write> writes_;
 };
+
+// A path as the log writes it: quoted, its backslashes (on Windows) escaped.
+std::string debug_form(const fs::path& path)
+{
+    return fmt::format("{:?}", path_to_utf8(path));
+}
 
 // Collects what the program logs while it lives.
 class CapturedLog {
@@ -284,8 +292,8 @@ TEST_F(StoreTest, AFailedDelayedSaveIsLoggedWithThePathAndTheError)
     store->set("a", 1);
     ASSERT_TRUE(writes.wait_for(1, 5s));
     drain();
-    EXPECT_EQ(log.text(), "failed to save store \"" + (folder / "store.json").string() +
-                              "\" with error \"disk \\\"full\\\"\"\n");
+    EXPECT_EQ(log.text(), "failed to save store " + debug_form(folder / "store.json") +
+                              " with error \"disk \\\"full\\\"\"" + spdlog::details::os::default_eol);
 }
 
 // --- the service: registry, setup hook, exit, page operations -------------------------
@@ -401,7 +409,8 @@ TEST_F(SettingsStoreServiceTest, ExitSavesEveryStoreAndGoesOnAfterAFailure)
     EXPECT_EQ(writes.all().size(), 2u);
     EXPECT_EQ(read_text(folder / "b.json"), "{\n  \"k\": \"v\"\n}");
     EXPECT_EQ(log.text(),
-              "failed to save store \"" + (folder / "a.json").string() + "\" with error \"read-only\"\n");
+              "failed to save store " + debug_form(folder / "a.json") + " with error \"read-only\"" +
+                  spdlog::details::os::default_eol);
 }
 
 TEST_F(SettingsStoreServiceTest, ExitSavesAStoreThatThePageClosedWhileItsSaveWaited)

@@ -2,6 +2,7 @@
 
 #include "core/build_settings.hpp"
 #include "core/shell_config.hpp"
+#include "support/environment.hpp"
 
 namespace orvane {
 namespace {
@@ -37,12 +38,12 @@ TEST(ShellConfig, TakesAShorterHttpStallLimitFromTheTestHookOnly)
              Case{"-2", stall}, Case{"3s", stall}, Case{"ten", stall},
              Case{"100000", stall}, // beyond the total limit
          }) {
-        value ? setenv("ORVANE_HTTP_STALL_SECONDS", value, 1) : unsetenv("ORVANE_HTTP_STALL_SECONDS");
+        value ? testing::set_environment("ORVANE_HTTP_STALL_SECONDS", value) : testing::unset_environment("ORVANE_HTTP_STALL_SECONDS");
         const HttpLimits limits = http_limits_from_environment();
         EXPECT_EQ(limits.stall, expected_stall) << (value ? value : "(unset)");
         EXPECT_EQ(limits.total, total) << "the total limit is fixed";
     }
-    unsetenv("ORVANE_HTTP_STALL_SECONDS");
+    testing::unset_environment("ORVANE_HTTP_STALL_SECONDS");
     EXPECT_EQ(build_shell_config(table_with_document)->http_limits.stall, stall);
 }
 

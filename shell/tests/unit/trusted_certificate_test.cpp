@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <string>
 #include <vector>
 
 #include "core/trusted_certificate.hpp"
+#include "support/environment.hpp"
 #include "support/temp_folder.hpp"
 
 namespace orvane {
@@ -63,27 +62,27 @@ TEST(TrustedCertificate, IsReadOnlyWhenTheEnvironmentNamesAFile)
 {
     testing::TempFolder folder;
     testing::write_text(folder / "server.pem", server + "\n");
-    unsetenv(trusted_hosts_variable);
+    testing::unset_environment(trusted_hosts_variable);
 
-    unsetenv(trusted_certificate_variable);
+    testing::unset_environment(trusted_certificate_variable);
     auto unset = trusted_certificate_from_environment();
     ASSERT_TRUE(unset);
     EXPECT_FALSE(unset->has_value());
 
-    setenv(trusted_certificate_variable, (folder / "missing.pem").c_str(), 1);
+    testing::set_environment(trusted_certificate_variable, path_to_utf8(folder / "missing.pem"));
     auto missing = trusted_certificate_from_environment();
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().kind, ErrorKind::io);
 
-    setenv(trusted_certificate_variable, (folder / "server.pem").c_str(), 1);
-    setenv(trusted_hosts_variable, "localhost,127.0.0.1", 1);
+    testing::set_environment(trusted_certificate_variable, path_to_utf8(folder / "server.pem"));
+    testing::set_environment(trusted_hosts_variable, "localhost,127.0.0.1");
     auto named = trusted_certificate_from_environment();
     ASSERT_TRUE(named && named->has_value());
-    EXPECT_EQ((*named)->file, (folder / "server.pem").string());
+    EXPECT_EQ((*named)->file, path_to_utf8(folder / "server.pem"));
     EXPECT_EQ((*named)->hosts, (std::vector<std::string>{"localhost", "127.0.0.1"}));
 
-    unsetenv(trusted_certificate_variable);
-    unsetenv(trusted_hosts_variable);
+    testing::unset_environment(trusted_certificate_variable);
+    testing::unset_environment(trusted_hosts_variable);
 }
 
 } // namespace
