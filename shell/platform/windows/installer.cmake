@@ -11,33 +11,13 @@ orvane_layer(windows_installer
   PRIVATE orvane::windows_adapters advapi32 bcrypt shell32)
 
 find_program(ORVANE_MAKENSIS makensis)
-# ImageMagick's own convert (Debian's imagemagick), for the program icon when the executable's
-# resources bring none.
-find_program(ORVANE_CONVERT NAMES convert-im6.q16 convert)
 
-# WebView2Loader.dll of the SDK's x64 folder: the NuGet package restored into the deps prefix,
-# else the development copy of the same package.
-if(DEFINED ORVANE_WEBVIEW2_SDK AND EXISTS "${ORVANE_WEBVIEW2_SDK}/build/native/x64/WebView2Loader.dll")
-  set(_orvane_loader "${ORVANE_WEBVIEW2_SDK}/build/native/x64/WebView2Loader.dll")
-elseif(EXISTS "${ORVANE_WINDOWS_DEPS}/nuget/microsoft.web.webview2/1.0.3719.77/build/native/x64/WebView2Loader.dll")
-  set(_orvane_loader "${ORVANE_WINDOWS_DEPS}/nuget/microsoft.web.webview2/1.0.3719.77/build/native/x64/WebView2Loader.dll")
-else()
-  set(_orvane_loader "/work/webview2-sdk-dev/build/native/x64/WebView2Loader.dll")
-endif()
+# WebView2Loader.dll of the SDK's x64 folder (webview.cmake found the SDK).
+set(_orvane_loader "${ORVANE_WEBVIEW2_SDK}/build/native/x64/WebView2Loader.dll")
 set(ORVANE_WEBVIEW2_LOADER "${_orvane_loader}" CACHE FILEPATH "The WebView2Loader.dll that the installer installs")
 
-# The installer's icon is the program's: the executable's own ICO when its build names one
-# (ORVANE_PROGRAM_ICON), else one made the same way from the user interface's icon.
-if(DEFINED ORVANE_PROGRAM_ICON)
-  set(_orvane_icon "${ORVANE_PROGRAM_ICON}")
-else()
-  set(_orvane_icon "${CMAKE_CURRENT_BINARY_DIR}/tarnwell-orvane-installer.ico")
-  add_custom_command(OUTPUT "${_orvane_icon}"
-    COMMAND "${ORVANE_CONVERT}" "${ORVANE_UI_DIR}/assets/favicon.png" -define icon:auto-resize=256,64,48,32,16
-      "${_orvane_icon}"
-    DEPENDS "${ORVANE_UI_DIR}/assets/favicon.png"
-    COMMENT "Making the installer's icon")
-endif()
+# The installer's icon is the program's (webview.cmake makes it).
+set(_orvane_icon "${ORVANE_PROGRAM_ICO}")
 
 if(TARGET tarnwell-orvane AND ORVANE_MAKENSIS)
   set(ORVANE_SETUP "${CMAKE_BINARY_DIR}/tarnwell-orvane-${PROJECT_VERSION}-setup.exe")

@@ -35,7 +35,7 @@ if [ -n "$setup_real" ] && [ -z "$program_real" ]; then
     exit 2
 fi
 
-loader=${ORVANE_WEBVIEW2_LOADER:-/work/webview2-sdk-dev/build/native/x64/WebView2Loader.dll}
+loader=${ORVANE_WEBVIEW2_LOADER:?the WebView2Loader.dll to install (ORVANE_WEBVIEW2_LOADER)}
 adapters_root=${ORVANE_WINDOWS_ADAPTERS_ROOT:-$shell_dir}
 wine=$(command -v wine || echo /usr/bin/wine)
 wineserver=/usr/lib/wine/wineserver
