@@ -19,8 +19,9 @@ HARDENED_FLAGS := CFLAGS="$$($(DEB_BUILDFLAGS) CFLAGS) $$($(DEB_BUILDFLAGS) CPPF
 CCACHE := $(shell command -v ccache 2>/dev/null)
 CCACHE_LAUNCHER := env;CCACHE_DIR=$(CURDIR)/build/ccache;CCACHE_BASEDIR=$(CURDIR);CCACHE_NOHASHDIR=1;$(CCACHE)
 COMPILER_CACHE := $(if $(CCACHE),-DCMAKE_C_COMPILER_LAUNCHER="$(CCACHE_LAUNCHER)" -DCMAKE_CXX_COMPILER_LAUNCHER="$(CCACHE_LAUNCHER)")
-# The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the bridge's
-# fuzz target (clang and libFuzzer): each in a folder of its own, built only for `make test`.
+# The unit tests and the replay of the bridge's corpus under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the bridge's fuzz target (clang and libFuzzer): each in a
+# folder of its own, built only for `make test`.
 SANITIZE_DIR := build/sanitize
 # GCC 12 reports uninitialised members that are not there once the sanitizers instrument
 # std::variant moves (maybe-uninitialized has false positives under -fsanitize); the other
@@ -67,7 +68,7 @@ $(SANITIZE_DIR)/build.ninja:
 	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)"
 
 sanitize: ui $(SANITIZE_DIR)/build.ninja
-	cmake --build $(SANITIZE_DIR) --target orvane_unit_tests
+	cmake --build $(SANITIZE_DIR) --target orvane_unit_tests orvane-bridge-replay
 
 $(FUZZ_DIR)/build.ninja:
 	CC=clang-16 CXX=clang++-16 cmake -S shell -B $(FUZZ_DIR) -G Ninja -DORVANE_FUZZ=ON
