@@ -41,7 +41,7 @@ UI_BUILD := ui/dist/browser/index.html
 UI_SOURCES := $(shell find ui -path ui/node_modules -prune -o -path ui/dist -prune -o -path ui/.angular -prune -o -type f -print 2>/dev/null)
 
 .PHONY: all deps ui shell build sanitize fuzz test bench run sandbox trust-sandbox untrust-sandbox install package \
-  windows-deps windows windows-test clean
+  windows-deps windows windows-program windows-test clean
 
 all: build
 
@@ -91,8 +91,13 @@ $(WINDOWS_DIR)/build.ninja:
 	  -DORVANE_WINDOWS_DEPS=$(CURDIR)/$(WINDOWS_DEPS) -DORVANE_FLAVOUR=$(FLAVOUR) \
 	  -DORVANE_HOST_EMBED_ASSETS=$(CURDIR)/$(BUILD_DIR)/orvane-embed-assets $(COMPILER_CACHE)
 
-# The asset embedder runs on the build machine: the Linux tree's.
-windows: shell windows-deps $(WINDOWS_DIR)/build.ninja
+# The asset embedder runs on the build machine: the Linux tree's. windows-program builds the
+# Windows tree alone, on a Linux tree already built (make test's step does, so that it never
+# builds the Linux program again under the running desktop tests).
+windows: shell
+	@$(MAKE) --no-print-directory windows-program
+
+windows-program: windows-deps $(WINDOWS_DIR)/build.ninja
 	cmake --build $(WINDOWS_DIR)
 
 windows-test: windows

@@ -52,7 +52,7 @@ step_sandbox_tests() { (cd sandbox && in_own_network npm test); }
 step_package() { tools/package-test.sh; }
 step_e2e() { (cd e2e && npm test); }
 step_windows_deps() { make --no-print-directory windows-deps; }
-step_windows_build() { make --no-print-directory windows; }
+step_windows_build() { make --no-print-directory windows-program; }
 # Under Wine, each test on a display of its own where it opens windows (xvfb-run).
 step_windows_tests() { in_own_network ctest --test-dir build/windows/program --output-on-failure -j "$cores"; }
 
