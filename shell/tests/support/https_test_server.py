@@ -3,7 +3,8 @@
 
 Usage: https_test_server.py FOLDER
 
-Makes a throwaway certificate authority and a server certificate for 127.0.0.1 in FOLDER
+Makes a throwaway certificate authority and a server certificate for 127.0.0.1 (and the
+name localhost, for TLS stacks that match names only) in FOLDER
 with the openssl command (FOLDER/ca.pem is the authority to trust), listens on a free port,
 prints that port on a line of its own, and serves until its standard input closes.
 
@@ -50,7 +51,7 @@ def make_certificates(folder):
             "-addext", "keyUsage=critical,keyCertSign,cRLSign")
     openssl("req", *ec, "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1")
     with open(os.path.join(folder, "server.ext"), "w") as ext:
-        ext.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"
+        ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
                   "extendedKeyUsage=serverAuth\n")
     openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
             "-CAcreateserial", "-days", "2", "-extfile", "server.ext", "-out", "server.pem")
