@@ -33,7 +33,8 @@ namespace orvane::testing {
 // its own throwaway certificate authority.
 #ifdef _WIN32
 // Under Wine the server is the build machine's Python, a Unix program that Wine starts itself
-// but without the Windows handles of its standard input and output. So a shell of the build
+// but without the Windows handles of its standard input and output, with RSA keys (see the
+// script). So a shell of the build
 // machine runs it with the port written into a file of the folder, and with an input that
 // ends once the file "running" is gone: the server's end.
 class TestServer {
@@ -49,7 +50,7 @@ class TestServer {
         std::ofstream(running_) << "the server runs while this file exists\n";
         const std::wstring script = path_from_utf8(ORVANE_HTTPS_TEST_SERVER).native();
         // Wine splits the command line into the Unix program's arguments by the rules of Windows.
-        std::wstring command = L"/bin/bash -c \"cd \\\"$0\\\" && exec python3 \\\"$1\\\" . >port.txt 2>server.log "
+        std::wstring command = L"/bin/bash -c \"cd \\\"$0\\\" && exec python3 \\\"$1\\\" . --rsa >port.txt 2>server.log "
                                L"< <(while [ -e running ]; do sleep 0.1; done)\" \"" +
                                *where + L"\" \"" + script + L"\"";
         STARTUPINFOW startup{};
