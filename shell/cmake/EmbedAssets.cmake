@@ -24,7 +24,8 @@ else()
     BINARY_DIR "${_host_tools}"
     CMAKE_COMMAND "${CMAKE_COMMAND}" -E env --unset=PKG_CONFIG_LIBDIR --unset=PKG_CONFIG_SYSROOT_DIR
       --unset=CC --unset=CXX "${CMAKE_COMMAND}"
-    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
+    # As the program is built: at -O3 GCC 12 warns of overlapping copies inside std::string.
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=RelWithDebInfo
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS "${_host_tools}/orvane-embed-assets"

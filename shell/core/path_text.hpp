@@ -25,4 +25,9 @@ std::filesystem::path without_extended_prefix(const std::filesystem::path& path)
 // letters in one case (its file systems ignore case). Never a path to open.
 std::filesystem::path::string_type path_identity(const std::filesystem::path& path);
 
+// Whether a relative path names something on Windows that is no file of its folder: a part
+// that is a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, with any extension: the
+// device whatever the folder) or that holds a ":" (a stream of another file). Never on POSIX.
+bool names_a_device_or_stream(const std::filesystem::path& relative);
+
 } // namespace orvane

@@ -25,4 +25,9 @@ fs::path::string_type path_identity(const fs::path& path)
     return path.lexically_normal().native();
 }
 
+bool names_a_device_or_stream(const fs::path&)
+{
+    return false;
+}
+
 } // namespace orvane

@@ -70,4 +70,25 @@ fs::path::string_type path_identity(const fs::path& path)
     return upper;
 }
 
+bool names_a_device_or_stream(const fs::path& relative)
+{
+    for (const auto& part : relative) {
+        std::wstring name = part.native();
+        if (name.find(L':') != std::wstring::npos)
+            return true;
+        // The device is named by what comes before the first dot, trailing spaces ignored.
+        name = name.substr(0, name.find(L'.'));
+        name.erase(name.find_last_not_of(L' ') + 1);
+        for (auto& c : name)
+            c = static_cast<wchar_t>(c >= L'a' && c <= L'z' ? c - L'a' + L'A' : c);
+        if (name == L"CON" || name == L"PRN" || name == L"AUX" || name == L"NUL")
+            return true;
+        const bool numbered = name.size() == 4 && (name.starts_with(L"COM") || name.starts_with(L"LPT"));
+        if (numbered && ((name[3] >= L'1' && name[3] <= L'9') || name[3] == L'\u00b9' || name[3] == L'\u00b2' ||
+                         name[3] == L'\u00b3'))
+            return true;
+    }
+    return false;
+}
+
 } // namespace orvane

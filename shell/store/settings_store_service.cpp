@@ -64,7 +64,10 @@ Result<fs::path> SettingsStoreService::resolve(std::string_view path) const
     // A store file lies inside the data folder: the page cannot make the shell write
     // anywhere else, whatever path it passes.
     const fs::path inside = fs::path(path_identity(resolved)).lexically_relative(fs::path(path_identity(base)));
-    if (path.empty() || !resolved.has_filename() || inside.empty() || *inside.begin() == ".." || inside == ".")
+    // On Windows a name like "nul.json" or "com1" is a device wherever it lies, and "a:b" a
+    // stream of another file: neither is a store file.
+    if (path.empty() || !resolved.has_filename() || inside.empty() || *inside.begin() == ".." || inside == "." ||
+        names_a_device_or_stream(resolved.lexically_relative(base)))
         return fail(ErrorKind::invalid_argument,
                     "store path \"" + std::string(path) + "\" does not name a file in " + path_to_utf8(base));
     return resolved;

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """A small HTTPS server on 127.0.0.1 for the HTTP client's tests.
 
-Usage: https_test_server.py FOLDER
+Usage: https_test_server.py FOLDER [--rsa]
 
-Makes a throwaway certificate authority and a server certificate for 127.0.0.1 in FOLDER
+Makes a throwaway certificate authority and a server certificate for 127.0.0.1 (and the
+name localhost, for TLS stacks that match names only) in FOLDER
 with the openssl command (FOLDER/ca.pem is the authority to trust), listens on a free port,
 prints that port on a line of its own, and serves until its standard input closes.
 
@@ -38,19 +39,22 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
 
-def make_certificates(folder):
+def make_certificates(folder, rsa):
     def openssl(*args):
         subprocess.run(["openssl", *args], cwd=folder, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-    ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
-    openssl("req", "-x509", *ec, "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
+    # P-256 keys, or RSA keys with --rsa: Wine's certificate chain check now and then refuses
+    # an ECDSA signature that is valid, which would fail a test at random.
+    key = (["-newkey", "rsa:2048", "-nodes"] if rsa else
+          ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"])
+    openssl("req", "-x509", *key, "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
             "-subj", "/CN=Orvane test authority",
             "-addext", "basicConstraints=critical,CA:TRUE",
             "-addext", "keyUsage=critical,keyCertSign,cRLSign")
-    openssl("req", *ec, "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1")
+    openssl("req", *key, "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1")
     with open(os.path.join(folder, "server.ext"), "w") as ext:
-        ext.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"
+        ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
                   "extendedKeyUsage=serverAuth\n")
     openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
             "-CAcreateserial", "-days", "2", "-extfile", "server.ext", "-out", "server.pem")
@@ -187,7 +191,7 @@ def main():
     folder = sys.argv[1]
     FILES = os.path.join(folder, "files")
     os.makedirs(FILES, exist_ok=True)
-    make_certificates(folder)
+    make_certificates(folder, "--rsa" in sys.argv[2:])
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(os.path.join(folder, "server.pem"), os.path.join(folder, "server.key"))
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)

@@ -1,17 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <sodium.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -26,11 +19,11 @@
 #include "http/http_exchange.hpp"
 #include "http/request_plan.hpp"
 #include "http/response_stream.hpp"
+#include "core/temporary_folder.hpp"
+#include "support/environment.hpp"
 #include "support/fakes.hpp"
 #include "support/https_test_server.hpp"
 #include "support/loopback_listener.hpp"
-
-extern char** environ;
 
 namespace orvane::http {
 namespace {
@@ -234,11 +227,10 @@ class HttpClientTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite()
     {
-        char name[] = "/tmp/orvane-http-test-XXXXXX";
-        folder_ = mkdtemp(name);
+        folder_ = create_private_temporary_folder("orvane-http-test-").value();
         server_ = new TestServer(folder_);
         // Trusted through the standard environment, as a user's own authority would be.
-        setenv("CURL_CA_BUNDLE", server_->authority().c_str(), 1);
+        testing::set_environment("CURL_CA_BUNDLE", path_to_utf8(server_->authority()));
     }
 
     static void TearDownTestSuite()
@@ -645,9 +637,9 @@ TEST_F(HttpClientTest, KeepsCookiesAcrossRequestsAndRestarts)
         first.exit();
     }
 
-    struct stat file {};
-    ASSERT_EQ(stat(options.cookie_file.c_str(), &file), 0);
-    EXPECT_EQ(file.st_mode & 0777, 0600u);
+#ifndef _WIN32 // Windows has no mode bits: the folder's access list applies
+    EXPECT_EQ(fs::status(options.cookie_file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+#endif
     std::ifstream saved(options.cookie_file);
     std::stringstream contents;
     contents << saved.rdbuf();
@@ -813,7 +805,10 @@ TEST_F(HttpClientTest, KeepsCertificateChecksOn)
     auto rid = untrusting.prepare(config);
     ASSERT_TRUE(rid) << rid.error().message;
     auto sent = untrusting.call("http:send", {{"rid", json_of(rid)}});
-    EXPECT_NE(error_of(sent).find("certificate"), std::string::npos) << error_of(sent);
+    // In OpenSSL's words or in Schannel's ("CertGetCertificateChain trust error ...").
+    std::string refusal = error_of(sent);
+    std::ranges::transform(refusal, refusal.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    EXPECT_NE(refusal.find("certificate"), std::string::npos) << error_of(sent);
 }
 
 TEST(PrepareRequest, NamesARefusedAddressAsThePageGaveIt)

@@ -163,6 +163,16 @@ TEST(PathText, TheSpellingsOfOnePathShareOneIdentity)
     EXPECT_EQ(without_extended_prefix(fs::path(L"C:\\a")), fs::path(L"C:\\a"));
 }
 
+TEST(PathText, DevicesAndStreamsAreNoFilesOfAFolder)
+{
+    for (const wchar_t* device : {L"CON", L"nul", L"nul.json", L"Aux .txt", L"sub\\COM1.json", L"lpt9", L"com\u00b9",
+                                  L"store.json:hidden", L"a:b\\store.json"})
+        EXPECT_TRUE(names_a_device_or_stream(fs::path(device))) << path_to_utf8(fs::path(device));
+    for (const wchar_t* file : {L"store.json", L"console.json", L"nullable", L"com10", L"com0", L"lpt", L"sub\\auxiliary.json",
+                                L"con-fig.json"})
+        EXPECT_FALSE(names_a_device_or_stream(fs::path(file))) << path_to_utf8(fs::path(file));
+}
+
 TEST(PathText, UnicodeTextAndPathsRoundTripAndBrokenTextNeverThrows)
 {
     const std::string name = "J\xc3\xbcrgen \xe2\x82\xac \xf0\x9f\x93\x81"; // "Jürgen € 📁"
@@ -208,7 +218,10 @@ TEST_F(StoreOnWindows, EverySpellingOfTheStorePathOpensTheSameStore)
         EXPECT_EQ(*again, *first);
         EXPECT_EQ(service.find(text), first);
     }
-    for (const std::string outside : {"D:\\store.json", "\\\\?\\C:\\windows\\store.json", "\\store.json", "..\\store.json"}) {
+    for (const std::string outside : {"D:\\store.json", "\\\\?\\C:\\windows\\store.json", "\\store.json", "..\\store.json",
+                                      // devices and streams, which are no files of the folder
+                                      "nul.json", "CON", "sub\\com1.json", "lpt9", "Aux .txt", "store.json:hidden",
+                                      "sub:x\\store.json"}) {
         SCOPED_TRACE(outside);
         EXPECT_FALSE(open(service, outside));
     }
