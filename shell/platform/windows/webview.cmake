@@ -65,7 +65,9 @@ add_custom_command(
   DEPENDS "${ORVANE_UI_DIR}/assets/favicon.png"
   COMMENT "Making the program's icon from the user interface's"
   VERBATIM)
-set(ORVANE_PROGRAM_MANIFEST "${orvane_webview_folder}/tarnwell-orvane.manifest")
+# The manifest's assembly version is the program's, as the version record's.
+set(ORVANE_PROGRAM_MANIFEST "${orvane_webview_generated}/tarnwell-orvane.manifest")
+configure_file("${orvane_webview_folder}/tarnwell-orvane.manifest.in" "${ORVANE_PROGRAM_MANIFEST}" @ONLY)
 configure_file("${orvane_webview_folder}/tarnwell-orvane.rc.in" "${orvane_webview_generated}/tarnwell-orvane.rc" @ONLY)
 set_source_files_properties("${orvane_webview_generated}/tarnwell-orvane.rc" PROPERTIES
   OBJECT_DEPENDS "${ORVANE_PROGRAM_ICO};${ORVANE_PROGRAM_MANIFEST};${orvane_webview_folder}/program_resources.h")

@@ -148,7 +148,12 @@ void add_window_operations(bridge::Bridge& bridge, std::function<MainWindow*(std
              return bridge::answer(std::move(list));
          }},
         {"window:monitor_from_point", [](HWND) { return not_available("a monitor lookup by point"); }},
-        {"window:cursor_position", [](HWND) { return not_available("the cursor position"); }},
+        {"window:cursor_position", [](HWND) {
+             POINT cursor{};
+             if (!GetCursorPos(&cursor))
+                 return not_available("the cursor position");
+             return bridge::answer(position_of(cursor.x, cursor.y));
+         }},
         {"window:toggle_maximize", [](HWND w) {
              ShowWindow(w, IsZoomed(w) ? SW_RESTORE : SW_MAXIMIZE);
              return bridge::answer();

@@ -131,7 +131,7 @@ check_installed() {
     expect_value "$scheme\\shell\\open\\command" "" "\"$exe\" \"%1\""
     expect_value "$uninstall_key" DisplayName "Orvane"
     expect_value "$uninstall_key" DisplayVersion "2.5.2"
-    expect_value "$uninstall_key" Publisher "Tarnwell"
+    expect_value "$uninstall_key" Publisher "tarnwell"
     expect_value "$uninstall_key" InstallLocation "$folder"
     expect_value "$uninstall_key" DisplayIcon "$exe,0"
     expect_value "$uninstall_key" UninstallString "\"$folder\\uninstall.exe\""

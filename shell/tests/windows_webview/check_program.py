@@ -72,6 +72,12 @@ def main(path):
             if element.attrib.get("name") == "Microsoft.Windows.Common-Controls"
         ]
         expect("common controls", [identity.get("version") for identity in identities], ["6.0.0.0"])
+        own = [
+            element.attrib.get("version")
+            for element in root.iter("{urn:schemas-microsoft-com:asm.v1}assemblyIdentity")
+            if element.attrib.get("name") == "com.tarnwell.quickactions"
+        ]
+        expect("the program's assembly version", own, ["2.5.2.0"])
         settings = {element.tag.rsplit("}", 1)[-1]: (element.text or "").strip() for element in root.iter()}
         expect("DPI awareness", settings.get("dpiAwareness"), "PerMonitorV2")
         expect("active code page", settings.get("activeCodePage"), "UTF-8")

@@ -28,7 +28,7 @@ RequestExecutionLevel user
 SetCompressor /SOLID lzma
 
 !define PRODUCT "Orvane"
-!define PUBLISHER "Tarnwell"
+!define PUBLISHER "tarnwell"
 !define PROGRAM_EXE "tarnwell-orvane.exe"
 !define SCHEME "tarnwell-orvane"
 !define SCHEME_KEY "Software\Classes\${SCHEME}"
