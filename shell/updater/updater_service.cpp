@@ -258,7 +258,10 @@ Answer UpdaterService::install_bytes(std::string_view release, const update::Sem
     if (!installed)
         return refused("update install failed", installed.error());
     if (*installed != InstallOutcome::program_replaced) {
-        // The installer replaces the program while this one is gone.
+        // The installer replaces the program while this one is gone. It is started before the
+        // exit, so that one that cannot be started leaves the program running and the page
+        // told why; the installer waits for this program to end (its exit handlers save the
+        // settings and the cookies) before it replaces anything.
         log::info("running on_before_exit hook");
         host_->main_loop().post([host = host_] { host->request_exit(); });
     }
