@@ -81,6 +81,8 @@ target_include_directories(tarnwell-orvane PRIVATE "${orvane_webview_folder}")
 target_link_libraries(tarnwell-orvane PRIVATE orvane::windows_webview orvane::builtin orvane::instance
   orvane::secret orvane::system orvane::store orvane::http orvane::updater)
 orvane_strict_warnings(tarnwell-orvane)
+# At the top of the build tree, beside the installer.
+set_target_properties(tarnwell-orvane PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
 # The loader is loaded from the program's own folder and nowhere else: it goes beside it.
 add_custom_command(TARGET tarnwell-orvane POST_BUILD
   COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${orvane_webview2_loader}" "$<TARGET_FILE_DIR:tarnwell-orvane>"
