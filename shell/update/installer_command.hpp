@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/shell_config.hpp"
+#include "core/windows_command_line.hpp"
 
 namespace orvane::update {
 
@@ -19,18 +20,6 @@ struct InstallerCommand {
     std::string program;      // a Windows path, UTF-8
     std::string command_line; // the quoted program path, then the arguments, separated by spaces
 };
-
-// One argument quoted for the Windows command line, so that CommandLineToArgvW and the C
-// runtime's argument parser read it back as it was: left as it is unless it is empty or holds
-// a space, tab, line feed, vertical tab or quotation mark; otherwise put in quotation marks,
-// with each quotation mark inside escaped by a backslash and the backslashes just before a
-// quotation mark (the closing one included) doubled.
-std::string quote_windows_argument(std::string_view argument);
-
-// The command line that starts `program` with `arguments`, every part quoted as above except
-// the program's path, which is always put in quotation marks: the first word is read by
-// other rules, without backslash escapes (a Windows path holds no quotation mark).
-std::string windows_command_line(std::string_view program, std::span<const std::string> arguments);
 
 // How an update starts a downloaded installer (`installer_file`, a Windows path):
 // - NSIS: the installer itself, with the install mode's arguments ("/P" "/R" passive, "/S"

@@ -4,6 +4,7 @@
 
 #include <shellapi.h>
 
+#include "core/windows_command_line.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace orvane::windows {
@@ -39,24 +40,7 @@ std::filesystem::path running_program_file()
 
 std::wstring quote_argument(std::wstring_view argument)
 {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring_view::npos)
-        return std::wstring(argument);
-    std::wstring quoted = L"\"";
-    std::size_t backslashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        // Backslashes mean themselves except before a quote, where each needs a partner.
-        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        quoted.push_back(c);
-    }
-    // The closing quote follows: the backslashes before it are doubled as well.
-    quoted.append(backslashes * 2, L'\\');
-    quoted.push_back(L'"');
-    return quoted;
+    return to_wide(quote_windows_argument(to_utf8(argument)));
 }
 
 std::wstring command_line_of(std::span<const std::string> arguments)
@@ -65,7 +49,7 @@ std::wstring command_line_of(std::span<const std::string> arguments)
     for (const auto& argument : arguments) {
         if (!line.empty())
             line.push_back(L' ');
-        line += quote_argument(to_wide(argument));
+        line += to_wide(quote_windows_argument(argument));
     }
     return line;
 }

@@ -2,29 +2,16 @@
 
 #include <stdexcept>
 
+#include "core/windows_command_line.hpp"
+#include "platform/windows/wide_text.hpp"
+
 namespace orvane::windows::testing {
 
 namespace {
 
 std::wstring quoted(const std::wstring& argument)
 {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos)
-        return argument;
-    std::wstring result = L"\"";
-    std::size_t backslashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        // Backslashes count only before a quotation mark: double them there.
-        result.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        result.push_back(c);
-    }
-    result.append(backslashes * 2, L'\\');
-    result.push_back(L'"');
-    return result;
+    return to_wide(quote_windows_argument(to_utf8(argument)));
 }
 
 } // namespace

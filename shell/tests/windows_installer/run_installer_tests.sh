@@ -172,7 +172,8 @@ if [ -f "$adapters_root/platform/windows/wide_text.cpp" ] && [ -f "$adapters_roo
     "$cxx" -std=c++23 -O1 -static -municode -DUNICODE -D_UNICODE -DNOMINMAX -DWIN32_LEAN_AND_MEAN \
         -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror \
         -I "$shell_dir" -I "$adapters_root" "$here/launcher_test.cpp" "$shell_dir/platform/windows/installer_launcher.cpp" \
-        "$shell_dir/update/installer_command.cpp" "$adapters_root/platform/windows/wide_text.cpp" \
+        "$shell_dir/update/installer_command.cpp" "$shell_dir/core/windows_command_line.cpp" \
+        "$adapters_root/platform/windows/wide_text.cpp" \
         "$adapters_root/platform/windows/win32_error.cpp" \
         -o "$work/launcher_test.exe" -lbcrypt -ladvapi32 -lshell32
     launcher_test="$work/launcher_test.exe"
