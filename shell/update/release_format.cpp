@@ -13,7 +13,7 @@ constexpr std::string_view invalid_format = "invalid updater binary format";
 // No program of ours comes near this; it bounds what a hostile archive can make us hold.
 constexpr std::size_t max_program_size = std::size_t{512} * 1024 * 1024;
 
-// The fields read here, from the ELF specification (the same on every host, so that the
+// The fields read here, as the ELF format defines them (the same on every host, so that the
 // Linux formats are recognised wherever the update layer is built).
 constexpr std::uint16_t elf_executable = 2;        // ET_EXEC
 constexpr std::uint16_t elf_shared_object = 3;     // ET_DYN, which a position-independent executable is
