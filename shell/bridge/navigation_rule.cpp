@@ -2,6 +2,7 @@
 
 #include "bridge/frame_rule.hpp"
 #include "core/external_address.hpp"
+#include "core/log.hpp"
 
 namespace orvane::bridge {
 
@@ -26,6 +27,17 @@ NavigationDecision decide_navigation(std::string_view url, std::string_view orig
 NavigationDecision decide_new_window(std::string_view url)
 {
     return leave_the_program(url);
+}
+
+void open_new_window_outside(std::string_view url, const std::function<void(const std::string&)>& hand_over)
+{
+    auto decision = decide_new_window(url);
+    if (decision.verdict == NavigationVerdict::hand_over) {
+        log::info("a new window for {} opens on the desktop instead", loggable_address(url));
+        hand_over(decision.address);
+        return;
+    }
+    log::warn("refused a new window for {}", loggable_address(url));
 }
 
 } // namespace orvane::bridge

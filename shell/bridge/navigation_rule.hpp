@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,5 +29,9 @@ NavigationDecision decide_navigation(std::string_view url, std::string_view orig
 // A new window that the page asks for (window.open, a link with a target): the program
 // opens none, so it is never `load`.
 NavigationDecision decide_new_window(std::string_view url);
+
+// What every backend does with such a request: decides it, hands the address to `hand_over`
+// when it goes to the desktop, and logs what became of it. Main loop.
+void open_new_window_outside(std::string_view url, const std::function<void(const std::string&)>& hand_over);
 
 } // namespace orvane::bridge

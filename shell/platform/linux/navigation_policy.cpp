@@ -87,13 +87,7 @@ bool NavigationPolicy::decide_navigation(WebKitNavigationAction* action)
 void NavigationPolicy::decide_new_window(WebKitNavigationAction* action)
 {
     const std::string url = request_uri(action);
-    auto decision = bridge::decide_new_window(url);
-    if (decision.verdict == bridge::NavigationVerdict::hand_over) {
-        log::info("a new window for {} opens on the desktop instead", loggable_address(url));
-        hand_over_(decision.address);
-        return;
-    }
-    log::warn("refused a new window for {}", loggable_address(url));
+    bridge::open_new_window_outside(url, hand_over_);
 }
 
 // A frame's document of another origin; and a top-level answer that WebKit cannot show,

@@ -115,13 +115,7 @@ void WebView2Navigation::decide_new_window(ICoreWebView2NewWindowRequestedEventA
 {
     args->put_Handled(TRUE);
     const std::string url = uri_of(args);
-    auto decision = bridge::decide_new_window(url);
-    if (decision.verdict == bridge::NavigationVerdict::hand_over) {
-        log::info("a new window for {} opens on the desktop instead", loggable_address(url));
-        hand_over_(decision.address);
-        return;
-    }
-    log::warn("refused a new window for {}", loggable_address(url));
+    bridge::open_new_window_outside(url, hand_over_);
 }
 
 } // namespace orvane::windows
